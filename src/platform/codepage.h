@@ -1,0 +1,26 @@
+#pragma once
+// Conversion between narrow text in the system's ANSI code page and UTF-16.
+//
+// On POSIX the ANSI code page is UTF-8, the system's narrow encoding. The trip
+// narrow -> UTF-16 -> narrow gives back every byte string unchanged: a byte
+// that is not part of valid UTF-8 becomes U+DC80 + byte on the way in and the
+// same byte on the way out, so any file name survives.
+
+#include <string>
+#include <string_view>
+
+#include "platform/wide_char.h"
+
+namespace trelmox::platform {
+
+// Narrow (ANSI code page) to UTF-16, replacing `*wide`. False only when the
+// system cannot convert (never on POSIX).
+bool AnsiToWide(std::string_view narrow, WideString* wide);
+
+// UTF-16 to narrow (ANSI code page), replacing `*narrow`. A character with no
+// narrow form becomes the code page's default character; on POSIX an unpaired
+// surrogate that did not come from AnsiToWide's escapes becomes U+FFFD.
+// False only when the system cannot convert (never on POSIX).
+bool WideToAnsi(WideStringView wide, std::string* narrow);
+
+}  // namespace trelmox::platform

@@ -1,0 +1,18 @@
+#pragma once
+// Narrow-string helpers whose exact behaviour belongs to the system.
+
+#include <string_view>
+
+namespace trelmox::platform {
+
+// Compares two narrow strings without regard to letter case, as the user's
+// locale does it: negative, zero (equal) or positive. On POSIX the letters
+// A-Z and a-z fold to each other and every other byte compares as itself.
+int CompareNoCase(std::string_view a, std::string_view b);
+
+// The position of the last "." in `path`, searching by whole characters of
+// the ANSI code page (a trailing byte of a double-byte character is never
+// taken for a "."); std::string_view::npos when there is none.
+std::size_t FindLastDot(std::string_view path);
+
+}  // namespace trelmox::platform

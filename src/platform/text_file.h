@@ -1,0 +1,90 @@
+#pragma once
+// Buffered text-mode streams over File, as the C runtime's text mode on
+// Windows has them: on writing each line feed becomes CR LF; on reading CR LF
+// arrives as a line feed, a CR that no line feed follows stays, and a byte
+// 0x1A ends the input. No byte-order mark is read or written.
+//
+// The per-character calls are inline and touch only the buffer; the system is
+// called once per buffer.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace trelmox::platform {
+
+class TextReader {
+ public:
+  static constexpr int kEnd = -1;
+
+  // Opens `path` for reading (shared with other readers, never with a
+  // writer); null when it cannot be opened.
+  static std::unique_ptr<TextReader> Open(const std::string& path);
+
+  // The next character (0-255) after the text-mode translation, or kEnd at
+  // the end of the input, at a 0x1A byte, or after a read error.
+  int Get() {
+    if (next_ < end_ && *next_ != '\r' && *next_ != '\x1a') {
+      return static_cast<unsigned char>(*next_++);
+    }
+    return GetSlow();
+  }
+
+  // The character Get would return, without consuming it.
+  int Peek() {
+    if (next_ < end_ && *next_ != '\r' && *next_ != '\x1a') {
+      return static_cast<unsigned char>(*next_);
+    }
+    return PeekSlow();
+  }
+
+  // True once a read error (not the end of the file) has ended the input.
+  bool failed() const { return failed_; }
+
+  explicit TextReader(File file);
+
+ private:
+  int GetSlow();
+  int PeekSlow();
+  bool Refill();  // keeps a pending CR at the front of the buffer
+
+  File file_;
+  std::unique_ptr<char[]> buffer_;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
+  bool at_end_ = false;   // no more bytes from the file, or 0x1A seen
+  bool failed_ = false;
+};
+
+class TextWriter {
+ public:
+  // Opens `path` for writing, created or emptied and held exclusively; null
+  // when it cannot be opened.
+  static std::unique_ptr<TextWriter> Open(const std::string& path);
+
+  // Appends text, each line feed becoming CR LF. Errors are remembered:
+  // returns false once any write has failed.
+  bool Write(std::string_view text);
+
+  // Flushes and closes; false when any write, the flush or the close failed.
+  bool Close();
+
+  // True while no write has failed.
+  bool ok() const { return !failed_; }
+
+  explicit TextWriter(File file);
+  ~TextWriter();  // an unclosed writer flushes and closes quietly
+
+ private:
+  bool Flush();
+
+  File file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace trelmox::platform

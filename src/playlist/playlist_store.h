@@ -1,0 +1,43 @@
+#pragma once
+// The playlist component's interface: the operations in their interface
+// order. The conversions call MoveNext, GetCount, AddItem, GetCurrentItem,
+// Load and Save; the other slots exist so that the order matches the
+// component's and answer E_NOTIMPL in our store.
+
+#include <cstdint>
+
+#include "platform/com.h"
+#include "platform/wide_char.h"
+#include "playlist/playlist_ids.h"
+#include "playlist/playlist_item.h"
+
+namespace trelmox {
+
+struct IPlaylistStore : public IUnknown {
+  // Moves the current position to the next entry.
+  virtual HRESULT STDMETHODCALLTYPE MoveNext() = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotUsed1() = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotUsed2() = 0;
+  // Stores the number of entries in `*count`.
+  virtual HRESULT STDMETHODCALLTYPE GetCount(std::uint32_t* count) = 0;
+  // Adds an entry built from `item` at `position` (-1: at the end). The store
+  // copies what it keeps, the name included.
+  virtual HRESULT STDMETHODCALLTYPE AddItem(PlaylistItem* item, std::int32_t position) = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotUsed3() = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotUsed4() = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotUsed5() = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotUsed6() = 0;
+  // Fills `item` with the entry at the current position; `item->fileName` is
+  // then the caller's, to be freed with CoTaskMemFree.
+  virtual HRESULT STDMETHODCALLTYPE GetCurrentItem(PlaylistItem* item) = 0;
+  // Replaces the playlist with the one in the file at `path`; the current
+  // position becomes the first entry.
+  virtual HRESULT STDMETHODCALLTYPE Load(const WideChar* path) = 0;
+  // Writes the playlist to the file at `path`.
+  virtual HRESULT STDMETHODCALLTYPE Save(const WideChar* path, std::int32_t flags) = 0;
+
+ protected:
+  ~IPlaylistStore() = default;
+};
+
+}  // namespace trelmox

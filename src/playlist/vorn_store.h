@@ -1,0 +1,18 @@
+#pragma once
+// Our playlist store: the component that takes the host's place, keeping its
+// playlists in ".vorn" files of our own layout (vorn_format.h).
+
+#include "platform/com.h"
+
+namespace trelmox {
+
+// Creates a new, empty store and asks it for `iid` (IUnknown or
+// IPlaylistStore); the class creator registered under CLSID_PlaylistStore.
+HRESULT CreateVornStore(REFIID iid, void** object);
+
+// Makes CoCreateInstance(CLSID_PlaylistStore, ...) create our store. On
+// POSIX this fills the in-process class table; on Windows the store is a
+// registered in-process server and this does nothing.
+void RegisterVornStore();
+
+}  // namespace trelmox
