@@ -1,0 +1,19 @@
+#pragma once
+// The command line: trelmox <srcfile> <destfile>. The ".vorn" extension picks
+// the direction; the other path is the text side whatever its extension.
+
+#include <string>
+#include <string_view>
+
+namespace trelmox {
+
+// True when the text from the last "." of the whole path to its end is
+// ".vorn" in any letter case ("list.vorn.bak" and "list.vorn " are not).
+bool IsPlaylistPath(std::string_view path);
+
+// Checks the arguments (argv[0] is the tool's own name), runs the conversion
+// they select and returns the exit status: 0 when it succeeded, 1 otherwise.
+// Messages for wrong arguments are appended to `*console`, one per line.
+int RunCommandLine(int argc, const char* const* argv, std::string* console);
+
+}  // namespace trelmox

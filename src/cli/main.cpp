@@ -1,0 +1,19 @@
+// trelmox <srcfile> <destfile>: converts a ".vorn" playlist to a text playlist
+// or back. Exit status 0 on success, 1 otherwise.
+
+#include <cstdio>
+#include <string>
+
+#include "cli/command_line.h"
+#include "playlist/vorn_store.h"
+
+int main(int argc, char** argv) {
+  trelmox::RegisterVornStore();
+  std::string console;
+  const int status = trelmox::RunCommandLine(argc, argv, &console);
+  if (!console.empty()) {
+    std::fwrite(console.data(), 1, console.size(), stdout);
+    std::fflush(stdout);
+  }
+  return status;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace trelmox {
+
+// Converts the ".vorn" playlist at `source` into a text playlist at
+// `destination` (both narrow paths in the ANSI code page). False when the
+// store cannot be created, the playlist cannot be loaded, the destination
+// cannot be opened, or reading an entry or writing the text fails; an existing
+// destination is left untouched by every failure before it is opened.
+bool ExportPlaylistToCsv(const char* source, const char* destination);
+
+}  // namespace trelmox

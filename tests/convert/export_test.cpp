@@ -1,0 +1,176 @@
+#include "convert/export.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "convert/fault_store.h"
+#include "convert/item_size.h"
+#include "convert/playlist_files.h"
+#include "playlist/vorn_store.h"
+#include "support/temp_dir.h"
+
+namespace trelmox {
+namespace {
+
+using testing::LoadPlaylist;
+using testing::ReadBytes;
+using testing::SavePlaylist;
+using testing::ScopedFaultStore;
+using testing::StoreFaults;
+using testing::TempDir;
+using testing::TestEntry;
+using testing::WriteBytes;
+
+constexpr char kHeader[] = "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n";
+
+// COM was left uninitialised by the last conversion when entering it now is a
+// first entry (S_OK) rather than a nested one (S_FALSE).
+bool ComIsUninitialised() {
+  const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  if (SUCCEEDED(hr)) CoUninitialize();
+  return hr == S_OK;
+}
+
+class ExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterVornStore(); }
+  void TearDown() override {
+    EXPECT_EQ(ScopedFaultStore::LiveInstances(), 0) << "a store was not released";
+    EXPECT_TRUE(ComIsUninitialised());
+  }
+  TempDir dir_;
+};
+
+TEST(ItemSizeTest, ItemFieldsMakeTheSize) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    std::uint8_t screenRelative, keepAspect;
+    float scale;
+    std::int32_t size;
+  } cases[] = {
+      {1, 1, 1.0f, 0},     {1, 7, 1.0f, 0},  {1, 0, 1.0f, 1},     {1, 1, 0.75f, 2},
+      {1, 0, 0.75f, 2},    {1, 1, 0.5f, 3},  {1, 0, 0.25f, 4},    {0, 1, 1.0f, 5},
+      {0, 0, 1.0f, 5},     {0, 1, 2.0f, 6},  {0, 1, 0.5f, -1},    {1, 1, 1.5f, -1},
+      {0, 1, 1.5f, -1},    {1, 1, 2.0f, -1}, {0, 1, 0.75f, -1},   {1, 1, nan, -1},
+      {0, 1, nan, -1},     {1, 1, -1.0f, -1}, {255, 1, 0.25f, 4},
+  };
+  for (const Case& c : cases) {
+    PlaylistItem item{};
+    item.screenRelative = c.screenRelative;
+    item.keepAspect = c.keepAspect;
+    item.scale = c.scale;
+    EXPECT_EQ(SizeOfItem(item), c.size) << int(c.screenRelative) << " " << int(c.keepAspect)
+                                        << " " << c.scale;
+  }
+}
+
+TEST(ItemSizeTest, EverySizeMapsBackToItself) {
+  for (int size = 0; size <= 6; ++size) {
+    PlaylistItem item{};
+    SetItemSize(static_cast<SizeMode>(size), &item);
+    EXPECT_EQ(SizeOfItem(item), size);
+    EXPECT_EQ(item.keepAspect, size == 1 ? 0 : 1);
+  }
+}
+
+TEST_F(ExportTest, WritesHeaderAndOneRowPerEntryByteForByte) {
+  const std::string vorn = dir_.File("list.vorn");
+  const std::string csv = dir_.File("list.csv");
+  std::vector<TestEntry> entries(7);
+  entries[0] = {.name = "C:\\v\\a.avi", .loops = 3, .volume = 80, .scale = 0.5f, .speed = 1.0f,
+                .bounce = 1, .monitorStyle = 0};
+  entries[1] = {.name = "/films/Été, 1999.mkv", .loops = -1, .volume = 0, .scale = 1.0f,
+                .speed = 0.125f, .keepAspect = 0};
+  entries[2] = {.name = "odd scale.avi", .loops = 0, .volume = -5, .scale = 1.5f,
+                .speed = -2.0f, .bounce = 255, .monitorStyle = 9, .reservedFill = 0xAB};
+  entries[3] = {.name = "next.avi", .loops = 10000, .volume = 250, .scale = 2.0f,
+                .speed = 2.675f, .screenRelative = 0};
+  entries[4] = {.name = "q.avi", .loops = 9999, .scale = 0.25f, .speed = 0.625f};
+  entries[5] = {.name = "nan.avi", .loops = -7, .scale = std::nanf(""), .speed = 10.0f};
+  entries[6] = {.name = "o.avi", .scale = 1.0f, .speed = 0.0f, .screenRelative = 0};
+  SavePlaylist(vorn, entries);
+
+  ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str()));
+  EXPECT_EQ(ReadBytes(csv), std::string(kHeader) +
+                                "\"C:\\v\\a.avi\",3,1/2 Screen,yes,80,Desktop,1.00\r\n"
+                                "\"/films/Été, 1999.mkv\",9999,Full Screen,no,0,Monitor,0.13\r\n"
+                                "\"odd scale.avi\",1,unknown,yes,-5,Monitor,-2.00\r\n"
+                                "\"next.avi\",9999,Double Original,no,250,Monitor,2.67\r\n"
+                                "\"q.avi\",9999,1/4 Screen,no,100,Monitor,0.63\r\n"
+                                "\"nan.avi\",1,unknown,no,100,Monitor,10.00\r\n"
+                                "\"o.avi\",1,Original,no,100,Monitor,0.00\r\n");
+}
+
+TEST_F(ExportTest, EmptyPlaylistGivesTheHeaderAlone) {
+  const std::string vorn = dir_.File("empty.vorn");
+  const std::string csv = dir_.File("empty.csv");
+  SavePlaylist(vorn, {});
+  ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str()));
+  EXPECT_EQ(ReadBytes(csv), kHeader);
+}
+
+TEST_F(ExportTest, LongNamesAreWrittenWhole) {
+  const std::string vorn = dir_.File("long.vorn");
+  const std::string csv = dir_.File("long.csv");
+  const std::string name = "/" + std::string(3000, 'n') + ".avi";
+  SavePlaylist(vorn, {{.name = name}});
+  ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str()));
+  EXPECT_EQ(ReadBytes(csv),
+            std::string(kHeader) + "\"" + name + "\",1,Maximized,no,100,Monitor,1.00\r\n");
+}
+
+TEST_F(ExportTest, FailuresBeforeOpeningLeaveTheDestinationUntouched) {
+  const std::string vorn = dir_.File("list.vorn");
+  const std::string csv = dir_.File("list.csv");
+  SavePlaylist(vorn, {{.name = "a.avi"}});
+  WriteBytes(csv, "old bytes\n");
+  WriteBytes(dir_.File("junk.vorn"), "not a playlist");
+
+  EXPECT_FALSE(ExportPlaylistToCsv(dir_.File("missing.vorn").c_str(), csv.c_str()));
+  EXPECT_FALSE(ExportPlaylistToCsv(dir_.File("junk.vorn").c_str(), csv.c_str()));
+  EXPECT_FALSE(ExportPlaylistToCsv(dir_.path().c_str(), csv.c_str()));
+  for (const StoreFaults& faults : {StoreFaults{.create = true}, StoreFaults{.load = true}}) {
+    ScopedFaultStore fault(faults);
+    EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str()));
+  }
+  EXPECT_EQ(ReadBytes(csv), "old bytes\n");
+}
+
+TEST_F(ExportTest, FailingStoreCallsFailTheExport) {
+  const std::string vorn = dir_.File("list.vorn");
+  SavePlaylist(vorn, {{.name = "a.avi"}, {.name = "b.avi"}});
+  for (const StoreFaults& faults :
+       {StoreFaults{.getCount = true}, StoreFaults{.getCurrentItem = true},
+        StoreFaults{.moveNext = true}}) {
+    ScopedFaultStore fault(faults);
+    EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), dir_.File("out.csv").c_str()));
+  }
+}
+
+TEST_F(ExportTest, UnwritableDestinationsFail) {
+  const std::string vorn = dir_.File("list.vorn");
+  SavePlaylist(vorn, {{.name = "a.avi"}});
+  EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), dir_.File("missing/out.csv").c_str()));
+  EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), dir_.path().c_str()));
+  // A full disk: the write error must not be reported as success.
+  EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), "/dev/full"));
+}
+
+TEST_F(ExportTest, NamesSurviveTheTripThroughTheTextSide) {
+  // Bytes that are not UTF-8 still make a name that is written back unchanged.
+  const std::string vorn = dir_.File("bytes.vorn");
+  const std::string csv = dir_.File("bytes.csv");
+  const std::string name = "caf\xE9 \xFF\xC3.avi";
+  SavePlaylist(vorn, {{.name = name}});
+  ASSERT_EQ(LoadPlaylist(vorn)[0].name, name);
+  ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str()));
+  EXPECT_EQ(ReadBytes(csv),
+            std::string(kHeader) + "\"" + name + "\",1,Maximized,no,100,Monitor,1.00\r\n");
+}
+
+}  // namespace
+}  // namespace trelmox

@@ -1,0 +1,97 @@
+#include "convert/fault_store.h"
+
+#include "playlist/playlist_store.h"
+#include "playlist/vorn_store.h"
+
+namespace trelmox::testing {
+
+namespace {
+
+StoreFaults g_faults;
+int g_live = 0;
+
+class FaultStore final : public IPlaylistStore {
+ public:
+  explicit FaultStore(IPlaylistStore* inner) : inner_(inner) { ++g_live; }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IPlaylistStore) {
+      *object = static_cast<IPlaylistStore*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE MoveNext() override {
+    return g_faults.moveNext ? E_FAIL : inner_->MoveNext();
+  }
+  HRESULT STDMETHODCALLTYPE NotUsed1() override { return inner_->NotUsed1(); }
+  HRESULT STDMETHODCALLTYPE NotUsed2() override { return inner_->NotUsed2(); }
+  HRESULT STDMETHODCALLTYPE GetCount(std::uint32_t* count) override {
+    return g_faults.getCount ? E_FAIL : inner_->GetCount(count);
+  }
+  HRESULT STDMETHODCALLTYPE AddItem(PlaylistItem* item, std::int32_t position) override {
+    return addCalls_++ == g_faults.addItemAt ? E_OUTOFMEMORY : inner_->AddItem(item, position);
+  }
+  HRESULT STDMETHODCALLTYPE NotUsed3() override { return inner_->NotUsed3(); }
+  HRESULT STDMETHODCALLTYPE NotUsed4() override { return inner_->NotUsed4(); }
+  HRESULT STDMETHODCALLTYPE NotUsed5() override { return inner_->NotUsed5(); }
+  HRESULT STDMETHODCALLTYPE NotUsed6() override { return inner_->NotUsed6(); }
+  HRESULT STDMETHODCALLTYPE GetCurrentItem(PlaylistItem* item) override {
+    return g_faults.getCurrentItem ? E_FAIL : inner_->GetCurrentItem(item);
+  }
+  HRESULT STDMETHODCALLTYPE Load(const WideChar* path) override {
+    return g_faults.load ? STG_E_FILENOTFOUND : inner_->Load(path);
+  }
+  HRESULT STDMETHODCALLTYPE Save(const WideChar* path, std::int32_t flags) override {
+    return g_faults.save ? STG_E_WRITEFAULT : inner_->Save(path, flags);
+  }
+
+ private:
+  ~FaultStore() {
+    inner_->Release();
+    --g_live;
+  }
+
+  IPlaylistStore* inner_;
+  ULONG refs_ = 1;
+  int addCalls_ = 0;
+};
+
+HRESULT CreateFaultStore(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (g_faults.create) return E_OUTOFMEMORY;
+  void* inner = nullptr;
+  const HRESULT created = CreateVornStore(IID_IPlaylistStore, &inner);
+  if (FAILED(created)) return created;
+  auto* store = new FaultStore(static_cast<IPlaylistStore*>(inner));
+  const HRESULT queried = store->QueryInterface(iid, object);
+  store->Release();
+  return queried;
+}
+
+}  // namespace
+
+ScopedFaultStore::ScopedFaultStore(const StoreFaults& faults)
+    : previous_(CoRegisterClassCreator(CLSID_PlaylistStore, CreateFaultStore)) {
+  g_faults = faults;
+}
+
+ScopedFaultStore::~ScopedFaultStore() {
+  CoRegisterClassCreator(CLSID_PlaylistStore, previous_);
+  g_faults = StoreFaults{};
+}
+
+int ScopedFaultStore::LiveInstances() { return g_live; }
+
+}  // namespace trelmox::testing

@@ -1,0 +1,36 @@
+#pragma once
+// A playlist store that fails on command, registered in place of ours for the
+// length of a test. It forwards every call to a real store and counts its live
+// instances, so tests can check that each conversion releases what it made.
+
+#include <cstdint>
+
+#include "platform/com.h"
+
+namespace trelmox::testing {
+
+struct StoreFaults {
+  bool create = false;
+  bool load = false;
+  bool getCount = false;
+  bool getCurrentItem = false;
+  bool moveNext = false;
+  bool save = false;
+  int addItemAt = -1;  // the 0-based AddItem call that fails; -1: none
+};
+
+class ScopedFaultStore {
+ public:
+  explicit ScopedFaultStore(const StoreFaults& faults);
+  ~ScopedFaultStore();
+  ScopedFaultStore(const ScopedFaultStore&) = delete;
+  ScopedFaultStore& operator=(const ScopedFaultStore&) = delete;
+
+  // Instances created and not yet released.
+  static int LiveInstances();
+
+ private:
+  ClassCreator previous_;
+};
+
+}  // namespace trelmox::testing
