@@ -3,8 +3,9 @@
 //
 // On POSIX the ANSI code page is UTF-8, the system's narrow encoding. The trip
 // narrow -> UTF-16 -> narrow gives back every byte string unchanged: a byte
-// that is not part of valid UTF-8 becomes U+DC80 + byte on the way in and the
-// same byte on the way out, so any file name survives.
+// (0x80..0xFF) that is not part of valid UTF-8 becomes U+DC00 + byte (one of
+// U+DC80..U+DCFF) on the way in and the same byte on the way out, so any file
+// name survives.
 
 #include <string>
 #include <string_view>

@@ -52,6 +52,8 @@ class File {
   bool Close();
 
  private:
+  friend class AtomicFileWriter;  // adopts the temporary file it creates
+
   std::intptr_t handle_ = -1;
 };
 
@@ -71,7 +73,9 @@ class AtomicFileWriter {
   // Appends to the temporary file; false on any error.
   bool Write(const void* data, std::size_t size);
   // Syncs and closes the temporary file, renames it over the destination and
-  // syncs the folder. False (and the destination untouched) on any error.
+  // syncs the folder. False (and the destination untouched) on any error,
+  // except that a failed sync of the folder after the rename reports false
+  // with the new content already in place.
   bool Commit();
 
  private:

@@ -9,7 +9,7 @@
 
 #include "convert/fault_store.h"
 #include "convert/item_size.h"
-#include "convert/playlist_files.h"
+#include "support/playlist_files.h"
 #include "playlist/vorn_store.h"
 #include "support/temp_dir.h"
 

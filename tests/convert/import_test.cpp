@@ -8,7 +8,7 @@
 
 #include "convert/export.h"
 #include "convert/fault_store.h"
-#include "convert/playlist_files.h"
+#include "support/playlist_files.h"
 #include "playlist/vorn_store.h"
 #include "support/temp_dir.h"
 

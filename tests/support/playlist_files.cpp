@@ -1,4 +1,4 @@
-#include "convert/playlist_files.h"
+#include "support/playlist_files.h"
 
 #include <gtest/gtest.h>
 

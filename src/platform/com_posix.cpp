@@ -1,0 +1,113 @@
+// The COM calls for POSIX builds: a per-thread initialisation count and an
+// in-process class table that stands in for the registry.
+
+#include "platform/com_posix.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+// The apartment state of the calling thread. `count` is the number of
+// successful CoInitializeEx calls not yet balanced by CoUninitialize.
+struct ApartmentState {
+  int count = 0;
+  DWORD mode = COINIT_MULTITHREADED;
+};
+
+thread_local ApartmentState t_apartment;
+
+// Only the threading bit names the apartment; the other flags are hints.
+DWORD ApartmentMode(DWORD coinit) { return coinit & COINIT_APARTMENTTHREADED; }
+
+// A handful of classes at most are ever registered (the playlist store and
+// test doubles), so a fixed table with a lock is enough and needs no
+// constructor at start-up.
+constexpr int kMaxClasses = 16;
+
+struct ClassEntry {
+  CLSID clsid;
+  ClassCreator creator;  // null marks a free slot
+};
+
+struct ClassTable {
+  std::mutex lock;
+  ClassEntry entries[kMaxClasses] = {};
+};
+
+constinit ClassTable g_classes;
+
+ClassEntry* FindEntry(REFCLSID clsid) {
+  for (ClassEntry& entry : g_classes.entries) {
+    if (entry.creator != nullptr && entry.clsid == clsid) return &entry;
+  }
+  return nullptr;
+}
+
+ClassEntry* FindFreeEntry() {
+  for (ClassEntry& entry : g_classes.entries) {
+    if (entry.creator == nullptr) return &entry;
+  }
+  return nullptr;
+}
+
+ClassCreator LookUpCreator(REFCLSID clsid) {
+  std::lock_guard<std::mutex> guard(g_classes.lock);
+  const ClassEntry* entry = FindEntry(clsid);
+  return entry != nullptr ? entry->creator : nullptr;
+}
+
+}  // namespace
+
+HRESULT CoInitializeEx(void* /*reserved*/, DWORD coinit) {
+  const DWORD mode = ApartmentMode(coinit);
+  if (t_apartment.count > 0) {
+    if (t_apartment.mode != mode) return RPC_E_CHANGED_MODE;
+    ++t_apartment.count;
+    return S_FALSE;
+  }
+  t_apartment.count = 1;
+  t_apartment.mode = mode;
+  return S_OK;
+}
+
+void CoUninitialize() {
+  // An unbalanced call has nothing to undo.
+  if (t_apartment.count > 0) --t_apartment.count;
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsctx, REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (t_apartment.count == 0) return CO_E_NOTINITIALIZED;
+  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+  // Every registered class is an in-process server; asking only for other
+  // contexts finds nothing.
+  if ((clsctx & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
+  const ClassCreator creator = LookUpCreator(clsid);
+  if (creator == nullptr) return REGDB_E_CLASSNOTREG;
+  // The creator runs outside the lock, so that it may itself create objects.
+  const HRESULT result = creator(iid, object);
+  if (FAILED(result)) *object = nullptr;
+  return result;
+}
+
+void* CoTaskMemAlloc(std::size_t size) { return std::malloc(size); }
+
+void CoTaskMemFree(void* memory) { std::free(memory); }
+
+ClassCreator CoRegisterClassCreator(REFCLSID clsid, ClassCreator creator) {
+  std::lock_guard<std::mutex> guard(g_classes.lock);
+  ClassEntry* entry = FindEntry(clsid);
+  if (entry != nullptr) {
+    const ClassCreator previous = entry->creator;
+    entry->creator = creator;  // null frees the slot
+    return previous;
+  }
+  if (creator == nullptr) return nullptr;
+  ClassEntry* free = FindFreeEntry();
+  // A full table leaves the class unregistered; creating it then reports
+  // REGDB_E_CLASSNOTREG, as for any class the system does not know.
+  if (free != nullptr) *free = ClassEntry{clsid, creator};
+  return nullptr;
+}

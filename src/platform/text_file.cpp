@@ -1,0 +1,117 @@
+// The slow paths of the text-mode streams: refilling and flushing the buffers
+// and the CR and 0x1A translation.
+
+#include "platform/text_file.h"
+
+#include <cstring>
+#include <utility>
+
+namespace trelmox::platform {
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+constexpr char kCtrlZ = '\x1a';
+
+}  // namespace
+
+std::unique_ptr<TextReader> TextReader::Open(const std::string& path) {
+  File file;
+  if (!File::OpenForReading(path, &file)) return nullptr;
+  return std::make_unique<TextReader>(std::move(file));
+}
+
+TextReader::TextReader(File file)
+    : file_(std::move(file)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
+  next_ = buffer_.get();
+  end_ = buffer_.get();
+}
+
+bool TextReader::Refill() {
+  if (at_end_) return false;
+  // Unread bytes (at most a CR waiting for its successor) move to the front.
+  char* const start = buffer_.get();
+  const auto pending = static_cast<std::size_t>(end_ - next_);
+  if (pending > 0 && next_ != start) std::memmove(start, next_, pending);
+  next_ = start;
+  end_ = start + pending;
+  const std::ptrdiff_t count = file_.Read(start + pending, kBufferSize - pending);
+  if (count > 0) {
+    end_ += count;
+    return true;
+  }
+  at_end_ = true;
+  if (count < 0) {
+    // A read error ends the input at once, pending bytes included.
+    failed_ = true;
+    end_ = next_;
+  }
+  return false;
+}
+
+int TextReader::PeekSlow() {
+  if (next_ == end_ && !Refill()) return kEnd;
+  if (*next_ == kCtrlZ) {
+    // Ctrl-Z ends the input for good; whatever follows is never read.
+    at_end_ = true;
+    next_ = end_;
+    return kEnd;
+  }
+  if (*next_ != '\r') return static_cast<unsigned char>(*next_);
+  // A CR needs the byte after it, which may still be in the file.
+  if (next_ + 1 == end_) Refill();
+  if (next_ == end_) return kEnd;  // a read error took the CR with it
+  return (next_ + 1 < end_ && next_[1] == '\n') ? '\n' : '\r';
+}
+
+int TextReader::GetSlow() {
+  const int c = PeekSlow();
+  if (c == kEnd) return kEnd;
+  // A CR LF pair is two bytes for one character.
+  next_ += (c == '\n' && *next_ == '\r') ? 2 : 1;
+  return c;
+}
+
+std::unique_ptr<TextWriter> TextWriter::Open(const std::string& path) {
+  File file;
+  if (!File::OpenForWriting(path, &file)) return nullptr;
+  return std::make_unique<TextWriter>(std::move(file));
+}
+
+TextWriter::TextWriter(File file)
+    : file_(std::move(file)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+
+TextWriter::~TextWriter() {
+  if (file_.is_open()) Close();
+}
+
+bool TextWriter::Write(std::string_view text) {
+  if (failed_) return false;
+  char* const buffer = buffer_.get();
+  for (const char c : text) {
+    // Room for a CR LF pair keeps the translation in one place.
+    if (used_ + 2 > kBufferSize && !Flush()) return false;
+    if (c == '\n') buffer[used_++] = '\r';
+    buffer[used_++] = c;
+  }
+  return true;
+}
+
+bool TextWriter::Flush() {
+  if (used_ == 0 || failed_) {
+    used_ = 0;
+    return !failed_;
+  }
+  if (!file_.is_open() || !file_.Write(buffer_.get(), used_)) failed_ = true;
+  used_ = 0;
+  return !failed_;
+}
+
+bool TextWriter::Close() {
+  if (!file_.is_open()) return false;
+  Flush();
+  if (!file_.Close()) failed_ = true;
+  return !failed_;
+}
+
+}  // namespace trelmox::platform

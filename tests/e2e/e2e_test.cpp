@@ -1,0 +1,298 @@
+// The tool as a person runs it: the built executable, in a fresh folder, with
+// relative paths, its output and exit status checked, and the files it leaves
+// behind compared byte for byte.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/run_tool.h"
+#include "support/playlist_files.h"
+#include "support/temp_dir.h"
+
+namespace trelmox::testing {
+namespace {
+
+constexpr char kHeader[] = "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n";
+constexpr char kUsage[] =
+    "Usage: Trelmox <srcfile> <destfile>\n"
+    "src and dest file need to be of different types. One needs to be .vorn, the other .csv\n";
+constexpr char kSameType[] = "Invalid arguments: source and destination have the same type.\n";
+
+// A small playlist as the host would hold it, and the text an export gives.
+std::vector<TestEntry> SmallPlaylist() {
+  std::vector<TestEntry> entries(3);
+  entries[0] = {.name = "C:\\v\\a.avi", .loops = 3, .volume = 80, .scale = 0.5f,
+                .bounce = 1, .monitorStyle = 0};
+  entries[1] = {.name = "clips/b, take 2.mp4", .loops = -1, .scale = 1.0f, .speed = 0.125f,
+                .keepAspect = 0};
+  entries[2] = {.name = "c.mkv", .loops = 0, .volume = 0, .scale = 2.0f, .speed = 2.5f,
+                .screenRelative = 0};
+  return entries;
+}
+// SmallPlaylist as an import of its text gives it back: loops clamped, the
+// speed rounded to two decimals.
+std::vector<TestEntry> SmallPlaylistAsImported() {
+  std::vector<TestEntry> entries = SmallPlaylist();
+  entries[1].loops = 9999;
+  entries[1].speed = 0.13f;
+  entries[2].loops = 1;
+  return entries;
+}
+
+constexpr char kSmallCsv[] =
+    "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n"
+    "\"C:\\v\\a.avi\",3,1/2 Screen,yes,80,Desktop,1.00\r\n"
+    "\"clips/b, take 2.mp4\",9999,Full Screen,no,100,Monitor,0.13\r\n"
+    "\"c.mkv\",1,Double Original,no,0,Monitor,2.50\r\n";
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  ToolRun Run(const std::vector<std::string>& args, RunOptions options = {}) {
+    options.folder = dir_.path();
+    return RunTool(args, options);
+  }
+
+  // Runs a conversion that must fail: status 1, nothing printed.
+  void ExpectSilentFailure(const std::vector<std::string>& args, RunOptions options = {}) {
+    const ToolRun run = Run(args, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
+
+  std::string Path(const std::string& name) const { return dir_.File(name); }
+
+  // The names in the folder, so a test can see that nothing was created.
+  std::set<std::string> Listing() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(EndToEnd, ExportsAPlaylistToText) {
+  SavePlaylist(Path("list.vorn"), SmallPlaylist());
+  const ToolRun run = Run({"list.vorn", "list.csv"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadBytes(Path("list.csv")), kSmallCsv);
+}
+
+TEST_F(EndToEnd, ImportsTextAndExportsItBackUnchanged) {
+  WriteBytes(Path("in.csv"), kSmallCsv);
+  ASSERT_EQ(Run({"in.csv", "list.vorn"}).status, 0);
+  ASSERT_EQ(Run({"list.vorn", "out.csv"}).status, 0);
+  EXPECT_EQ(ReadBytes(Path("out.csv")), kSmallCsv);
+}
+
+TEST_F(EndToEnd, TheExampleRoundTripsByteForByte) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "the example's names are UTF-8, which is not the Windows ANSI code page";
+  }
+  const std::string example = ReadBytes(TRELMOX_EXAMPLES_DIR "/playlist.csv");
+  WriteBytes(Path("playlist.csv"), example);
+  ASSERT_EQ(Run({"playlist.csv", "playlist.vorn"}).status, 0);
+  EXPECT_EQ(LoadPlaylist(Path("playlist.vorn")).size(), 12u);
+  ASSERT_EQ(Run({"playlist.vorn", "again.csv"}).status, 0);
+  EXPECT_EQ(ReadBytes(Path("again.csv")), example);
+}
+
+TEST_F(EndToEnd, AnImportStopsAtTheFirstLineThatIsNotARow) {
+  WriteBytes(Path("in.csv"), std::string(kHeader) +
+                                 "a.avi,1,Original,no,100,Monitor,1\n"
+                                 "b.avi,x,Original,no,100,Monitor,1\n"
+                                 "c.avi,1,Original,no,100,Monitor,1\n");
+  ASSERT_EQ(Run({"in.csv", "out.vorn"}).status, 0);
+  const std::vector<TestEntry> entries = LoadPlaylist(Path("out.vorn"));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "a.avi");
+}
+
+TEST_F(EndToEnd, WrongArgumentCountsPrintTheUsage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"a.vorn"}, {"a.vorn", "b.csv", "c.csv"}};
+  for (const auto& args : cases) {
+    const ToolRun run = Run(args);
+    EXPECT_EQ(run.status, 1) << args.size();
+    EXPECT_EQ(run.out, kUsage) << args.size();
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(Listing(), std::set<std::string>{});
+}
+
+TEST_F(EndToEnd, TheExtensionsChooseTheDirection) {
+  enum Expect { kExport, kImport, kSameTypeLine };
+  struct Case {
+    const char* source;
+    const char* destination;
+    Expect expect;
+  } cases[] = {
+      {"A.VORN", "out.txt", kExport},
+      {"list.vorn", "out", kExport},
+      {"list.vorn", "my.dir/list", kExport},
+      {"in.csv", "B.VoRn", kImport},
+      {"in.txt", "plain.vorn", kImport},
+      {"a.vorn", "b.vorn", kSameTypeLine},
+      {"a.csv", "b.csv", kSameTypeLine},
+      {"a.csv", "b.txt", kSameTypeLine},
+      {"list.vorn.bak", "out.csv", kSameTypeLine},
+      {"in.csv", "list.vorn ", kSameTypeLine},
+      {"my.dir/list", "out.csv", kSameTypeLine},
+  };
+  std::filesystem::create_directory(Path("my.dir"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " -> " + c.destination);
+    std::filesystem::remove(Path(c.destination));
+    if (c.expect == kExport) SavePlaylist(Path(c.source), SmallPlaylist());
+    if (c.expect == kImport) WriteBytes(Path(c.source), kSmallCsv);
+    const ToolRun run = Run({c.source, c.destination});
+    if (c.expect == kSameTypeLine) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, kSameType);
+      EXPECT_FALSE(Exists(Path(c.destination)));
+    } else {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out, "");
+      if (c.expect == kExport) EXPECT_EQ(ReadBytes(Path(c.destination)), kSmallCsv);
+      if (c.expect == kImport) EXPECT_EQ(LoadPlaylist(Path(c.destination)), SmallPlaylistAsImported());
+    }
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// Damaged or foreign ".vorn" sources: the export fails before it opens the
+// destination, which keeps its bytes.
+TEST_F(EndToEnd, AnExportOfABadPlaylistLeavesTheDestinationAlone) {
+  SavePlaylist(Path("good.vorn"), SmallPlaylist());
+  const std::string good = ReadBytes(Path("good.vorn"));
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"random bytes", std::string("\x8f\x01\xfe\x00\x13\x37\xc4\x9a\xde\xad\xbe\xef", 12)},
+      {"a CSV renamed", kSmallCsv},
+      {"cut short", good.substr(0, good.size() - 5)},
+      {"one byte changed", good.substr(0, 20) + static_cast<char>(good[20] ^ 0x10) + good.substr(21)},
+      {"a byte too many", good + '\0'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(Path("bad.vorn"), c.bytes);
+    WriteBytes(Path("out.csv"), "precious");
+    ExpectSilentFailure({"bad.vorn", "out.csv"});
+    EXPECT_EQ(ReadBytes(Path("out.csv")), "precious");
+  }
+}
+
+TEST_F(EndToEnd, MissingAndFolderSourcesFailAndChangeNothing) {
+  std::filesystem::create_directory(Path("folder.vorn"));
+  std::filesystem::create_directory(Path("folder.csv"));
+  WriteBytes(Path("out.csv"), "precious");
+  SavePlaylist(Path("out.vorn"), SmallPlaylist());
+  const std::string oldPlaylist = ReadBytes(Path("out.vorn"));
+  const std::set<std::string> before = Listing();
+
+  ExpectSilentFailure({"missing.vorn", "out.csv"});
+  ExpectSilentFailure({"folder.vorn", "out.csv"});
+  ExpectSilentFailure({"missing.csv", "out.vorn"});
+  ExpectSilentFailure({"folder.csv", "out.vorn"});
+
+  EXPECT_EQ(Listing(), before);
+  EXPECT_EQ(ReadBytes(Path("out.csv")), "precious");
+  EXPECT_EQ(ReadBytes(Path("out.vorn")), oldPlaylist);
+}
+
+TEST_F(EndToEnd, BadDestinationsFailAndCreateNothing) {
+  SavePlaylist(Path("list.vorn"), SmallPlaylist());
+  WriteBytes(Path("in.csv"), kSmallCsv);
+  std::filesystem::create_directory(Path("folder.csv"));
+  std::filesystem::create_directory(Path("folder.vorn"));
+  const std::set<std::string> before = Listing();
+
+  ExpectSilentFailure({"list.vorn", "folder.csv"});
+  ExpectSilentFailure({"list.vorn", "missing/out.csv"});
+  ExpectSilentFailure({"in.csv", "folder.vorn"});
+  ExpectSilentFailure({"in.csv", "missing/out.vorn"});
+
+  EXPECT_EQ(Listing(), before);
+  EXPECT_TRUE(std::filesystem::is_empty(Path("folder.vorn")));
+  EXPECT_TRUE(std::filesystem::is_empty(Path("folder.csv")));
+}
+
+TEST_F(EndToEnd, UnreadableSourcesFail) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "POSIX permission bits";
+  // The tool runs as "nobody" when the tests run as root, for whom permission
+  // bits do not apply; the folder must then be open to it.
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
+  SavePlaylist(Path("list.vorn"), SmallPlaylist());
+  WriteBytes(Path("in.csv"), kSmallCsv);
+  WriteBytes(Path("out.csv"), "precious");
+  std::filesystem::permissions(Path("out.csv"), std::filesystem::perms::all);
+  std::filesystem::permissions(Path("list.vorn"), std::filesystem::perms::none);
+  std::filesystem::permissions(Path("in.csv"), std::filesystem::perms::none);
+
+  RunOptions asUser;
+  asUser.unprivileged = true;
+  ExpectSilentFailure({"list.vorn", "out.csv"}, asUser);
+  ExpectSilentFailure({"in.csv", "new.vorn"}, asUser);
+  EXPECT_EQ(ReadBytes(Path("out.csv")), "precious");
+  EXPECT_FALSE(Exists(Path("new.vorn")));
+}
+
+TEST_F(EndToEnd, AFailedImportKeepsTheOldPlaylist) {
+  SavePlaylist(Path("list.vorn"), SmallPlaylist());
+  const std::string old = ReadBytes(Path("list.vorn"));
+  // The store cannot replace a playlist in a folder it may not write to.
+  if (!TestingWindowsBuild()) {
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
+    WriteBytes(Path("in.csv"), kSmallCsv);
+    std::filesystem::permissions(Path("in.csv"), std::filesystem::perms::all);
+    std::filesystem::create_directory(Path("locked"));
+    std::filesystem::copy_file(Path("list.vorn"), Path("locked/list.vorn"));
+    std::filesystem::permissions(Path("locked"), std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_exec |
+                                                     std::filesystem::perms::others_read |
+                                                     std::filesystem::perms::others_exec);
+    RunOptions asUser;
+    asUser.unprivileged = true;
+    ExpectSilentFailure({"in.csv", "locked/list.vorn"}, asUser);
+    EXPECT_EQ(ReadBytes(Path("locked/list.vorn")), old);
+    EXPECT_EQ(std::filesystem::directory_iterator(Path("locked"))->path().filename(),
+              "list.vorn");
+  }
+  ExpectSilentFailure({"missing.csv", "list.vorn"});
+  EXPECT_EQ(ReadBytes(Path("list.vorn")), old);
+}
+
+TEST_F(EndToEnd, TheTextSideMayBeAPipe) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "/dev/stdin and /dev/stdout are POSIX paths";
+  WriteBytes(Path("in.csv"), kSmallCsv);
+  RunOptions fromFile;
+  fromFile.stdinPath = Path("in.csv");
+  EXPECT_EQ(Run({"/dev/stdin", "list.vorn"}, fromFile).status, 0);
+
+  const ToolRun run = Run({"list.vorn", "/dev/stdout"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kSmallCsv);
+}
+
+TEST_F(EndToEnd, AFullDiskFailsTheExport) {
+  if (TestingWindowsBuild()) GTEST_SKIP() << "/dev/full is a Linux device";
+  SavePlaylist(Path("list.vorn"), SmallPlaylist());
+  ExpectSilentFailure({"list.vorn", "/dev/full"});
+}
+
+}  // namespace
+}  // namespace trelmox::testing

@@ -1,0 +1,31 @@
+#pragma once
+// Runs the built tool as a separate process, as a person would from a shell:
+// in a given folder, with given arguments, its output captured.
+//
+// The command comes from the environment variable TRELMOX_COMMAND when it is
+// set (words separated by blanks, e.g. "wine /path/trelmox.exe"), otherwise it
+// is the executable this build made.
+
+#include <string>
+#include <vector>
+
+namespace trelmox::testing {
+
+struct ToolRun {
+  int status = -1;  // exit status; -1 when the process did not exit normally
+  std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
+};
+
+struct RunOptions {
+  std::string folder;      // working folder of the process
+  std::string stdinPath;   // file given as standard input; /dev/null when empty
+  bool unprivileged = false;  // when running as root, run as "nobody" instead
+};
+
+ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options);
+
+// True when the tool under test is the Windows build (TRELMOX_TARGET=windows).
+bool TestingWindowsBuild();
+
+}  // namespace trelmox::testing

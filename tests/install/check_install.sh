@@ -1,0 +1,27 @@
+#!/bin/sh
+# Installs the build into a fresh prefix and uses the tool and its manual page
+# from there, as a person who installed it would.
+set -eu
+cmake_command=$1
+build_dir=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+"$cmake_command" --install "$build_dir" --prefix "$prefix" >/dev/null
+
+# The installed tool runs a real conversion.
+cd "$prefix"
+printf 'File,Loops,Size,Bounce,Volume %%,Style,Speed,\r\n"a b.avi",2,Original,yes,50,Desktop,1.50\r\n' > in.csv
+"$prefix/bin/trelmox" in.csv list.vorn
+"$prefix/bin/trelmox" list.vorn out.csv
+cmp in.csv out.csv
+
+# The manual page is where man looks for it and renders without a warning.
+page="$prefix/share/man/man1/trelmox.1"
+test -f "$page"
+warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+if [ -n "$warnings" ]; then
+  printf 'man page warnings:\n%s\n' "$warnings" >&2
+  exit 1
+fi
+MANWIDTH=80 man -l "$page" | grep -q 'EXIT STATUS'
