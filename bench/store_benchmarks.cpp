@@ -1,0 +1,78 @@
+// Our store's file layout, encoded and decoded in memory: what Save and Load
+// cost once the disk is taken out.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "playlist/entry_blocks.h"
+#include "playlist/vorn_format.h"
+
+namespace {
+
+using trelmox::EntryBlocks;
+using trelmox::PlaylistItem;
+using trelmox::WideChar;
+using trelmox::WideString;
+
+class MemorySink : public trelmox::vorn::ByteSink {
+ public:
+  bool Write(const std::uint8_t* data, std::size_t size) override {
+    bytes.insert(bytes.end(), data, data + size);
+    return true;
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+// A playlist of `count` entries with names of 20 to 120 units.
+EntryBlocks MakeEntries(std::uint32_t count) {
+  EntryBlocks entries;
+  PlaylistItem item;
+  std::memset(&item, 0, sizeof item);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    WideString name(20 + i % 101, WideChar{'a'});
+    item.loops = static_cast<std::int32_t>(i);
+    std::size_t size = 0;
+    trelmox::vorn::EntrySizeFor(name.size(), &size);
+    trelmox::vorn::EncodeEntry(item, name, entries.Insert(entries.count(), size));
+  }
+  return entries;
+}
+
+void BM_EncodeFile(benchmark::State& state) {
+  const EntryBlocks entries = MakeEntries(static_cast<std::uint32_t>(state.range(0)));
+  MemorySink sink;
+  for (auto _ : state) {
+    sink.bytes.clear();
+    trelmox::vorn::EncodeFile(entries, sink);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sink.bytes.size()));
+}
+BENCHMARK(BM_EncodeFile)->Arg(100000);
+
+void BM_DecodeFile(benchmark::State& state) {
+  const EntryBlocks entries = MakeEntries(static_cast<std::uint32_t>(state.range(0)));
+  MemorySink sink;
+  trelmox::vorn::EncodeFile(entries, sink);
+  const std::size_t size = sink.bytes.size();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto file = std::make_unique<std::uint8_t[]>(size);
+    std::memcpy(file.get(), sink.bytes.data(), size);
+    EntryBlocks loaded;
+    state.ResumeTiming();
+    if (trelmox::vorn::DecodeFile(std::move(file), size, &loaded) !=
+        trelmox::vorn::DecodeError::kNone) {
+      state.SkipWithError("the encoded file did not decode");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_DecodeFile)->Arg(100000);
+
+}  // namespace
