@@ -1,0 +1,266 @@
+// Reading lines and rows from text files, and writing them.
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+#include "text/csv_reader.h"
+#include "text/csv_writer.h"
+
+namespace trelmox {
+namespace {
+
+using enum SizeMode;
+using enum ScreenStyle;
+using platform::TextReader;
+using platform::TextWriter;
+
+constexpr int kReadsPerFile = 4;
+
+// Up to kReadsPerFile ReadLine results over a file of `bytes`, each the
+// line's text or "<false>".
+std::vector<std::string> ReadLines(const std::string& bytes) {
+  testing::TempDir dir;
+  const std::string path = dir.File("lines.csv");
+  testing::WriteBytes(path, bytes);
+  std::unique_ptr<TextReader> in = TextReader::Open(path);
+  EXPECT_NE(in, nullptr);
+  std::vector<std::string> results;
+  if (!in) return results;
+  for (int i = 0; i < kReadsPerFile; ++i) {
+    std::string line = "stale";
+    const bool ok = ReadLine(*in, &line);
+    EXPECT_EQ(ok, !line.empty());
+    results.push_back(ok ? line : "<false>");
+  }
+  return results;
+}
+
+TEST(ReadLine, LinesAndWhereReadingStops) {
+  const std::string x999(999, 'x');
+  const std::string x1000(1000, 'x');
+  const std::string f = "<false>";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> results;
+  } cases[] = {
+      {"LF file", "a\nbc\n", {"a", "bc", f, f}},
+      {"CR LF file", "a\r\nbc\r\n", {"a", "bc", f, f}},
+      {"lone CR stays", "a\rb\r\nc\r", {"a\rb", "c\r", f, f}},
+      {"last line without LF", "a\nlast", {"a", "last", f, f}},
+      {"empty file", "", {f, f, f, f}},
+      {"blank line ends input for good", "a\n\nb\n", {"a", f, f, f}},
+      {"blank CR LF line", "a\r\n\r\nb\r\n", {"a", f, f, f}},
+      {"0x1A ends input", "a\n\x1a" "b\n", {"a", f, f, f}},
+      {"0x1A inside a line", "ab\x1a" "cd\nef\n", {"ab", f, f, f}},
+      {"NUL inside ends the text", std::string("ab\0cd\nef\n", 9), {"ab", "ef", f, f}},
+      {"NUL first leaves the LF", std::string("\0ab\nef\n", 7), {f, f, f, f}},
+      {"999 characters", x999 + "\nb\n", {x999, "b", f, f}},
+      {"999 characters, CR LF", x999 + "\r\nb\r\n", {x999, "b", f, f}},
+      {"999 characters at the end", x999, {x999, f, f, f}},
+      // The 1,000th character is consumed; reading resumes at the 1,001st.
+      {"1,000 characters", x1000 + "\nb\n", {f, f, f, f}},
+      {"1,200 characters", x1000 + "tail\nb\n", {f, "tail", "b", f}},
+      {"1,000 characters at the end", x1000, {f, f, f, f}},
+      {"NUL inside a long line", std::string(500, 'x') + std::string(1, '\0') + std::string(499, 'x') + "tail\nb\n",
+       {f, "tail", "b", f}},
+      {"line after a long one", x1000 + x999 + "\nb\n", {f, std::string(999, 'x'), "b", f}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadLines(c.bytes), c.results) << c.what;
+  }
+}
+
+TEST(ReadCsvRow, ReadsRowsUntilTheFirstLineThatIsNotOne) {
+  testing::TempDir dir;
+  const std::string path = dir.File("rows.csv");
+  // A first line of 1,200 characters whose tail is a row, then rows in both
+  // line-end styles, the last without its line end.
+  testing::WriteBytes(path, std::string(1000, 'h') + "\"t.avi\",2,Original,no,5,Monitor,1.5\n" +
+                                "\"a.avi\",3,1/2 Screen,yes,80,Desktop,1.00\r\n" +
+                                "b.avi,4,Maximized,no,7,Monitor,2\n"
+                                "not a row\n"
+                                "c.avi,4,Maximized,no,7,Monitor,2\n");
+  std::unique_ptr<TextReader> in = TextReader::Open(path);
+  ASSERT_NE(in, nullptr);
+  std::string header;
+  EXPECT_FALSE(ReadLine(*in, &header));
+  CsvRow row;
+  ASSERT_TRUE(ReadCsvRow(*in, &row));
+  EXPECT_EQ(row.fileName, "t.avi");
+  EXPECT_EQ(row.loops, 2);
+  EXPECT_EQ(row.speed, 1.5f);
+  ASSERT_TRUE(ReadCsvRow(*in, &row));
+  EXPECT_EQ(row.fileName, "a.avi");
+  EXPECT_EQ(row.sizeMode, HalfScreen);
+  EXPECT_EQ(row.style, Desktop);
+  ASSERT_TRUE(ReadCsvRow(*in, &row));
+  EXPECT_EQ(row.fileName, "b.avi");
+  EXPECT_EQ(row.volume, 7);
+  EXPECT_FALSE(ReadCsvRow(*in, &row));  // "not a row"
+  EXPECT_EQ(row.fileName, "b.avi");     // a rejected line leaves the row as it was
+  ASSERT_TRUE(ReadCsvRow(*in, &row));   // the caller decides to stop; the reader moves on
+  EXPECT_EQ(row.fileName, "c.avi");
+  EXPECT_FALSE(ReadCsvRow(*in, &row));
+}
+
+// The bytes a writer leaves after `write` ran on it and it was closed.
+template <typename WriteFunction>
+std::string Written(WriteFunction write) {
+  testing::TempDir dir;
+  const std::string path = dir.File("out.csv");
+  std::unique_ptr<TextWriter> out = TextWriter::Open(path);
+  EXPECT_NE(out, nullptr);
+  if (!out) return {};
+  write(*out);
+  EXPECT_TRUE(out->Close());
+  return testing::ReadBytes(path);
+}
+
+struct RowValues {
+  std::string fileName = "f";
+  std::int32_t loops = 1;
+  std::int32_t size = 0;
+  std::int32_t volume = 0;
+  std::int32_t style = 0;
+  std::uint8_t bounce = 0;
+  float speed = 1.0f;
+};
+
+std::string WrittenRow(const RowValues& v) {
+  return Written([&](TextWriter& out) {
+    EXPECT_TRUE(WriteCsvRow(out, v.fileName, v.loops, v.size, v.volume, v.style, v.bounce, v.speed));
+  });
+}
+
+TEST(WriteCsv, HeaderAndExampleRowByteForByte) {
+  const std::string bytes = Written([](TextWriter& out) {
+    EXPECT_TRUE(WriteCsvHeader(out));
+    EXPECT_TRUE(WriteCsvRow(out, R"(C:\v\a.avi)", 3, 3, 80, 1, 1, 1.0f));
+  });
+  EXPECT_EQ(bytes,
+            "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n"
+            "\"C:\\v\\a.avi\",3,1/2 Screen,yes,80,Desktop,1.00\r\n");
+}
+
+TEST(WriteCsv, LoopsAreClamped) {
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    std::int32_t loops;
+    const char* text;
+  } cases[] = {{-1, "9999"}, {0, "1"},      {-5, "1"},    {-2, "1"},    {kMin, "1"},
+               {1, "1"},     {2, "2"},      {9999, "9999"}, {10000, "9999"}, {kMax, "9999"}};
+  for (const auto& c : cases) {
+    RowValues v;
+    v.loops = c.loops;
+    EXPECT_EQ(WrittenRow(v), "\"f\"," + std::string(c.text) + ",Maximized,no,0,Monitor,1.00\r\n")
+        << c.loops;
+  }
+}
+
+TEST(WriteCsv, WordsAndUnclampedVolume) {
+  const struct {
+    std::int32_t size;
+    std::int32_t style;
+    std::uint8_t bounce;
+    std::int32_t volume;
+    const char* middle;  // between the loops and the speed
+  } cases[] = {
+      {0, 0, 0, 0, "Maximized,no,0,Monitor"},
+      {1, 1, 1, 100, "Full Screen,yes,100,Desktop"},
+      {2, 0, 255, -5, "3/4 Screen,yes,-5,Monitor"},
+      {3, 1, 2, 2147483647, "1/2 Screen,yes,2147483647,Desktop"},
+      {4, 2, 0, -2147483647 - 1, "1/4 Screen,no,-2147483648,unknown"},
+      {5, -1, 0, 80, "Original,no,80,unknown"},
+      {6, 0, 0, 80, "Double Original,no,80,Monitor"},
+      {7, 0, 0, 80, "unknown,no,80,Monitor"},
+      {-1, 0, 0, 80, "unknown,no,80,Monitor"},
+  };
+  for (const auto& c : cases) {
+    RowValues v;
+    v.size = c.size;
+    v.style = c.style;
+    v.bounce = c.bounce;
+    v.volume = c.volume;
+    EXPECT_EQ(WrittenRow(v), "\"f\",1," + std::string(c.middle) + ",1.00\r\n") << c.middle;
+  }
+}
+
+TEST(WriteCsv, NamesAreWrittenWholeAndUnescaped) {
+  for (const std::string& name : {std::string(5000, 'n') + ".avi", std::string("a \"b\", c\td")}) {
+    RowValues v;
+    v.fileName = name;
+    EXPECT_EQ(WrittenRow(v), "\"" + name + "\",1,Maximized,no,0,Monitor,1.00\r\n");
+  }
+}
+
+TEST(WriteCsv, FalseOnceTheStreamFailed) {
+  std::unique_ptr<TextWriter> out = TextWriter::Open("/dev/full");
+  if (!out) GTEST_SKIP() << "/dev/full cannot be opened here";
+  // A row longer than any buffer reaches the device and fails there.
+  const std::string name(1 << 20, 'n');
+  EXPECT_FALSE(WriteCsvRow(*out, name, 1, 0, 0, 0, 0, 1.0f));
+  EXPECT_FALSE(WriteCsvRow(*out, "f", 1, 0, 0, 0, 0, 1.0f));
+  EXPECT_FALSE(WriteCsvHeader(*out));
+  EXPECT_FALSE(out->Close());
+}
+
+TEST(WriteCsv, RowsReadBackAsWritten) {
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const struct {
+    RowValues written;
+    CsvRow read;
+  } cases[] = {
+      {{R"(C:\v\a.avi)", 3, 3, 80, 1, 1, 1.0f}, {R"(C:\v\a.avi)", 3, HalfScreen, true, 80, Desktop, 1.0f}},
+      {{"a,b.avi", -1, 6, -3, 0, 255, 0.125f}, {"a,b.avi", 9999, DoubleOriginal, true, -3, Monitor, 0.13f}},
+      {{" lead", 0, 7, 0, 2, 0, -2.675f}, {" lead", 1, Maximized, false, 0, Monitor, -2.67f}},
+      {{"x", 10000, 5, 100, 1, 0, 123456.78f}, {"x", 9999, Original, false, 100, Desktop, 123456.78f}},
+      {{"big", 1, 1, 0, 0, 0, 3.0e38f}, {"big", 1, FullScreen, false, 0, Monitor, 3.0e38f}},
+      {{"inf", 1, 2, 0, 1, 0, kInfinity}, {"inf", 1, ThreeQuarterScreen, false, 0, Desktop, kInfinity}},
+      {{"-inf", 1, 4, 0, 1, 0, -kInfinity}, {"-inf", 1, QuarterScreen, false, 0, Desktop, -kInfinity}},
+      {{"nan", 1, 4, 0, 1, 0, std::numeric_limits<float>::quiet_NaN()},
+       {"nan", 1, QuarterScreen, false, 0, Desktop, 0.0f}},
+      {{"neg0", 1, 4, 0, 1, 0, -0.0f}, {"neg0", 1, QuarterScreen, false, 0, Desktop, -0.0f}},
+  };
+  testing::TempDir dir;
+  const std::string path = dir.File("trip.csv");
+  {
+    std::unique_ptr<TextWriter> out = TextWriter::Open(path);
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(WriteCsvHeader(*out));
+    for (const auto& c : cases) {
+      const RowValues& v = c.written;
+      ASSERT_TRUE(WriteCsvRow(*out, v.fileName, v.loops, v.size, v.volume, v.style, v.bounce, v.speed));
+    }
+    ASSERT_TRUE(out->Close());
+  }
+  std::unique_ptr<TextReader> in = TextReader::Open(path);
+  ASSERT_NE(in, nullptr);
+  std::string header;
+  ASSERT_TRUE(ReadLine(*in, &header));
+  for (const auto& c : cases) {
+    CsvRow row;
+    ASSERT_TRUE(ReadCsvRow(*in, &row)) << c.read.fileName;
+    EXPECT_EQ(row.fileName, c.read.fileName);
+    EXPECT_EQ(row.loops, c.read.loops) << c.read.fileName;
+    EXPECT_EQ(row.sizeMode, c.read.sizeMode) << c.read.fileName;
+    EXPECT_EQ(row.bounce, c.read.bounce) << c.read.fileName;
+    EXPECT_EQ(row.volume, c.read.volume) << c.read.fileName;
+    EXPECT_EQ(row.style, c.read.style) << c.read.fileName;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(row.speed), std::bit_cast<std::uint32_t>(c.read.speed))
+        << c.read.fileName << " " << row.speed;
+  }
+  CsvRow row;
+  EXPECT_FALSE(ReadCsvRow(*in, &row));
+}
+
+}  // namespace
+}  // namespace trelmox
