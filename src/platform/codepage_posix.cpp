@@ -7,9 +7,9 @@
 // surrogate, encoding can turn U+DC80..U+DCFF back into their bytes and the
 // round trip is exact for every byte string.
 
-#include "platform/codepage.h"
-
 #include <cstdint>
+
+#include "platform/codepage.h"
 
 namespace trelmox::platform {
 namespace {

@@ -4,6 +4,10 @@
 
 #ifdef _WIN32
 #include <objbase.h>
+// Not every SDK's headers define this one (MinGW's do not).
+#ifndef E_BOUNDS
+#define E_BOUNDS static_cast<HRESULT>(0x8000000Bu)
+#endif
 #else
 #include "platform/com_posix.h"
 #endif

@@ -81,9 +81,14 @@ class AtomicFileWriter {
  private:
   void Abandon();
 
+#ifdef _WIN32
+  using NativePath = WideString;  // Windows names files in UTF-16
+#else
+  using NativePath = std::string;
+#endif
   File temp_;
-  std::string temp_path_;
-  std::string final_path_;
+  NativePath temp_path_;
+  NativePath final_path_;
   bool failed_ = false;
 };
 

@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
@@ -30,28 +29,26 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 
-int OpenRetrying(const char* path, int flags, mode_t mode) {
-  int fd;
+// Repeats a system call that a signal interrupted before it did anything.
+template <typename Call>
+auto RetryOnInterrupt(Call call) {
+  decltype(call()) result;
   do {
-    fd = CurrentPosixCalls().open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+int OpenRetrying(const char* path, int flags, mode_t mode) {
+  return RetryOnInterrupt([&] { return CurrentPosixCalls().open(path, flags, mode); });
 }
 
 bool FsyncRetrying(int fd) {
-  int result;
-  do {
-    result = CurrentPosixCalls().fsync(fd);
-  } while (result < 0 && errno == EINTR);
-  return result == 0;
+  return RetryOnInterrupt([&] { return CurrentPosixCalls().fsync(fd); }) == 0;
 }
 
 bool FstatRetrying(int fd, struct stat* info) {
-  int result;
-  do {
-    result = CurrentPosixCalls().fstat(fd, info);
-  } while (result < 0 && errno == EINTR);
-  return result == 0;
+  return RetryOnInterrupt([&] { return CurrentPosixCalls().fstat(fd, info); }) == 0;
 }
 
 // close(2) is not retried: on Linux the descriptor is gone even when it
@@ -60,24 +57,19 @@ bool CloseDescriptor(int fd) { return CurrentPosixCalls().close(fd) == 0; }
 
 // The system cannot lock on this file system at all (some network file
 // systems): the file is used without a hold rather than not at all.
-bool LockUnsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
+bool LockUnsupported(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
+}
 
 // Takes a flock hold without waiting. False when someone else holds the file
 // or the lock fails for another reason.
 bool TakeHold(int fd, int operation) {
-  int result;
-  do {
-    result = CurrentPosixCalls().flock(fd, operation | LOCK_NB);
-  } while (result < 0 && errno == EINTR);
-  return result == 0 || LockUnsupported(errno);
+  const auto lock = [&] { return CurrentPosixCalls().flock(fd, operation | LOCK_NB); };
+  return RetryOnInterrupt(lock) == 0 || LockUnsupported(errno);
 }
 
 bool TruncateRetrying(int fd) {
-  int result;
-  do {
-    result = CurrentPosixCalls().ftruncate(fd, 0);
-  } while (result < 0 && errno == EINTR);
-  return result == 0;
+  return RetryOnInterrupt([&] { return CurrentPosixCalls().ftruncate(fd, 0); }) == 0;
 }
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
@@ -151,7 +143,8 @@ int CreateUniqueFile(const std::string& prefix, std::string* name) {
   constexpr int kAttempts = 100;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     *name = prefix + RandomSuffix();
-    const int fd = OpenRetrying(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    const int fd =
+        OpenRetrying(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -233,11 +226,10 @@ bool File::OpenForWriting(const std::string& path, File* file) {
 std::ptrdiff_t File::Read(void* buffer, std::size_t size) {
   if (!is_open()) return -1;
   const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
-  for (;;) {
-    const ssize_t count = CurrentPosixCalls().read(static_cast<int>(handle_), buffer, chunk);
-    if (count >= 0) return count;
-    if (errno != EINTR) return -1;
-  }
+  const int fd = static_cast<int>(handle_);
+  const ssize_t count =
+      RetryOnInterrupt([&] { return CurrentPosixCalls().read(fd, buffer, chunk); });
+  return count < 0 ? -1 : count;
 }
 
 bool File::Write(const void* data, std::size_t size) {
@@ -271,13 +263,18 @@ bool AtomicFileWriter::Begin(const WideString& path) {
   if (!WideToAnsi(path, &narrow) || narrow.empty()) return false;
   final_path_ = ResolveDestination(narrow);
 
-  // A folder cannot be replaced by a file; fail before leaving anything
-  // behind. An existing file passes its permissions on to its replacement.
+  // A folder cannot be replaced by a file, and a file the user may not write
+  // is not replaced behind its back either; both fail before anything is
+  // left behind. An existing file passes its permissions on to its
+  // replacement.
+  const char* const final_name = final_path_.c_str();
   struct stat existing {};
   bool keep_mode = false;
-  if (CurrentPosixCalls().stat(final_path_.c_str(), &existing) == 0) {
+  if (RetryOnInterrupt([&] { return CurrentPosixCalls().stat(final_name, &existing); }) == 0) {
     if (S_ISDIR(existing.st_mode)) return false;
     keep_mode = S_ISREG(existing.st_mode);
+    const auto may_write = [&] { return CurrentPosixCalls().access(final_name, W_OK); };
+    if (keep_mode && RetryOnInterrupt(may_write) != 0 && errno == EACCES) return false;
   }
 
   const int fd = CreateTempBeside(final_path_, &temp_path_);
@@ -286,7 +283,8 @@ bool AtomicFileWriter::Begin(const WideString& path) {
     return false;
   }
   temp_.handle_ = fd;
-  if (keep_mode && CurrentPosixCalls().fchmod(fd, existing.st_mode & 0777) != 0) {
+  const mode_t mode = existing.st_mode & 0777;
+  if (keep_mode && RetryOnInterrupt([&] { return CurrentPosixCalls().fchmod(fd, mode); }) != 0) {
     Abandon();
     return false;
   }
@@ -319,7 +317,10 @@ bool AtomicFileWriter::Commit() {
     return false;
   }
   DescriptorGuard folder_guard(folder_fd);
-  if (CurrentPosixCalls().rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+  const auto rename_over_final = [&] {
+    return CurrentPosixCalls().rename(temp_path_.c_str(), final_path_.c_str());
+  };
+  if (RetryOnInterrupt(rename_over_final) != 0) {
     Abandon();
     return false;
   }
@@ -334,7 +335,7 @@ bool AtomicFileWriter::Commit() {
 void AtomicFileWriter::Abandon() {
   if (temp_.is_open()) temp_.Close();
   if (!temp_path_.empty()) {
-    CurrentPosixCalls().unlink(temp_path_.c_str());
+    RetryOnInterrupt([&] { return CurrentPosixCalls().unlink(temp_path_.c_str()); });
     temp_path_.clear();
   }
   failed_ = true;

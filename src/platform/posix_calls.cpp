@@ -23,10 +23,22 @@ int RealFtruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int RealFstat(int fd, struct stat* info) { return ::fstat(fd, info); }
 int RealFchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int RealStat(const char* path, struct stat* info) { return ::stat(path, info); }
+int RealAccess(const char* path, int mode) { return ::access(path, mode); }
 
 constexpr PosixCalls kRealCalls = {
-    RealOpen,  RealRead,      RealWrite, RealFsync,  RealClose,  RealRename,
-    RealUnlink, RealFlock, RealFtruncate, RealFstat, RealFchmod, RealStat,
+    .open = RealOpen,
+    .read = RealRead,
+    .write = RealWrite,
+    .fsync = RealFsync,
+    .close = RealClose,
+    .rename = RealRename,
+    .unlink = RealUnlink,
+    .flock = RealFlock,
+    .ftruncate = RealFtruncate,
+    .fstat = RealFstat,
+    .fchmod = RealFchmod,
+    .stat = RealStat,
+    .access = RealAccess,
 };
 
 constinit std::atomic<const PosixCalls*> g_current{&kRealCalls};

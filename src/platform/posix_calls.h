@@ -3,7 +3,8 @@
 // tests can replace them: make the n-th write fail with ENOSPC, a close fail
 // with EIO, a write come back short. Production code only ever sees the real
 // calls. Each entry behaves as the system call of the same name: a result of
-// -1 with errno set on failure.
+// -1 with errno set on failure. (Resolving a symbolic link and picking a
+// random temporary name use the C library directly: they change nothing.)
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@ struct PosixCalls {
   int (*fstat)(int fd, struct stat* info);
   int (*fchmod)(int fd, mode_t mode);
   int (*stat)(const char* path, struct stat* info);
+  int (*access)(const char* path, int mode);
 };
 
 // The table of the real system calls.
@@ -35,6 +37,11 @@ const PosixCalls& RealPosixCalls();
 // The table in force: the real one unless a ScopedPosixCalls has replaced it.
 const PosixCalls& CurrentPosixCalls();
 
+// A test that changes one call copies the real table and replaces that entry:
+//   PosixCalls calls = RealPosixCalls();
+//   calls.fsync = FailingFsync;
+//   ScopedPosixCalls scope(calls);
+//
 // Puts `calls` in force for its lifetime and the previous table back after.
 // `calls` must outlive the guard. Guards nest; destroy them in reverse order.
 class ScopedPosixCalls {

@@ -1,0 +1,175 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace trelmox::platform {
+namespace {
+
+WideString Wide(std::initializer_list<char16_t> units) { return WideString(units); }
+
+std::string RoundTrip(const std::string& narrow) {
+  WideString wide;
+  EXPECT_TRUE(AnsiToWide(narrow, &wide));
+  std::string back;
+  EXPECT_TRUE(WideToAnsi(wide, &back));
+  return back;
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(c);
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+    out += ' ';
+  }
+  return out;
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string narrow;
+  WideString wide;
+};
+
+TEST(Codepage, DecodesWellFormedAndEscapesEverythingElse) {
+  const DecodeCase cases[] = {
+      {"empty", "", Wide({})},
+      {"ascii with NUL", std::string("a\0~", 3), Wide({u'a', 0, u'~'})},
+      {"two bytes", "\xC3\xA9", Wide({0x00E9})},
+      {"smallest two bytes", "\xC2\x80", Wide({0x0080})},
+      {"three bytes", "\xE2\x82\xAC", Wide({0x20AC})},
+      {"smallest three bytes", "\xE0\xA0\x80", Wide({0x0800})},
+      {"just below surrogates", "\xED\x9F\xBF", Wide({0xD7FF})},
+      {"just above surrogates", "\xEE\x80\x80", Wide({0xE000})},
+      {"replacement character itself", "\xEF\xBF\xBD", Wide({0xFFFD})},
+      {"four bytes", "\xF0\x9F\x98\x80", Wide({0xD83D, 0xDE00})},
+      {"smallest four bytes", "\xF0\x90\x80\x80", Wide({0xD800, 0xDC00})},
+      {"largest code point", "\xF4\x8F\xBF\xBF", Wide({0xDBFF, 0xDFFF})},
+      {"overlong two bytes", "\xC0\xAF", Wide({0xDCC0, 0xDCAF})},
+      {"overlong two bytes C1", "\xC1\xBF", Wide({0xDCC1, 0xDCBF})},
+      {"overlong three bytes", "\xE0\x9F\xBF", Wide({0xDCE0, 0xDC9F, 0xDCBF})},
+      {"overlong four bytes", "\xF0\x8F\xBF\xBF", Wide({0xDCF0, 0xDC8F, 0xDCBF, 0xDCBF})},
+      {"encoded high surrogate", "\xED\xA0\x80", Wide({0xDCED, 0xDCA0, 0xDC80})},
+      {"encoded low surrogate", "\xED\xBF\xBF", Wide({0xDCED, 0xDCBF, 0xDCBF})},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", Wide({0xDCF4, 0xDC90, 0xDC80, 0xDC80})},
+      {"F5 never leads", "\xF5\x80\x80\x80", Wide({0xDCF5, 0xDC80, 0xDC80, 0xDC80})},
+      {"lone continuation", "\x80", Wide({0xDC80})},
+      {"FF", "\xFF", Wide({0xDCFF})},
+      {"cut off at the end", "\xF0\x9F\x98", Wide({0xDCF0, 0xDC9F, 0xDC98})},
+      {"cut off by ascii", std::string("\xE2\x82") + "A", Wide({0xDCE2, 0xDC82, u'A'})},
+      {"cut off by a new lead", "\xE2\xC3\xA9", Wide({0xDCE2, 0x00E9})},
+      {"escape between characters", "a\xFF\xC3\xA9", Wide({u'a', 0xDCFF, 0x00E9})},
+  };
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WideString wide = u"stale";
+    ASSERT_TRUE(AnsiToWide(c.narrow, &wide));
+    EXPECT_EQ(wide, c.wide);
+    std::string narrow = "stale";
+    ASSERT_TRUE(WideToAnsi(wide, &narrow));
+    EXPECT_EQ(Hex(narrow), Hex(c.narrow));
+  }
+}
+
+struct EncodeCase {
+  const char* name;
+  WideString wide;
+  std::string narrow;
+};
+
+TEST(Codepage, EncodesUnpairedSurrogatesAsEscapesOrReplacement) {
+  const EncodeCase cases[] = {
+      {"lone high", Wide({0xD800}), "\xEF\xBF\xBD"},
+      {"high at the end", Wide({u'a', 0xD83D}), "a\xEF\xBF\xBD"},
+      {"lone low below the escapes", Wide({0xDC7F}), "\xEF\xBF\xBD"},
+      {"lone low above the escapes", Wide({0xDD00}), "\xEF\xBF\xBD"},
+      {"first escape", Wide({0xDC80}), "\x80"},
+      {"last escape", Wide({0xDCFF}), "\xFF"},
+      {"high then escape range is a pair", Wide({0xD83D, 0xDC80}), "\xF0\x9F\x92\x80"},
+      {"reversed pair", Wide({0xDE00, 0xD83D}), "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"two highs then low", Wide({0xD800, 0xD83D, 0xDE00}), "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+      {"BMP edge", Wide({0x07FF, 0x0800, 0xFFFF}), "\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+  };
+  for (const EncodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string narrow;
+    ASSERT_TRUE(WideToAnsi(c.wide, &narrow));
+    EXPECT_EQ(Hex(narrow), Hex(c.narrow));
+  }
+}
+
+// Encodes a code point the textbook way, independent of the code under test.
+std::string Utf8Of(char32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+TEST(Codepage, EveryCodePointRoundTrips) {
+  WideString wide;
+  std::string narrow;
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const std::string utf8 = Utf8Of(cp);
+    ASSERT_TRUE(AnsiToWide(utf8, &wide));
+    const WideString expected =
+        cp < 0x10000 ? WideString(1, static_cast<char16_t>(cp))
+                     : Wide({static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)),
+                             static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF))});
+    ASSERT_EQ(wide, expected) << std::hex << static_cast<unsigned>(cp);
+    ASSERT_TRUE(WideToAnsi(wide, &narrow));
+    ASSERT_EQ(narrow, utf8) << std::hex << static_cast<unsigned>(cp);
+  }
+}
+
+TEST(Codepage, EveryTwoByteStringRoundTrips) {
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      const std::string bytes = {static_cast<char>(first), static_cast<char>(second)};
+      ASSERT_EQ(RoundTrip(bytes), bytes) << Hex(bytes);
+    }
+  }
+}
+
+TEST(Codepage, RandomByteStringsRoundTrip) {
+  std::mt19937 random(20240611);
+  // Bytes drawn mostly from the ranges where UTF-8 is decided: leads,
+  // continuations and the edges of both.
+  const unsigned char interesting[] = {0x00, 0x2E, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F,
+                                       0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xED,
+                                       0xEE, 0xEF, 0xF0, 0xF4, 0xF5, 0xFE, 0xFF};
+  std::uniform_int_distribution<int> length(0, 24);
+  std::uniform_int_distribution<int> any_byte(0, 255);
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof interesting - 1);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    const int size = length(random);
+    for (int i = 0; i < size; ++i) {
+      const int byte = (random() & 1) ? interesting[pick(random)] : any_byte(random);
+      bytes += static_cast<char>(byte);
+    }
+    ASSERT_EQ(RoundTrip(bytes), bytes) << Hex(bytes);
+  }
+}
+
+}  // namespace
+}  // namespace trelmox::platform
