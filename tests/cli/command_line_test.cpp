@@ -34,7 +34,7 @@ TEST(IsPlaylistPathTest, TheTextFromTheLastDotDecides) {
   }
 }
 
-int Run(std::vector<const char*> args, std::string* console) {
+int RunArgs(std::vector<const char*> args, std::string* console) {
   args.insert(args.begin(), "trelmox");
   return RunCommandLine(static_cast<int>(args.size()), args.data(), console);
 }
@@ -58,15 +58,15 @@ TEST(RunCommandLineTest, WrongArgumentsPrintTheirMessages) {
   };
   for (const Case& c : cases) {
     std::string console;
-    EXPECT_EQ(Run(c.args, &console), 1);
+    EXPECT_EQ(RunArgs(c.args, &console), 1);
     EXPECT_EQ(console, c.console);
   }
 }
 
 TEST(RunCommandLineTest, FailedConversionsAreSilent) {
   std::string console;
-  EXPECT_EQ(Run({"/nonexistent/a.vorn", "/nonexistent/b.csv"}, &console), 1);
-  EXPECT_EQ(Run({"/nonexistent/a.csv", "/nonexistent/b.VORN"}, &console), 1);
+  EXPECT_EQ(RunArgs({"/nonexistent/a.vorn", "/nonexistent/b.csv"}, &console), 1);
+  EXPECT_EQ(RunArgs({"/nonexistent/a.csv", "/nonexistent/b.VORN"}, &console), 1);
   EXPECT_EQ(console, "");
 }
 

@@ -164,8 +164,11 @@ TEST_F(EndToEnd, TheExtensionsChooseTheDirection) {
     } else {
       EXPECT_EQ(run.status, 0);
       EXPECT_EQ(run.out, "");
-      if (c.expect == kExport) EXPECT_EQ(ReadBytes(Path(c.destination)), kSmallCsv);
-      if (c.expect == kImport) EXPECT_EQ(LoadPlaylist(Path(c.destination)), SmallPlaylistAsImported());
+      if (c.expect == kExport) {
+        EXPECT_EQ(ReadBytes(Path(c.destination)), kSmallCsv);
+      } else {
+        EXPECT_EQ(LoadPlaylist(Path(c.destination)), SmallPlaylistAsImported());
+      }
     }
     EXPECT_EQ(run.err, "");
   }
