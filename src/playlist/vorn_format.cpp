@@ -1,1 +1,201 @@
-// (being written)
+#include "playlist/vorn_format.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "playlist/crc32.h"
+#include "playlist/entry_blocks.h"
+
+namespace trelmox::vorn {
+namespace {
+
+// Where the named fields sit in the stored record; the rest is the
+// component's and travels as it is.
+constexpr std::size_t kReserved0 = 0;    // 56 bytes
+constexpr std::size_t kReserved60 = 60;  // 4 bytes, hidden by the pointer on 64-bit builds
+constexpr std::size_t kLoops = 64;
+constexpr std::size_t kVolume = 68;
+constexpr std::size_t kReserved72 = 72;  // 8 bytes
+constexpr std::size_t kScale = 80;
+constexpr std::size_t kSpeed = 84;
+constexpr std::size_t kScreenRelative = 88;
+constexpr std::size_t kKeepAspect = 89;
+constexpr std::size_t kBounce = 90;
+constexpr std::size_t kMonitorStyle = 91;
+constexpr std::size_t kReserved92 = 92;  // 4 bytes
+
+void StoreU32(std::uint32_t value, std::uint8_t* out) {
+  out[0] = static_cast<std::uint8_t>(value);
+  out[1] = static_cast<std::uint8_t>(value >> 8);
+  out[2] = static_cast<std::uint8_t>(value >> 16);
+  out[3] = static_cast<std::uint8_t>(value >> 24);
+}
+
+std::uint32_t LoadU32(const std::uint8_t* in) {
+  return std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 | std::uint32_t{in[2]} << 16 |
+         std::uint32_t{in[3]} << 24;
+}
+
+std::uint16_t LoadU16(const std::uint8_t* in) {
+  return static_cast<std::uint16_t>(in[0] | in[1] << 8);
+}
+
+bool NameHasNul(const std::uint8_t* name, std::uint32_t length) {
+  for (std::uint32_t i = 0; i < length; ++i) {
+    if (name[2 * std::size_t{i}] == 0 && name[2 * std::size_t{i} + 1] == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool EntrySizeFor(std::size_t nameLength, std::size_t* size) {
+  if (nameLength > std::numeric_limits<std::uint32_t>::max() ||
+      nameLength > (std::numeric_limits<std::size_t>::max() - kMinEntrySize) / 2) {
+    return false;
+  }
+  *size = kMinEntrySize + 2 * nameLength;
+  return true;
+}
+
+std::uint32_t StoredNameLength(const std::uint8_t* entry) { return LoadU32(entry + kRecordSize); }
+
+std::size_t StoredEntrySize(const std::uint8_t* entry) {
+  return kMinEntrySize + 2 * std::size_t{StoredNameLength(entry)};
+}
+
+void EncodeEntry(const PlaylistItem& item, WideStringView name, std::uint8_t* out) {
+  std::memcpy(out + kReserved0, item.reserved0, sizeof item.reserved0);
+  StoreU32(0, out + kPointerSlot);
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  std::memcpy(out + kReserved60, item.reserved60, sizeof item.reserved60);
+#else
+  static_assert(sizeof(WideChar*) == 8, "the pointer covers bytes 60..63");
+  StoreU32(0, out + kReserved60);
+#endif
+  StoreU32(static_cast<std::uint32_t>(item.loops), out + kLoops);
+  StoreU32(static_cast<std::uint32_t>(item.volume), out + kVolume);
+  std::memcpy(out + kReserved72, item.reserved72, sizeof item.reserved72);
+  StoreU32(std::bit_cast<std::uint32_t>(item.scale), out + kScale);
+  StoreU32(std::bit_cast<std::uint32_t>(item.speed), out + kSpeed);
+  out[kScreenRelative] = item.screenRelative;
+  out[kKeepAspect] = item.keepAspect;
+  out[kBounce] = item.bounce;
+  out[kMonitorStyle] = item.monitorStyle;
+  std::memcpy(out + kReserved92, item.reserved92, sizeof item.reserved92);
+
+  StoreU32(static_cast<std::uint32_t>(name.size()), out + kRecordSize);
+  std::uint8_t* units = out + kMinEntrySize;
+  for (const WideChar unit : name) {
+    const auto value = static_cast<std::uint16_t>(unit);
+    *units++ = static_cast<std::uint8_t>(value);
+    *units++ = static_cast<std::uint8_t>(value >> 8);
+  }
+}
+
+void DecodeRecord(const std::uint8_t* entry, PlaylistItem* item) {
+  std::memcpy(item->reserved0, entry + kReserved0, sizeof item->reserved0);
+  item->fileName = nullptr;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  std::memcpy(item->reserved60, entry + kReserved60, sizeof item->reserved60);
+#endif
+  item->loops = static_cast<std::int32_t>(LoadU32(entry + kLoops));
+  item->volume = static_cast<std::int32_t>(LoadU32(entry + kVolume));
+  std::memcpy(item->reserved72, entry + kReserved72, sizeof item->reserved72);
+  item->scale = std::bit_cast<float>(LoadU32(entry + kScale));
+  item->speed = std::bit_cast<float>(LoadU32(entry + kSpeed));
+  item->screenRelative = entry[kScreenRelative];
+  item->keepAspect = entry[kKeepAspect];
+  item->bounce = entry[kBounce];
+  item->monitorStyle = entry[kMonitorStyle];
+  std::memcpy(item->reserved92, entry + kReserved92, sizeof item->reserved92);
+}
+
+void DecodeName(const std::uint8_t* entry, WideChar* out) {
+  const std::uint32_t length = StoredNameLength(entry);
+  const std::uint8_t* units = entry + kMinEntrySize;
+  for (std::uint32_t i = 0; i < length; ++i, units += 2)
+    out[i] = static_cast<WideChar>(LoadU16(units));
+}
+
+void EncodeHeader(std::uint32_t count, std::uint8_t out[kHeaderSize]) {
+  std::memcpy(out, kMagic, sizeof kMagic);
+  StoreU32(kVersion, out + 8);
+  StoreU32(count, out + 12);
+}
+
+DecodeError CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize,
+                        std::uint32_t* count) {
+  const std::size_t magicBytes = std::min(start.size(), sizeof kMagic);
+  if (magicBytes > 0 && std::memcmp(start.data(), kMagic, magicBytes) != 0) {
+    return DecodeError::kBadMagic;
+  }
+  if (start.size() < kHeaderSize || fileSize < kHeaderSize + kChecksumSize) {
+    return DecodeError::kTruncated;
+  }
+  if (LoadU32(start.data() + 8) != kVersion) return DecodeError::kBadVersion;
+  *count = LoadU32(start.data() + 12);
+  // Each entry takes at least kMinEntrySize bytes: a count the file cannot
+  // hold fails here, before anything is sized by it.
+  if (std::uint64_t{*count} * kMinEntrySize > fileSize - kHeaderSize - kChecksumSize) {
+    return DecodeError::kTruncated;
+  }
+  return DecodeError::kNone;
+}
+
+DecodeError ParseFile(std::span<const std::uint8_t> file, Layout* layout) {
+  std::uint32_t count = 0;
+  const DecodeError header =
+      CheckHeader(file.first(std::min(file.size(), kHeaderSize)), file.size(), &count);
+  if (header != DecodeError::kNone) return header;
+
+  const std::size_t end = file.size() - kChecksumSize;
+  std::size_t at = kHeaderSize;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t left = end - at;
+    if (left < kMinEntrySize) return DecodeError::kTruncated;
+    const std::uint8_t* entry = file.data() + at;
+    if (LoadU32(entry + kPointerSlot) != 0) return DecodeError::kBadPointerSlot;
+    const std::uint32_t nameLength = StoredNameLength(entry);
+    if (nameLength > (left - kMinEntrySize) / 2) return DecodeError::kTruncated;
+    if (NameHasNul(entry + kMinEntrySize, nameLength)) return DecodeError::kNulInName;
+    at += kMinEntrySize + 2 * std::size_t{nameLength};
+  }
+  if (at != end) return DecodeError::kTrailingBytes;
+
+  Crc32 crc;
+  crc.Update(file.data(), end);
+  if (crc.value() != LoadU32(file.data() + end)) return DecodeError::kChecksumMismatch;
+
+  *layout = Layout{kHeaderSize, end, count};
+  return DecodeError::kNone;
+}
+
+DecodeError DecodeFile(std::unique_ptr<std::uint8_t[]> file, std::size_t size,
+                       EntryBlocks* entries) {
+  Layout layout;
+  const DecodeError error = ParseFile({file.get(), size}, &layout);
+  if (error != DecodeError::kNone) return error;
+  entries->Adopt(std::move(file), layout.entriesBegin, layout.entriesEnd, layout.count);
+  return DecodeError::kNone;
+}
+
+bool EncodeFile(const EntryBlocks& entries, ByteSink& sink) {
+  Crc32 crc;
+  std::uint8_t header[kHeaderSize];
+  EncodeHeader(entries.count(), header);
+  crc.Update(header, sizeof header);
+  if (!sink.Write(header, sizeof header)) return false;
+  for (std::size_t i = 0; i < entries.run_count(); ++i) {
+    const std::span<const std::uint8_t> run = entries.run(i);
+    crc.Update(run.data(), run.size());
+    if (!sink.Write(run.data(), run.size())) return false;
+  }
+  std::uint8_t checksum[kChecksumSize];
+  StoreU32(crc.value(), checksum);
+  return sink.Write(checksum, sizeof checksum);
+}
+
+}  // namespace trelmox::vorn

@@ -1,1 +1,157 @@
-// (being written)
+#include "playlist/vorn_store.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "playlist/entry_blocks.h"
+#include "playlist/playlist_store.h"
+#include "playlist/vorn_file.h"
+#include "playlist/vorn_format.h"
+
+namespace trelmox {
+namespace {
+
+// The module's only state: how many stores are alive, so that a server
+// knows when it may be unloaded.
+constinit std::atomic<long> g_liveStores{0};
+
+// Registered as usable from any apartment, an instance may be called from
+// several threads at once; one lock per instance keeps each call whole.
+class VornStore final : public IPlaylistStore {
+ public:
+  VornStore() { g_liveStores.fetch_add(1, std::memory_order_relaxed); }
+  VornStore(const VornStore&) = delete;
+  VornStore& operator=(const VornStore&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IPlaylistStore) {
+      *object = static_cast<IPlaylistStore*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    return references_.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
+
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  // S_OK when the cursor moved (onto the next entry, or from the last entry
+  // to the end); S_FALSE when it was already past the last entry.
+  HRESULT STDMETHODCALLTYPE MoveNext() override {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return entries_.MoveNext() ? S_OK : S_FALSE;
+  }
+
+  HRESULT STDMETHODCALLTYPE NotUsed1() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE NotUsed2() override { return E_NOTIMPL; }
+
+  HRESULT STDMETHODCALLTYPE GetCount(std::uint32_t* count) override {
+    if (count == nullptr) return E_POINTER;
+    const std::lock_guard<std::mutex> hold(lock_);
+    *count = entries_.count();
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE AddItem(PlaylistItem* item, std::int32_t position) override {
+    if (item == nullptr || item->fileName == nullptr) return E_POINTER;
+    const std::lock_guard<std::mutex> hold(lock_);
+    std::uint32_t at = entries_.count();
+    if (position != -1) {
+      if (position < 0 || static_cast<std::uint32_t>(position) > entries_.count()) {
+        return E_INVALIDARG;
+      }
+      at = static_cast<std::uint32_t>(position);
+    }
+    const WideStringView name(item->fileName);
+    std::size_t size = 0;
+    if (!vorn::EntrySizeFor(name.size(), &size)) return E_INVALIDARG;
+    std::uint8_t* entry = entries_.Insert(at, size);
+    if (entry == nullptr) return E_OUTOFMEMORY;
+    vorn::EncodeEntry(*item, name, entry);
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE NotUsed3() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE NotUsed4() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE NotUsed5() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE NotUsed6() override { return E_NOTIMPL; }
+
+  // Past the last entry: E_BOUNDS, and `*item` is left as it was.
+  HRESULT STDMETHODCALLTYPE GetCurrentItem(PlaylistItem* item) override {
+    if (item == nullptr) return E_POINTER;
+    const std::lock_guard<std::mutex> hold(lock_);
+    const std::uint8_t* entry = entries_.Current();
+    if (entry == nullptr) return E_BOUNDS;
+    const std::size_t length = vorn::StoredNameLength(entry);
+    auto* name = static_cast<WideChar*>(CoTaskMemAlloc((length + 1) * sizeof(WideChar)));
+    if (name == nullptr) return E_OUTOFMEMORY;
+    vorn::DecodeName(entry, name);
+    name[length] = 0;
+    PlaylistItem filled{};
+    vorn::DecodeRecord(entry, &filled);
+    filled.fileName = name;
+    *item = filled;
+    return S_OK;
+  }
+
+  // All or nothing: on failure the playlist and the cursor stay as they were.
+  HRESULT STDMETHODCALLTYPE Load(const WideChar* path) override {
+    if (path == nullptr) return E_POINTER;
+    EntryBlocks loaded;
+    const HRESULT result = ReadVornFile(WideString(path), &loaded);
+    if (FAILED(result)) return result;
+    const std::lock_guard<std::mutex> hold(lock_);
+    entries_ = std::move(loaded);
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE Save(const WideChar* path, std::int32_t flags) override {
+    if (path == nullptr) return E_POINTER;
+    if (flags != 0) return E_INVALIDARG;
+    const std::lock_guard<std::mutex> hold(lock_);
+    return WriteVornFile(WideString(path), entries_);
+  }
+
+ private:
+  ~VornStore() { g_liveStores.fetch_sub(1, std::memory_order_relaxed); }
+
+  std::atomic<ULONG> references_{1};
+  std::mutex lock_;
+  EntryBlocks entries_;  // guarded by lock_
+};
+
+}  // namespace
+
+HRESULT CreateVornStore(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  VornStore* store = new (std::nothrow) VornStore;
+  if (store == nullptr) return E_OUTOFMEMORY;
+  // The store's own reference goes once the caller holds one (or none).
+  const HRESULT result = store->QueryInterface(iid, object);
+  store->Release();
+  return result;
+}
+
+void RegisterVornStore() {
+#ifndef _WIN32
+  CoRegisterClassCreator(CLSID_PlaylistStore, &CreateVornStore);
+#endif
+}
+
+long VornStoreObjectCount() { return g_liveStores.load(std::memory_order_relaxed); }
+
+}  // namespace trelmox

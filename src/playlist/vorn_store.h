@@ -15,4 +15,8 @@ HRESULT CreateVornStore(REFIID iid, void** object);
 // registered in-process server and this does nothing.
 void RegisterVornStore();
 
+// The number of our store objects alive in this module, for a server's
+// DllCanUnloadNow.
+long VornStoreObjectCount();
+
 }  // namespace trelmox

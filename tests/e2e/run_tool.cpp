@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,8 +12,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace trelmox::testing {
 
@@ -73,28 +79,72 @@ void Drain(int outFd, int errFd, std::string* out, std::string* err) {
 
 }  // namespace
 
-ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options) {
+RunningTool::RunningTool(const std::vector<std::string>& args, const RunOptions& options) {
   std::vector<std::string> argv = ToolCommand();
   argv.insert(argv.end(), args.begin(), args.end());
-
-  ToolRun run;
   int outPipe[2];
   int errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return run;
+    return;
   }
-  const pid_t pid = fork();
-  if (pid < 0) {
+  pid_ = fork();
+  if (pid_ < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return run;
+    return;
   }
-  if (pid == 0) ExecInChild(argv, options, outPipe[1], errPipe[1]);
+  if (pid_ == 0) ExecInChild(argv, options, outPipe[1], errPipe[1]);
   close(outPipe[1]);
   close(errPipe[1]);
-  Drain(outPipe[0], errPipe[0], &run.out, &run.err);
+  outFd_ = outPipe[0];
+  errFd_ = errPipe[0];
+}
+
+RunningTool::~RunningTool() {
+  if (pid_ > 0 && !finished_) {
+    Resume();
+    Finish();
+  }
+}
+
+bool RunningTool::WaitUntilHeld(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+  const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid_) {
+      return false;  // it ended
+    }
+    for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+      if (std::filesystem::read_symlink(fd.path(), error) != target) continue;
+      // On Windows the share mode is granted before the file is open at all;
+      // on POSIX the lock is taken just after the open, and the kernel lists
+      // it among the descriptor's details.
+      if (TestingWindowsBuild()) return true;
+      std::ifstream details("/proc/" + std::to_string(pid_) + "/fdinfo/" +
+                         fd.path().filename().string());
+      for (std::string line; std::getline(details, line);) {
+        if (line.rfind("lock:", 0) == 0) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return false;
+}
+
+void RunningTool::Pause() { kill(pid_, SIGSTOP); }
+void RunningTool::Resume() { kill(pid_, SIGCONT); }
+
+ToolRun RunningTool::Finish() {
+  ToolRun run;
+  finished_ = true;
+  if (pid_ <= 0) return run;
+  Drain(outFd_, errFd_, &run.out, &run.err);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  while (waitpid(pid_, &status, 0) < 0) {
     if (errno != EINTR) {
       ADD_FAILURE() << "waitpid: " << std::strerror(errno);
       return run;
@@ -102,6 +152,10 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options)
   }
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
   return run;
+}
+
+ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options) {
+  return RunningTool(args, options).Finish();
 }
 
 bool TestingWindowsBuild() {

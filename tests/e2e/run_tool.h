@@ -25,6 +25,30 @@ struct RunOptions {
 
 ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options);
 
+// A run of the tool that goes on while the test does something else.
+class RunningTool {
+ public:
+  RunningTool(const std::vector<std::string>& args, const RunOptions& options);
+  ~RunningTool();  // waits for the process if Finish was not called
+  RunningTool(const RunningTool&) = delete;
+  RunningTool& operator=(const RunningTool&) = delete;
+
+  int pid() const { return pid_; }
+  // True once the process holds `path` open, its lock or share mode taken;
+  // false when it ended first or did not within a few seconds.
+  bool WaitUntilHeld(const std::string& path);
+  void Pause();   // SIGSTOP
+  void Resume();  // SIGCONT
+  // Waits for the process to end and returns its status and output.
+  ToolRun Finish();
+
+ private:
+  int pid_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+  bool finished_ = false;
+};
+
 // True when the tool under test is the Windows build (TRELMOX_TARGET=windows).
 bool TestingWindowsBuild();
 

@@ -1,0 +1,84 @@
+#pragma once
+// The store's entries, kept compactly in their file form (vorn_format.h)
+// so that a playlist takes about as much memory as its file: entries lie
+// back to back in blocks of up to 1 MiB, never straddling two, and a loaded
+// file's own buffer serves as one block. No per-entry index exists; a cursor
+// walks the entries in order.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace trelmox {
+
+class EntryBlocks {
+ public:
+  EntryBlocks() = default;
+  // A moved-from instance is empty.
+  EntryBlocks(EntryBlocks&& other) noexcept;
+  EntryBlocks& operator=(EntryBlocks&& other) noexcept;
+  EntryBlocks(const EntryBlocks&) = delete;
+  EntryBlocks& operator=(const EntryBlocks&) = delete;
+
+  std::uint32_t count() const { return count_; }
+
+  // Makes room for an entry of `size` bytes at `position` (0..count(); count()
+  // appends) and returns where its bytes go; the caller writes the whole
+  // entry there before the next call. Null when `position` is beyond the
+  // end, the playlist already holds the most entries a file can count, or
+  // memory runs out; nothing changes then.
+  std::uint8_t* Insert(std::uint32_t position, std::size_t size);
+
+  // Replaces the content with the `count` entries lying in `buffer` at
+  // [begin, end), taking the buffer over; the cursor goes to the first entry.
+  void Adopt(std::unique_ptr<std::uint8_t[]> buffer, std::size_t begin, std::size_t end,
+             std::uint32_t count);
+
+  // The entries in order, as runs of contiguous bytes.
+  std::size_t run_count() const { return blocks_.size(); }
+  std::span<const std::uint8_t> run(std::size_t index) const {
+    return {blocks_[index].data, blocks_[index].size};
+  }
+
+  // The bytes allocated for entries, used or not.
+  std::size_t allocated_bytes() const { return allocated_; }
+
+  // The cursor: an index in 0..count(), count() meaning past the last entry.
+  // Inserting keeps the index, so an entry inserted at or before the cursor
+  // shifts which entry it shows.
+  std::uint32_t position() const { return position_; }
+  // The entry at the cursor; null past the last one.
+  const std::uint8_t* Current();
+  // Moves the cursor one entry on; false (and no move) when already past the
+  // last entry.
+  bool MoveNext();
+
+ private:
+  struct Block {
+    std::uint8_t* data;
+    std::size_t size;      // bytes of entries
+    std::size_t capacity;  // bytes this block may grow to in place
+    std::uint32_t count;   // entries; never zero
+  };
+
+  std::size_t NewBlockCapacity(std::size_t entrySize) const;
+  std::uint8_t* InsertIntoNewBlock(std::size_t blockIndex, std::size_t size);
+  void SplitBlock(std::size_t blockIndex, std::uint32_t entriesInHead);
+  void Locate();
+
+  std::vector<std::unique_ptr<std::uint8_t[]>> buffers_;  // owns what blocks_ point into
+  std::vector<Block> blocks_;
+  std::uint32_t count_ = 0;
+  std::size_t bytes_ = 0;  // entry bytes in all blocks
+  std::size_t allocated_ = 0;
+
+  std::uint32_t position_ = 0;
+  // Where the cursor's entry lies, valid while `located_`.
+  bool located_ = true;
+  std::size_t block_ = 0;
+  std::size_t offset_ = 0;
+};
+
+}  // namespace trelmox

@@ -1,0 +1,119 @@
+#include "playlist/vorn_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "platform/file_system.h"
+#include "playlist/vorn_format.h"
+
+namespace trelmox {
+namespace {
+
+// The atomic writer passes each Write straight to the system, so small pieces
+// are gathered into writes of this size.
+constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
+
+// Reads until `size` bytes are in or the file ends: the count read, or -1 on
+// a read error.
+std::ptrdiff_t ReadFully(platform::File& file, std::uint8_t* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const std::ptrdiff_t got = file.Read(buffer + done, size - done);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::ptrdiff_t>(done);
+}
+
+class AtomicFileSink final : public vorn::ByteSink {
+ public:
+  AtomicFileSink(platform::AtomicFileWriter& writer, std::uint8_t* buffer)
+      : writer_(writer), buffer_(buffer) {}
+
+  bool Write(const std::uint8_t* data, std::size_t size) override {
+    while (size > 0) {
+      // A piece at least a chunk long goes out as it is, without a copy.
+      if (used_ == 0 && size >= kWriteChunk) return writer_.Write(data, size);
+      const std::size_t take = std::min(size, kWriteChunk - used_);
+      std::memcpy(buffer_ + used_, data, take);
+      used_ += take;
+      data += take;
+      size -= take;
+      if (used_ == kWriteChunk && !Flush()) return false;
+    }
+    return true;
+  }
+
+  bool Flush() {
+    if (used_ == 0) return true;
+    const std::size_t size = used_;
+    used_ = 0;
+    return writer_.Write(buffer_, size);
+  }
+
+ private:
+  platform::AtomicFileWriter& writer_;
+  std::uint8_t* buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
+HRESULT ReadVornFile(const WideString& path, EntryBlocks* entries) {
+  platform::File file;
+  if (!platform::File::OpenForReading(path, &file)) return STG_E_FILENOTFOUND;
+  std::uint64_t size = 0;
+  if (!file.Size(&size)) return STG_E_READFAULT;
+
+  // The header first: a file that is not ours, or whose count it cannot
+  // hold, fails before its size is allocated.
+  std::uint8_t header[vorn::kHeaderSize];
+  const std::ptrdiff_t headerBytes = ReadFully(
+      file, header, static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof header)));
+  if (headerBytes < 0) return STG_E_READFAULT;
+  std::uint32_t count = 0;
+  if (vorn::CheckHeader({header, static_cast<std::size_t>(headerBytes)}, size, &count) !=
+      vorn::DecodeError::kNone) {
+    return STG_E_INVALIDHEADER;
+  }
+
+  if (size > std::numeric_limits<std::size_t>::max()) return E_OUTOFMEMORY;
+  const auto fileSize = static_cast<std::size_t>(size);
+  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[fileSize]);
+  if (!bytes) return E_OUTOFMEMORY;
+  std::memcpy(bytes.get(), header, sizeof header);
+  const std::ptrdiff_t rest =
+      ReadFully(file, bytes.get() + sizeof header, fileSize - sizeof header);
+  if (rest < 0) return STG_E_READFAULT;
+  // A file that changed size while being read is not the file that was sized.
+  std::uint8_t extra = 0;
+  const std::ptrdiff_t more = file.Read(&extra, 1);
+  if (more < 0) return STG_E_READFAULT;
+  if (static_cast<std::size_t>(rest) != fileSize - sizeof header || more != 0) {
+    return STG_E_INVALIDHEADER;
+  }
+
+  if (vorn::DecodeFile(std::move(bytes), fileSize, entries) != vorn::DecodeError::kNone) {
+    return STG_E_INVALIDHEADER;
+  }
+  return S_OK;
+}
+
+HRESULT WriteVornFile(const WideString& path, const EntryBlocks& entries) {
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kWriteChunk]);
+  if (!buffer) return E_OUTOFMEMORY;
+  platform::AtomicFileWriter writer;
+  if (!writer.Begin(path)) return STG_E_WRITEFAULT;
+  AtomicFileSink sink(writer, buffer.get());
+  // A writer that is not committed removes its temporary file.
+  if (!vorn::EncodeFile(entries, sink) || !sink.Flush() || !writer.Commit()) {
+    return STG_E_WRITEFAULT;
+  }
+  return S_OK;
+}
+
+}  // namespace trelmox

@@ -1,0 +1,102 @@
+// Two conversions on the same files at once. A text file being written is
+// held exclusively and one being read admits no writer, so the second
+// conversion fails with status 1 and the first finishes whole; two imports
+// replacing the same playlist leave one of the two complete playlists.
+//
+// To make the overlap certain, the first process is paused (SIGSTOP) while it
+// holds the file open, and resumed once the second has run.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/run_tool.h"
+#include "support/temp_dir.h"
+
+namespace trelmox::testing {
+namespace {
+
+// A text playlist of `count` rows, each naming its own number.
+std::string ManyRows(int count, const std::string& tag) {
+  std::string text = "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n";
+  for (int i = 0; i < count; ++i) {
+    text += "\"/videos/" + tag + " clip number " + std::to_string(i) +
+            ".mp4\",2,Original,yes,50,Desktop,1.25\r\n";
+  }
+  return text;
+}
+
+constexpr int kRows = 20000;
+
+class Concurrency : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    options_.folder = dir_.path();
+    csv_ = ManyRows(kRows, "a");
+    WriteBytes(dir_.File("list.csv"), csv_);
+    ASSERT_EQ(RunTool({"list.csv", "list.vorn"}, options_).status, 0);
+  }
+
+  TempDir dir_;
+  RunOptions options_;
+  std::string csv_;
+};
+
+TEST_F(Concurrency, TwoExportsToOneFile) {
+  RunningTool first({"list.vorn", "out.csv"}, options_);
+  ASSERT_TRUE(first.WaitUntilHeld(dir_.File("out.csv")));
+  first.Pause();
+  const ToolRun second = RunTool({"list.vorn", "out.csv"}, options_);
+  first.Resume();
+  const ToolRun firstRun = first.Finish();
+
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.out + second.err, "");
+  EXPECT_EQ(firstRun.status, 0);
+  EXPECT_EQ(ReadBytes(dir_.File("out.csv")), csv_);
+}
+
+TEST_F(Concurrency, AnImportCannotReadATextFileBeingWritten) {
+  RunningTool exporter({"list.vorn", "out.csv"}, options_);
+  ASSERT_TRUE(exporter.WaitUntilHeld(dir_.File("out.csv")));
+  exporter.Pause();
+  const ToolRun importer = RunTool({"out.csv", "other.vorn"}, options_);
+  exporter.Resume();
+
+  EXPECT_EQ(importer.status, 1);
+  EXPECT_FALSE(Exists(dir_.File("other.vorn")));
+  EXPECT_EQ(exporter.Finish().status, 0);
+  EXPECT_EQ(ReadBytes(dir_.File("out.csv")), csv_);
+}
+
+TEST_F(Concurrency, AnExportCannotWriteATextFileBeingRead) {
+  RunningTool importer({"list.csv", "other.vorn"}, options_);
+  ASSERT_TRUE(importer.WaitUntilHeld(dir_.File("list.csv")));
+  importer.Pause();
+  const ToolRun exporter = RunTool({"list.vorn", "list.csv"}, options_);
+  importer.Resume();
+
+  EXPECT_EQ(exporter.status, 1);
+  EXPECT_EQ(importer.Finish().status, 0);
+  EXPECT_EQ(ReadBytes(dir_.File("list.csv")), csv_) << "the source was emptied under its reader";
+  EXPECT_EQ(ReadBytes(dir_.File("other.vorn")), ReadBytes(dir_.File("list.vorn")));
+}
+
+TEST_F(Concurrency, TwoImportsToOnePlaylistLeaveOneWhole) {
+  WriteBytes(dir_.File("b.csv"), ManyRows(kRows / 2, "b"));
+  ASSERT_EQ(RunTool({"b.csv", "b.vorn"}, options_).status, 0);
+  const std::string a = ReadBytes(dir_.File("list.vorn"));
+  const std::string b = ReadBytes(dir_.File("b.vorn"));
+
+  for (int round = 0; round < 5; ++round) {
+    RunningTool first({"list.csv", "same.vorn"}, options_);
+    RunningTool second({"b.csv", "same.vorn"}, options_);
+    EXPECT_EQ(first.Finish().status, 0);
+    EXPECT_EQ(second.Finish().status, 0);
+    const std::string result = ReadBytes(dir_.File("same.vorn"));
+    EXPECT_TRUE(result == a || result == b) << "a mixed playlist of " << result.size() << " bytes";
+  }
+}
+
+}  // namespace
+}  // namespace trelmox::testing

@@ -1,0 +1,54 @@
+#include "playlist/crc32.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace trelmox {
+namespace {
+
+constexpr std::uint32_t ChecksumOf(const char* text, std::size_t size) {
+  std::uint8_t bytes[16] = {};
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(text[i]);
+  Crc32 crc;
+  crc.Update(bytes, size);
+  return crc.value();
+}
+
+// The catalogued check value of this CRC, reached at compile time: the
+// tables need nothing at start-up.
+static_assert(ChecksumOf("123456789", 9) == 0xCBF43926u);
+
+// One bit at a time, straight from the polynomial.
+std::uint32_t BitwiseCrc(const std::vector<std::uint8_t>& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const std::uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return ~crc;
+}
+
+TEST(Crc32Test, AnySplitOfTheInputGivesTheBitwiseResult) {
+  std::vector<std::uint8_t> bytes(301);
+  std::uint32_t state = 12345;
+  for (std::uint8_t& b : bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(state >> 24);
+  }
+  const std::uint32_t expected = BitwiseCrc(bytes);
+  // Splits at every point cover each alignment of the eight-byte steps and
+  // the byte-wise tail.
+  for (std::size_t split = 0; split <= bytes.size(); ++split) {
+    Crc32 crc;
+    crc.Update(bytes.data(), split);
+    crc.Update(bytes.data() + split, bytes.size() - split);
+    ASSERT_EQ(crc.value(), expected) << "split at " << split;
+  }
+  Crc32 empty;
+  EXPECT_EQ(empty.value(), 0u);
+}
+
+}  // namespace
+}  // namespace trelmox

@@ -1,0 +1,128 @@
+// Save and Load when the system fails under them: a failed save leaves the
+// destination and the folder as they were, a failed load leaves the store.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/posix_calls.h"
+#include "playlist/vorn_store.h"
+#include "store_ptr.h"
+#include "support/temp_dir.h"
+#include "test_entries.h"
+#include "test_files.h"
+
+namespace trelmox {
+namespace {
+
+using platform::PosixCalls;
+using platform::RealPosixCalls;
+using platform::ScopedPosixCalls;
+using testing::CountOf;
+using testing::GetCurrent;
+using testing::Listing;
+using testing::NewStore;
+using testing::PatternItem;
+using testing::ReadBytes;
+using testing::StorePtr;
+using testing::TempDir;
+using testing::Wide;
+using testing::WriteBytes;
+
+// Calls of the faulty kind still allowed to succeed.
+int g_callsBeforeFault = 0;
+
+bool FaultNow(int error) {
+  if (g_callsBeforeFault-- > 0) return false;
+  errno = error;
+  return true;
+}
+
+ssize_t FailingWrite(int fd, const void* data, std::size_t size) {
+  return FaultNow(ENOSPC) ? -1 : RealPosixCalls().write(fd, data, size);
+}
+ssize_t FailingRead(int fd, void* buffer, std::size_t size) {
+  return FaultNow(EIO) ? -1 : RealPosixCalls().read(fd, buffer, size);
+}
+int FailingFsync(int fd) { return FaultNow(EIO) ? -1 : RealPosixCalls().fsync(fd); }
+int FailingRename(const char* from, const char* to) {
+  return FaultNow(EXDEV) ? -1 : RealPosixCalls().rename(from, to);
+}
+
+// A playlist of some 2.5 MB, so that saving takes several writes.
+void AddManyEntries(IPlaylistStore& store) {
+  PlaylistItem item = PatternItem(5);
+  WideString name(60, WIDE('n'));
+  item.fileName = name.data();
+  for (int i = 0; i < 12000; ++i) ASSERT_EQ(store.AddItem(&item, -1), S_OK);
+}
+
+TEST(VornFileFaultTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
+  struct Case {
+    const char* what;
+    PosixCalls calls;
+    int callsBeforeFault;
+  };
+  auto with = [](auto edit) {
+    PosixCalls calls = RealPosixCalls();
+    edit(calls);
+    return calls;
+  };
+  const Case cases[] = {
+      {"first write", with([](PosixCalls& c) { c.write = FailingWrite; }), 0},
+      {"disk full mid-file", with([](PosixCalls& c) { c.write = FailingWrite; }), 1},
+      {"sync", with([](PosixCalls& c) { c.fsync = FailingFsync; }), 0},
+      {"rename", with([](PosixCalls& c) { c.rename = FailingRename; }), 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.File("list.vorn");
+    WriteBytes(path, "old playlist");
+    StorePtr store = NewStore();
+    AddManyEntries(*store);
+    {
+      g_callsBeforeFault = c.callsBeforeFault;
+      ScopedPosixCalls faults(c.calls);
+      EXPECT_EQ(store->Save(Wide(path).c_str(), 0), STG_E_WRITEFAULT) << c.what;
+    }
+    EXPECT_EQ(ReadBytes(path), "old playlist") << c.what;
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"list.vorn"}) << c.what;
+    // Nothing in the store was spent: the next save succeeds.
+    EXPECT_EQ(store->Save(Wide(path).c_str(), 0), S_OK) << c.what;
+  }
+  EXPECT_EQ(VornStoreObjectCount(), 0);
+}
+
+TEST(VornFileFaultTest, ReadErrorKeepsThePlaylist) {
+  TempDir dir;
+  const std::string path = dir.File("list.vorn");
+  {
+    StorePtr writer = NewStore();
+    AddManyEntries(*writer);
+    ASSERT_EQ(writer->Save(Wide(path).c_str(), 0), S_OK);
+  }
+  PosixCalls calls = RealPosixCalls();
+  calls.read = FailingRead;
+  for (const int readsBeforeFault : {0, 1}) {  // in the header, in the body
+    StorePtr store = NewStore();
+    PlaylistItem item = PatternItem(1);
+    WideString name = WIDE("kept");
+    item.fileName = name.data();
+    ASSERT_EQ(store->AddItem(&item, -1), S_OK);
+    {
+      g_callsBeforeFault = readsBeforeFault;
+      ScopedPosixCalls faults(calls);
+      EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_READFAULT) << readsBeforeFault;
+    }
+    EXPECT_EQ(CountOf(*store), 1u);
+    EXPECT_TRUE(GetCurrent(*store).name == WIDE("kept"));
+  }
+}
+
+}  // namespace
+}  // namespace trelmox
