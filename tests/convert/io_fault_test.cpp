@@ -124,6 +124,21 @@ TEST_F(IoFaultTest, AnImportSurvivesShortWritesAndInterruptedCalls) {
   EXPECT_EQ(ReadBytes(vorn), expected);
 }
 
+TEST_F(IoFaultTest, AReadErrorFailsTheImportAndSavesNothing) {
+  const std::string csv = dir_.File("in.csv");
+  const std::string vorn = dir_.File("list.vorn");
+  WriteBytes(csv, kCsv);
+  SavePlaylist(vorn, {TestEntry{.name = "old.avi"}});
+  const std::string oldBytes = ReadBytes(vorn);
+
+  // Small reads make the error fall in the middle of the rows.
+  FaultInjector injector;
+  injector.LimitReads(60);
+  injector.FailNth(Call::kRead, 2, EIO);
+  EXPECT_FALSE(ImportCsvToPlaylist(csv.c_str(), vorn.c_str()));
+  EXPECT_EQ(ReadBytes(vorn), oldBytes);
+}
+
 TEST_F(IoFaultTest, AnExportReportsEveryFailedStep) {
   const std::string vorn = dir_.File("list.vorn");
   const std::string csv = dir_.File("out.csv");
