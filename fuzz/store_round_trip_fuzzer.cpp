@@ -17,8 +17,6 @@ namespace {
 
 using trelmox::IPlaylistStore;
 using trelmox::PlaylistItem;
-using trelmox::WideChar;
-using trelmox::WideString;
 
 struct Entry {
   PlaylistItem item;
