@@ -15,10 +15,8 @@ namespace {
 
 using trelmox::EntryBlocks;
 using trelmox::PlaylistItem;
-using trelmox::WideChar;
-using trelmox::WideString;
 
-class MemorySink : public trelmox::vorn::ByteSink {
+class MemorySink final : public trelmox::vorn::ByteSink {
  public:
   bool Write(const std::uint8_t* data, std::size_t size) override {
     bytes.insert(bytes.end(), data, data + size);
@@ -50,7 +48,7 @@ void BM_EncodeFile(benchmark::State& state) {
     trelmox::vorn::EncodeFile(entries, sink);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sink.bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sink.bytes.size()));
 }
 BENCHMARK(BM_EncodeFile)->Arg(100000);
 
@@ -71,7 +69,7 @@ void BM_DecodeFile(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 BENCHMARK(BM_DecodeFile)->Arg(100000);
 

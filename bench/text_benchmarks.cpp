@@ -44,7 +44,7 @@ void BM_WriteCsvRow(benchmark::State& state) {
   }
   bytes = name.size() + 40;  // the row's other fields and its CR LF
   state.SetItemsProcessed(state.iterations() * kRows);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRows * bytes));
+  state.SetBytesProcessed(state.iterations() * kRows * static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_WriteCsvRow)->Arg(20)->Arg(120);
 
@@ -68,7 +68,7 @@ void BM_ReadCsvRow(benchmark::State& state) {
   }
   std::remove(path.c_str());
   state.SetItemsProcessed(state.iterations() * kRows);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRows * line.size()));
+  state.SetBytesProcessed(state.iterations() * kRows * static_cast<std::int64_t>(line.size()));
 }
 BENCHMARK(BM_ReadCsvRow)->ArgsProduct({{1, 0}, {20, 120}})->ArgNames({"quoted", "name"});
 

@@ -69,8 +69,9 @@ void AppendUtf16(char32_t code_point, WideString* wide) {
   wide->push_back(static_cast<WideChar>(0xDC00 + (offset & 0x3FFu)));
 }
 
-void AppendUtf8(char32_t code_point, std::string* narrow) {
-  auto put = [narrow](char32_t byte) { narrow->push_back(static_cast<char>(byte)); };
+// Writes the UTF-8 form of `code_point` at `out`; returns the end.
+char* PutUtf8(char32_t code_point, char* out) {
+  auto put = [&out](char32_t byte) { *out++ = static_cast<char>(byte); };
   if (code_point < 0x80) {
     put(code_point);
   } else if (code_point < 0x800) {
@@ -86,6 +87,7 @@ void AppendUtf8(char32_t code_point, std::string* narrow) {
     put(0x80 | ((code_point >> 6) & 0x3Fu));
     put(0x80 | (code_point & 0x3Fu));
   }
+  return out;
 }
 
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -121,32 +123,36 @@ bool AnsiToWide(std::string_view narrow, WideString* wide) {
 }
 
 bool WideToAnsi(WideStringView wide, std::string* narrow) {
-  narrow->clear();
-  narrow->reserve(wide.size());
+  // A unit becomes at most three bytes (a surrogate pair, two units, four),
+  // so the output is written straight into a buffer of that size.
   const std::size_t size = wide.size();
+  narrow->resize(3 * size);
+  char* const begin = narrow->data();
+  char* out = begin;
   std::size_t i = 0;
   while (i < size) {
     const char32_t unit = wide[i];
     if (unit < 0x80) {
-      narrow->push_back(static_cast<char>(unit));
+      *out++ = static_cast<char>(unit);
       ++i;
       continue;
     }
     if (IsHighSurrogate(unit) && i + 1 < size && IsLowSurrogate(wide[i + 1])) {
       const char32_t low = wide[i + 1];
-      AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), narrow);
+      out = PutUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
       i += 2;
       continue;
     }
     if (unit >= kFirstEscape && unit <= kLastEscape) {
-      narrow->push_back(static_cast<char>(unit - kEscapeBase));
+      *out++ = static_cast<char>(unit - kEscapeBase);
     } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      AppendUtf8(kReplacement, narrow);
+      out = PutUtf8(kReplacement, out);
     } else {
-      AppendUtf8(unit, narrow);
+      out = PutUtf8(unit, out);
     }
     ++i;
   }
+  narrow->resize(static_cast<std::size_t>(out - begin));
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/text_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -88,11 +89,23 @@ TextWriter::~TextWriter() {
 bool TextWriter::Write(std::string_view text) {
   if (failed_) return false;
   char* const buffer = buffer_.get();
-  for (const char c : text) {
+  while (!text.empty()) {
     // Room for a CR LF pair keeps the translation in one place.
-    if (used_ + 2 > kBufferSize && !Flush()) return false;
-    if (c == '\n') buffer[used_++] = '\r';
-    buffer[used_++] = c;
+    if (kBufferSize - used_ < 2 && !Flush()) return false;
+    // Copy up to the next line feed in one piece; at most room - 1 bytes, so
+    // that a line feed found among them still has room for its CR LF.
+    const std::size_t take = std::min(text.size(), kBufferSize - used_ - 1);
+    const void* feed = std::memchr(text.data(), '\n', take);
+    const std::size_t run =
+        feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) : take;
+    std::memcpy(buffer + used_, text.data(), run);
+    used_ += run;
+    text.remove_prefix(run);
+    if (feed) {
+      buffer[used_++] = '\r';
+      buffer[used_++] = '\n';
+      text.remove_prefix(1);
+    }
   }
   return true;
 }
