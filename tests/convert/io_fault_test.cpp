@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <set>
+#include <vector>
 #include <string>
 #include <vector>
 
@@ -43,13 +43,7 @@ class IoFaultTest : public ::testing::Test {
  protected:
   void SetUp() override { RegisterVornStore(); }
 
-  std::set<std::string> Listing() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
+  std::vector<std::string> Listing() const { return testing::Listing(dir_.path()); }
 
   TempDir dir_;
 };
@@ -72,7 +66,7 @@ TEST_F(IoFaultTest, AnImportReplacesThePlaylistWholeOrNotAtAll) {
   newBytes = ReadBytes(vorn);
   ASSERT_NE(newBytes, oldBytes);
   ASSERT_GT(calls[static_cast<int>(Call::kRename)], 0) << "the save did not go through a rename";
-  const std::set<std::string> files = Listing();
+  const std::vector<std::string> files = Listing();
 
   int failures = 0;
   for (Call step : kSteps) {

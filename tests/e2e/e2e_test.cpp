@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
+#include <vector>
 #include <string>
 #include <vector>
 
@@ -69,13 +69,7 @@ class EndToEnd : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_.File(name); }
 
   // The names in the folder, so a test can see that nothing was created.
-  std::set<std::string> Listing() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
+  std::vector<std::string> Listing() const { return testing::Listing(dir_.path()); }
 
   TempDir dir_;
 };
@@ -128,7 +122,7 @@ TEST_F(EndToEnd, WrongArgumentCountsPrintTheUsage) {
     EXPECT_EQ(run.out, kUsage) << args.size();
     EXPECT_EQ(run.err, "");
   }
-  EXPECT_EQ(Listing(), std::set<std::string>{});
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
 }
 
 TEST_F(EndToEnd, TheExtensionsChooseTheDirection) {
@@ -205,7 +199,7 @@ TEST_F(EndToEnd, MissingAndFolderSourcesFailAndChangeNothing) {
   WriteBytes(Path("out.csv"), "precious");
   SavePlaylist(Path("out.vorn"), SmallPlaylist());
   const std::string oldPlaylist = ReadBytes(Path("out.vorn"));
-  const std::set<std::string> before = Listing();
+  const std::vector<std::string> before = Listing();
 
   ExpectSilentFailure({"missing.vorn", "out.csv"});
   ExpectSilentFailure({"folder.vorn", "out.csv"});
@@ -222,7 +216,7 @@ TEST_F(EndToEnd, BadDestinationsFailAndCreateNothing) {
   WriteBytes(Path("in.csv"), kSmallCsv);
   std::filesystem::create_directory(Path("folder.csv"));
   std::filesystem::create_directory(Path("folder.vorn"));
-  const std::set<std::string> before = Listing();
+  const std::vector<std::string> before = Listing();
 
   ExpectSilentFailure({"list.vorn", "folder.csv"});
   ExpectSilentFailure({"list.vorn", "missing/out.csv"});

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e/run_tool.h"
 #include "support/temp_dir.h"
@@ -56,9 +57,8 @@ TEST_F(TinyFileSystem, ConversionsThatDoNotFitFailAndKeepTheOldFiles) {
   EXPECT_EQ(exported.out + exported.err, "");
 
   std::filesystem::remove(dir_.File("tiny/out.csv"));
-  int left = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(mountPoint_)) ++left;
-  EXPECT_EQ(left, 1) << "a temporary file was left behind";
+  EXPECT_EQ(Listing(mountPoint_), std::vector<std::string>{"list.vorn"})
+      << "a temporary file was left behind";
 }
 
 }  // namespace

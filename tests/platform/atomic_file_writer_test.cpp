@@ -29,16 +29,6 @@ WideString WidePath(const std::string& narrow) {
   return wide;
 }
 
-// The names in `folder`, so that a stray temporary file shows.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool Replace(const std::string& path, const std::string& content) {
   AtomicFileWriter writer;
   if (!writer.Begin(WidePath(path))) return false;
@@ -64,7 +54,7 @@ TEST(AtomicFileWriter, CommitReplacesOrCreates) {
   EXPECT_EQ(ReadBytes(path), "second, longer");
   ASSERT_TRUE(Replace(path, ""));
   EXPECT_EQ(ReadBytes(path), "");
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"list.vorn"});
+  EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.vorn"});
 }
 
 TEST(AtomicFileWriter, AbandonedWriterLeavesTheOldBytes) {
@@ -75,10 +65,10 @@ TEST(AtomicFileWriter, AbandonedWriterLeavesTheOldBytes) {
     AtomicFileWriter writer;
     ASSERT_TRUE(writer.Begin(WidePath(path)));
     ASSERT_TRUE(writer.Write("new", 3));
-    EXPECT_EQ(Names(dir.path()).size(), 2u);  // the temporary file beside it
+    EXPECT_EQ(testing::Listing(dir.path()).size(), 2u);  // the temporary file beside it
   }
   EXPECT_EQ(ReadBytes(path), "old");
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"list.vorn"});
+  EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.vorn"});
 }
 
 TEST(AtomicFileWriter, WriterIsSpentAfterCommitAndCanBeginAgain) {
@@ -106,8 +96,8 @@ TEST(AtomicFileWriter, DestinationsThatCannotBeReplaced) {
   EXPECT_EQ(ReadBytes(dir.File("folder/inside")), "x");
   EXPECT_FALSE(Replace(dir.File("missing/list.vorn"), "new"));
   EXPECT_FALSE(Replace("", "new"));
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"folder"});
-  EXPECT_EQ(Names(dir.File("folder")), std::vector<std::string>{"inside"});
+  EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"folder"});
+  EXPECT_EQ(testing::Listing(dir.File("folder")), std::vector<std::string>{"inside"});
 }
 
 TEST(AtomicFileWriter, KeepsPermissionsAndFollowsLinks) {
@@ -143,7 +133,7 @@ TEST(AtomicFileWriter, ReadOnlyFileIsNotReplaced) {
     EXPECT_FALSE(Replace(path, "new"));
   }
   EXPECT_EQ(ReadBytes(path), "old");
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"locked"});
+  EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"locked"});
   if (geteuid() != 0) {
     EXPECT_FALSE(Replace(path, "new"));
     EXPECT_EQ(ReadBytes(path), "old");
@@ -163,7 +153,7 @@ TEST(AtomicFileWriter, LongNameFallsBackToAShortTemporaryName) {
   WriteBytes(path, "old");
   ASSERT_TRUE(Replace(path, "new"));
   EXPECT_EQ(ReadBytes(path), "new");
-  EXPECT_EQ(Names(dir.path()).size(), 1u);
+  EXPECT_EQ(testing::Listing(dir.path()).size(), 1u);
 }
 
 // Counts the calls one successful replacement makes.
@@ -221,7 +211,7 @@ TEST(AtomicFileWriter, EveryFailingCallLeavesOldOrNewAndNoTemporaryFile) {
         EXPECT_FALSE(committed);
       }
       EXPECT_EQ(now, committed || after_rename ? new_bytes : old_bytes);
-      EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"list.vorn"});
+      EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.vorn"});
     }
   }
   EXPECT_GT(failures_tried, 10);
@@ -244,7 +234,7 @@ TEST(AtomicFileWriter, InterruptedCallsAreRepeated) {
       EXPECT_EQ(ReadBytes(path), "new bytes");
     }
   }
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"list.vorn"});
+  EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.vorn"});
 }
 
 TEST(AtomicFileWriter, NameClashesArePassedOver) {

@@ -20,14 +20,4 @@ inline WideString Wide(const std::string& narrow) {
   return wide;
 }
 
-// The names in a folder, sorted: shows stray temporary files.
-inline std::vector<std::string> Listing(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 }  // namespace trelmox::testing

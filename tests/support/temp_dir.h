@@ -3,6 +3,7 @@
 // small helpers for whole-file bytes.
 
 #include <string>
+#include <vector>
 
 namespace trelmox::testing {
 
@@ -27,5 +28,7 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 // True when `path` names an existing file or folder.
 bool Exists(const std::string& path);
+// The names in a folder, sorted: shows files left behind or created.
+std::vector<std::string> Listing(const std::string& folder);
 
 }  // namespace trelmox::testing
