@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/mutex.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/playlist_store.h"
 #include "playlist/vorn_file.h"
@@ -51,7 +52,7 @@ class VornStore final : public IPlaylistStore {
   // S_OK when the cursor moved (onto the next entry, or from the last entry
   // to the end); S_FALSE when it was already past the last entry.
   HRESULT STDMETHODCALLTYPE MoveNext() override {
-    const std::lock_guard<std::mutex> hold(lock_);
+    const std::lock_guard<platform::Mutex> hold(lock_);
     return entries_.MoveNext() ? S_OK : S_FALSE;
   }
 
@@ -60,14 +61,14 @@ class VornStore final : public IPlaylistStore {
 
   HRESULT STDMETHODCALLTYPE GetCount(std::uint32_t* count) override {
     if (count == nullptr) return E_POINTER;
-    const std::lock_guard<std::mutex> hold(lock_);
+    const std::lock_guard<platform::Mutex> hold(lock_);
     *count = entries_.count();
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE AddItem(PlaylistItem* item, std::int32_t position) override {
     if (item == nullptr || item->fileName == nullptr) return E_POINTER;
-    const std::lock_guard<std::mutex> hold(lock_);
+    const std::lock_guard<platform::Mutex> hold(lock_);
     std::uint32_t at = entries_.count();
     if (position != -1) {
       if (position < 0 || static_cast<std::uint32_t>(position) > entries_.count()) {
@@ -92,7 +93,7 @@ class VornStore final : public IPlaylistStore {
   // Past the last entry: E_BOUNDS, and `*item` is left as it was.
   HRESULT STDMETHODCALLTYPE GetCurrentItem(PlaylistItem* item) override {
     if (item == nullptr) return E_POINTER;
-    const std::lock_guard<std::mutex> hold(lock_);
+    const std::lock_guard<platform::Mutex> hold(lock_);
     const std::uint8_t* entry = entries_.Current();
     if (entry == nullptr) return E_BOUNDS;
     const std::size_t length = vorn::StoredNameLength(entry);
@@ -113,7 +114,7 @@ class VornStore final : public IPlaylistStore {
     EntryBlocks loaded;
     const HRESULT result = ReadVornFile(WideString(path), &loaded);
     if (FAILED(result)) return result;
-    const std::lock_guard<std::mutex> hold(lock_);
+    const std::lock_guard<platform::Mutex> hold(lock_);
     entries_ = std::move(loaded);
     return S_OK;
   }
@@ -121,7 +122,7 @@ class VornStore final : public IPlaylistStore {
   HRESULT STDMETHODCALLTYPE Save(const WideChar* path, std::int32_t flags) override {
     if (path == nullptr) return E_POINTER;
     if (flags != 0) return E_INVALIDARG;
-    const std::lock_guard<std::mutex> hold(lock_);
+    const std::lock_guard<platform::Mutex> hold(lock_);
     return WriteVornFile(WideString(path), entries_);
   }
 
@@ -129,7 +130,7 @@ class VornStore final : public IPlaylistStore {
   ~VornStore() { g_liveStores.fetch_sub(1, std::memory_order_relaxed); }
 
   std::atomic<ULONG> references_{1};
-  std::mutex lock_;
+  platform::Mutex lock_;
   EntryBlocks entries_;  // guarded by lock_
 };
 
