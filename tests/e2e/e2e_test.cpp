@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 #include <string>
@@ -102,6 +103,38 @@ TEST_F(EndToEnd, TheExampleRoundTripsByteForByte) {
   EXPECT_EQ(ReadBytes(Path("again.csv")), example);
 }
 
+// Names with every byte from 0x80 to 0xFF: letters of the Windows ANSI code
+// page there; on Linux bytes that are not UTF-8, carried through the playlist
+// as escapes. Either way they come back unchanged.
+TEST_F(EndToEnd, NamesWithBytesAboveAsciiRoundTrip) {
+  std::string csv = kHeader;
+  for (int high = 0x80; high <= 0xFF; high += 0x10) {
+    std::string name = "clips/";
+    for (int b = high; b < high + 0x10; ++b) name += static_cast<char>(b);
+    csv += "\"" + name + ".avi\",1,Original,no,100,Monitor,1.00\r\n";
+  }
+  WriteBytes(Path("in.csv"), csv);
+  ASSERT_EQ(Run({"in.csv", "list.vorn"}).status, 0);
+  ASSERT_EQ(Run({"list.vorn", "out.csv"}).status, 0);
+  EXPECT_EQ(ReadBytes(Path("out.csv")), csv);
+}
+
+// Without the playlist component registered nothing can convert.
+TEST_F(EndToEnd, WithoutTheComponentEveryConversionFailsSilently) {
+  const char* unregistered = std::getenv("TRELMOX_WINEPREFIX_UNREGISTERED");
+  if (!TestingWindowsBuild() || unregistered == nullptr) {
+    GTEST_SKIP() << "the Linux build carries its store inside the executable";
+  }
+  SavePlaylist(Path("list.vorn"), SmallPlaylist());
+  WriteBytes(Path("in.csv"), kSmallCsv);
+  RunOptions options;
+  options.environment = {{"WINEPREFIX", unregistered}};
+  ExpectSilentFailure({"list.vorn", "out.csv"}, options);
+  ExpectSilentFailure({"in.csv", "new.vorn"}, options);
+  EXPECT_FALSE(Exists(Path("out.csv")));
+  EXPECT_FALSE(Exists(Path("new.vorn")));
+}
+
 TEST_F(EndToEnd, AnImportStopsAtTheFirstLineThatIsNotARow) {
   WriteBytes(Path("in.csv"), std::string(kHeader) +
                                  "a.avi,1,Original,no,100,Monitor,1\n"
@@ -119,7 +152,7 @@ TEST_F(EndToEnd, WrongArgumentCountsPrintTheUsage) {
   for (const auto& args : cases) {
     const ToolRun run = Run(args);
     EXPECT_EQ(run.status, 1) << args.size();
-    EXPECT_EQ(run.out, kUsage) << args.size();
+    EXPECT_EQ(run.out, ConsoleLines(kUsage)) << args.size();
     EXPECT_EQ(run.err, "");
   }
   EXPECT_EQ(Listing(), std::vector<std::string>{});
@@ -153,7 +186,7 @@ TEST_F(EndToEnd, TheExtensionsChooseTheDirection) {
     const ToolRun run = Run({c.source, c.destination});
     if (c.expect == kSameTypeLine) {
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.out, kSameType);
+      EXPECT_EQ(run.out, ConsoleLines(kSameType));
       EXPECT_FALSE(Exists(Path(c.destination)));
     } else {
       EXPECT_EQ(run.status, 0);

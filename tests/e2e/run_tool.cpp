@@ -70,6 +70,9 @@ void Drain(int outFd, int errFd, std::string* out, std::string* err) {
     constexpr uid_t kNobody = 65534;
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(127);
   }
+  for (const auto& [name, value] : options.environment) {
+    if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(127);
+  }
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -156,6 +159,16 @@ ToolRun RunningTool::Finish() {
 
 ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options) {
   return RunningTool(args, options).Finish();
+}
+
+std::string ConsoleLines(std::string text) {
+  if (!TestingWindowsBuild()) return text;
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
 }
 
 bool TestingWindowsBuild() {

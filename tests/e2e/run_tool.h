@@ -7,6 +7,7 @@
 // is the executable this build made.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace trelmox::testing {
@@ -21,6 +22,8 @@ struct RunOptions {
   std::string folder;      // working folder of the process
   std::string stdinPath;   // file given as standard input; /dev/null when empty
   bool unprivileged = false;  // when running as root, run as "nobody" instead
+  // Variables set in the process's environment, over those it inherits.
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options);
@@ -51,5 +54,9 @@ class RunningTool {
 
 // True when the tool under test is the Windows build (TRELMOX_TARGET=windows).
 bool TestingWindowsBuild();
+
+// A message line as the tool prints it: the Windows console's text mode ends
+// it with CR LF.
+std::string ConsoleLines(std::string text);
 
 }  // namespace trelmox::testing
