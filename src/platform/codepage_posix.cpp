@@ -7,7 +7,9 @@
 // surrogate, encoding can turn U+DC80..U+DCFF back into their bytes and the
 // round trip is exact for every byte string.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/codepage.h"
 
@@ -59,14 +61,16 @@ std::size_t DecodeSequence(const unsigned char* text, std::size_t size, char32_t
   return length;
 }
 
-void AppendUtf16(char32_t code_point, WideString* wide) {
+// Writes the UTF-16 form of `code_point` at `out`; returns the end.
+WideChar* PutUtf16(char32_t code_point, WideChar* out) {
   if (code_point < 0x10000) {
-    wide->push_back(static_cast<WideChar>(code_point));
-    return;
+    *out++ = static_cast<WideChar>(code_point);
+    return out;
   }
   const char32_t offset = code_point - 0x10000;
-  wide->push_back(static_cast<WideChar>(0xD800 + (offset >> 10)));
-  wide->push_back(static_cast<WideChar>(0xDC00 + (offset & 0x3FFu)));
+  *out++ = static_cast<WideChar>(0xD800 + (offset >> 10));
+  *out++ = static_cast<WideChar>(0xDC00 + (offset & 0x3FFu));
+  return out;
 }
 
 // Writes the UTF-8 form of `code_point` at `out`; returns the end.
@@ -90,20 +94,63 @@ char* PutUtf8(char32_t code_point, char* out) {
   return out;
 }
 
+// Text is mostly ASCII, so both directions first take the longest run of
+// ASCII they can, four characters at a time in one 64-bit word of units (on
+// little-endian hosts; elsewhere none), and return how many they took.
+constexpr std::size_t kWordUnits = 4;
+
+std::size_t WidenAsciiRun(const unsigned char* text, std::size_t size, WideChar* out) {
+  if constexpr (std::endian::native != std::endian::little || sizeof(WideChar) != 2) return 0;
+  std::size_t done = 0;
+  for (; size - done >= kWordUnits; done += kWordUnits) {
+    std::uint32_t bytes = 0;
+    std::memcpy(&bytes, text + done, sizeof bytes);
+    if ((bytes & 0x80808080u) != 0) break;
+    // Byte k moves to bits 16k..16k+7.
+    std::uint64_t units = bytes;
+    units = (units | units << 16) & 0x0000FFFF0000FFFFu;
+    units = (units | units << 8) & 0x00FF00FF00FF00FFu;
+    std::memcpy(out + done, &units, sizeof units);
+  }
+  return done;
+}
+
+std::size_t NarrowAsciiRun(const WideChar* units, std::size_t size, char* out) {
+  if constexpr (std::endian::native != std::endian::little || sizeof(WideChar) != 2) return 0;
+  std::size_t done = 0;
+  for (; size - done >= kWordUnits; done += kWordUnits) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, units + done, sizeof word);
+    if ((word & 0xFF80FF80FF80FF80u) != 0) break;
+    // Unit k's low byte moves to bits 8k..8k+7.
+    word = (word | word >> 8) & 0x0000FFFF0000FFFFu;
+    const auto bytes = static_cast<std::uint32_t>(word | word >> 16);
+    std::memcpy(out + done, &bytes, sizeof bytes);
+  }
+  return done;
+}
+
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
 bool AnsiToWide(std::string_view narrow, WideString* wide) {
-  wide->clear();
-  wide->reserve(narrow.size());
+  // A byte gives at most one unit (the four bytes of a sequence give two), so
+  // the output is written straight into a buffer of the input's length.
   const auto* text = reinterpret_cast<const unsigned char*>(narrow.data());
   const std::size_t size = narrow.size();
+  wide->resize(size);
+  WideChar* const begin = wide->data();
+  WideChar* out = begin;
   std::size_t i = 0;
   while (i < size) {
+    const std::size_t run = WidenAsciiRun(text + i, size - i, out);
+    out += run;
+    i += run;
+    if (i == size) break;
     if (text[i] < 0x80) {
-      wide->push_back(static_cast<WideChar>(text[i]));
+      *out++ = static_cast<WideChar>(text[i]);
       ++i;
       continue;
     }
@@ -112,13 +159,14 @@ bool AnsiToWide(std::string_view narrow, WideString* wide) {
     if (length == 0) {
       // One byte is escaped; decoding starts again at the next, which may
       // lead a well-formed sequence of its own.
-      wide->push_back(static_cast<WideChar>(kEscapeBase + text[i]));
+      *out++ = static_cast<WideChar>(kEscapeBase + text[i]);
       ++i;
       continue;
     }
-    AppendUtf16(code_point, wide);
+    out = PutUtf16(code_point, out);
     i += length;
   }
+  wide->resize(static_cast<std::size_t>(out - begin));
   return true;
 }
 
@@ -131,6 +179,10 @@ bool WideToAnsi(WideStringView wide, std::string* narrow) {
   char* out = begin;
   std::size_t i = 0;
   while (i < size) {
+    const std::size_t run = NarrowAsciiRun(wide.data() + i, size - i, out);
+    out += run;
+    i += run;
+    if (i == size) break;
     const char32_t unit = wide[i];
     if (unit < 0x80) {
       *out++ = static_cast<char>(unit);

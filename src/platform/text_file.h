@@ -41,6 +41,16 @@ class TextReader {
     return PeekSlow();
   }
 
+  // The bytes already buffered after the read position, untranslated. A
+  // prefix holding no CR and no 0x1A byte is exactly what Get would return
+  // for it, so a caller may take such a prefix at once and Skip it; a CR or
+  // 0x1A byte must go through Get. Empty when nothing is buffered.
+  std::string_view Buffered() const {
+    return {next_, static_cast<std::size_t>(end_ - next_)};
+  }
+  // Moves the read position over `count` bytes of Buffered().
+  void Skip(std::size_t count) { next_ += count; }
+
   // True once a read error (not the end of the file) has ended the input.
   bool failed() const { return failed_; }
 

@@ -2,12 +2,14 @@
 // CRC-32 as Ethernet, zip and PNG use it: polynomial 0x04C11DB7 in reflected
 // form (0xEDB88320), initial value 0xFFFFFFFF, final complement. The tables
 // are built by the compiler, so nothing runs at start-up; eight of them let
-// the loop take eight bytes per step, which keeps a large playlist's
-// checksum well below the cost of reading or writing it.
+// the loop take eight bytes per step. At run time, on processors with a
+// carry-less multiply, long inputs take the folding path in crc32.cpp, which
+// keeps a large playlist's checksum far below the cost of reading it.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace trelmox {
 
@@ -34,24 +36,41 @@ constexpr std::array<Table, 8> MakeTables() {
 
 inline constexpr std::array<Table, 8> kTables = MakeTables();
 
+// The register after `size` more bytes, eight at a time through the tables.
+// The register holds the running value before the final complement.
+constexpr std::uint32_t UpdateWithTables(std::uint32_t crc, const std::uint8_t* data,
+                                         std::size_t size) {
+  const auto& t = kTables;
+  while (size >= 8) {
+    const std::uint32_t low = crc ^ (std::uint32_t{data[0]} | std::uint32_t{data[1]} << 8 |
+                                     std::uint32_t{data[2]} << 16 | std::uint32_t{data[3]} << 24);
+    crc = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^
+          t[4][low >> 24] ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
+    data += 8;
+    size -= 8;
+  }
+  for (; size > 0; --size, ++data) crc = (crc >> 8) ^ t[0][(crc ^ *data) & 0xFFu];
+  return crc;
+}
+
+// The same as UpdateWithTables, by the fastest way this processor has.
+std::uint32_t UpdateAtRunTime(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
+
+// True when UpdateAtRunTime folds with carry-less multiplies on this
+// processor (tests report which path they checked).
+bool HasFoldingPath();
+
 }  // namespace crc32_detail
 
 // A running checksum: feed the bytes in any number of pieces, then read value().
 class Crc32 {
  public:
   constexpr void Update(const std::uint8_t* data, std::size_t size) {
-    const auto& t = crc32_detail::kTables;
-    std::uint32_t crc = state_;
-    while (size >= 8) {
-      const std::uint32_t low = crc ^ (std::uint32_t{data[0]} | std::uint32_t{data[1]} << 8 |
-                                       std::uint32_t{data[2]} << 16 | std::uint32_t{data[3]} << 24);
-      crc = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^
-            t[4][low >> 24] ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
-      data += 8;
-      size -= 8;
+    if (std::is_constant_evaluated()) {
+      state_ = crc32_detail::UpdateWithTables(state_, data, size);
+    } else {
+      state_ = crc32_detail::UpdateAtRunTime(state_, data, size);
     }
-    for (; size > 0; --size, ++data) crc = (crc >> 8) ^ t[0][(crc ^ *data) & 0xFFu];
-    state_ = crc;
   }
 
   constexpr std::uint32_t value() const { return ~state_; }

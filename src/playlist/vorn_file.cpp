@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/file_system.h"
+#include "playlist/entry_blocks.h"
 #include "playlist/vorn_format.h"
 
 namespace trelmox {
@@ -15,6 +16,10 @@ namespace {
 // The atomic writer passes each Write straight to the system, so small pieces
 // are gathered into writes of this size.
 constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
+
+// A loaded file is read and checked in pieces of this size, small enough to
+// stay in the processor's cache between the two.
+constexpr std::size_t kReadChunk = std::size_t{256} << 10;
 
 // Reads until `size` bytes are in or the file ends: the count read, or -1 on
 // a read error.
@@ -86,20 +91,28 @@ HRESULT ReadVornFile(const WideString& path, EntryBlocks* entries) {
   std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[fileSize]);
   if (!bytes) return E_OUTOFMEMORY;
   std::memcpy(bytes.get(), header, sizeof header);
-  const std::ptrdiff_t rest =
-      ReadFully(file, bytes.get() + sizeof header, fileSize - sizeof header);
-  if (rest < 0) return STG_E_READFAULT;
+  // The file is checked piece by piece as it is read, while each piece is
+  // still in the cache; the verdict waits until the whole file is in.
+  vorn::FileCheck check({bytes.get(), fileSize});
+  std::size_t done = sizeof header;
+  check.Advance(done);
+  while (done < fileSize) {
+    const std::ptrdiff_t got =
+        ReadFully(file, bytes.get() + done, std::min(kReadChunk, fileSize - done));
+    if (got < 0) return STG_E_READFAULT;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+    check.Advance(done);
+  }
   // A file that changed size while being read is not the file that was sized.
   std::uint8_t extra = 0;
   const std::ptrdiff_t more = file.Read(&extra, 1);
   if (more < 0) return STG_E_READFAULT;
-  if (static_cast<std::size_t>(rest) != fileSize - sizeof header || more != 0) {
-    return STG_E_INVALIDHEADER;
-  }
+  if (done != fileSize || more != 0) return STG_E_INVALIDHEADER;
 
-  if (vorn::DecodeFile(std::move(bytes), fileSize, entries) != vorn::DecodeError::kNone) {
-    return STG_E_INVALIDHEADER;
-  }
+  vorn::Layout layout;
+  if (check.Finish(&layout) != vorn::DecodeError::kNone) return STG_E_INVALIDHEADER;
+  entries->Adopt(std::move(bytes), layout.entriesBegin, layout.entriesEnd, layout.count);
   return S_OK;
 }
 

@@ -38,13 +38,20 @@ std::uint32_t LoadU32(const std::uint8_t* in) {
          std::uint32_t{in[3]} << 24;
 }
 
-std::uint16_t LoadU16(const std::uint8_t* in) {
-  return static_cast<std::uint16_t>(in[0] | in[1] << 8);
-}
-
 bool NameHasNul(const std::uint8_t* name, std::uint32_t length) {
-  for (std::uint32_t i = 0; i < length; ++i) {
-    if (name[2 * std::size_t{i}] == 0 && name[2 * std::size_t{i} + 1] == 0) return true;
+  // Four units at a time: a word has a zero 16-bit lane exactly when the
+  // expression below is non-zero (a lane borrows only from a zero lane below
+  // it). Lanes start at even bytes, so the host's byte order does not matter.
+  constexpr std::uint64_t kOnes = 0x0001000100010001u;
+  constexpr std::uint64_t kHighs = 0x8000800080008000u;
+  const std::uint8_t* const end = name + 2 * std::size_t{length};
+  for (; end - name >= 8; name += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name, sizeof word);
+    if (((word - kOnes) & ~word & kHighs) != 0) return true;
+  }
+  for (; name != end; name += 2) {
+    if (name[0] == 0 && name[1] == 0) return true;
   }
   return false;
 }
@@ -88,10 +95,15 @@ void EncodeEntry(const PlaylistItem& item, WideStringView name, std::uint8_t* ou
 
   StoreU32(static_cast<std::uint32_t>(name.size()), out + kRecordSize);
   std::uint8_t* units = out + kMinEntrySize;
-  for (const WideChar unit : name) {
-    const auto value = static_cast<std::uint16_t>(unit);
-    *units++ = static_cast<std::uint8_t>(value);
-    *units++ = static_cast<std::uint8_t>(value >> 8);
+  if constexpr (std::endian::native == std::endian::little && sizeof(WideChar) == 2) {
+    // The host's units are already in the file's form.
+    if (!name.empty()) std::memcpy(units, name.data(), 2 * name.size());
+  } else {
+    for (const WideChar unit : name) {
+      const auto value = static_cast<std::uint16_t>(unit);
+      *units++ = static_cast<std::uint8_t>(value);
+      *units++ = static_cast<std::uint8_t>(value >> 8);
+    }
   }
 }
 
@@ -116,8 +128,13 @@ void DecodeRecord(const std::uint8_t* entry, PlaylistItem* item) {
 void DecodeName(const std::uint8_t* entry, WideChar* out) {
   const std::uint32_t length = StoredNameLength(entry);
   const std::uint8_t* units = entry + kMinEntrySize;
-  for (std::uint32_t i = 0; i < length; ++i, units += 2)
-    out[i] = static_cast<WideChar>(LoadU16(units));
+  if constexpr (std::endian::native == std::endian::little && sizeof(WideChar) == 2) {
+    // The file's units are already in the host's form.
+    std::memcpy(out, units, 2 * std::size_t{length});
+  } else {
+    for (std::uint32_t i = 0; i < length; ++i, units += 2)
+      out[i] = static_cast<WideChar>(units[0] | units[1] << 8);
+  }
 }
 
 void EncodeHeader(std::uint32_t count, std::uint8_t out[kHeaderSize]) {
@@ -145,32 +162,69 @@ DecodeError CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileS
   return DecodeError::kNone;
 }
 
-DecodeError ParseFile(std::span<const std::uint8_t> file, Layout* layout) {
-  std::uint32_t count = 0;
-  const DecodeError header =
-      CheckHeader(file.first(std::min(file.size(), kHeaderSize)), file.size(), &count);
-  if (header != DecodeError::kNone) return header;
-
-  const std::size_t end = file.size() - kChecksumSize;
-  std::size_t at = kHeaderSize;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::size_t left = end - at;
-    if (left < kMinEntrySize) return DecodeError::kTruncated;
-    const std::uint8_t* entry = file.data() + at;
-    if (LoadU32(entry + kPointerSlot) != 0) return DecodeError::kBadPointerSlot;
-    const std::uint32_t nameLength = StoredNameLength(entry);
-    if (nameLength > (left - kMinEntrySize) / 2) return DecodeError::kTruncated;
-    if (NameHasNul(entry + kMinEntrySize, nameLength)) return DecodeError::kNulInName;
-    at += kMinEntrySize + 2 * std::size_t{nameLength};
+void FileCheck::Advance(std::size_t available) {
+  if (error_ != DecodeError::kNone) return;
+  const std::uint8_t* const file = file_.data();
+  if (!headerChecked_) {
+    const std::size_t headerBytes = std::min(file_.size(), kHeaderSize);
+    if (available < headerBytes) return;
+    error_ = CheckHeader(file_.first(headerBytes), file_.size(), &count_);
+    if (error_ != DecodeError::kNone) return;
+    headerChecked_ = true;
+    end_ = file_.size() - kChecksumSize;
+    nextEntry_ = kHeaderSize;
   }
-  if (at != end) return DecodeError::kTrailingBytes;
 
-  Crc32 crc;
-  crc.Update(file.data(), end);
-  if (crc.value() != LoadU32(file.data() + end)) return DecodeError::kChecksumMismatch;
+  // Each entry is checked once all of it has arrived; what cannot fit
+  // between it and the checksum fails at once.
+  while (entriesChecked_ < count_) {
+    const std::size_t left = end_ - nextEntry_;
+    if (left < kMinEntrySize) {
+      error_ = DecodeError::kTruncated;
+      return;
+    }
+    if (available - nextEntry_ < kMinEntrySize) break;
+    const std::uint8_t* entry = file + nextEntry_;
+    if (LoadU32(entry + kPointerSlot) != 0) {
+      error_ = DecodeError::kBadPointerSlot;
+      return;
+    }
+    const std::uint32_t nameLength = StoredNameLength(entry);
+    if (nameLength > (left - kMinEntrySize) / 2) {
+      error_ = DecodeError::kTruncated;
+      return;
+    }
+    const std::size_t entrySize = kMinEntrySize + 2 * std::size_t{nameLength};
+    if (available - nextEntry_ < entrySize) break;
+    if (NameHasNul(entry + kMinEntrySize, nameLength)) {
+      error_ = DecodeError::kNulInName;
+      return;
+    }
+    nextEntry_ += entrySize;
+    ++entriesChecked_;
+  }
 
-  *layout = Layout{kHeaderSize, end, count};
+  const std::size_t sumUpTo = std::min(available, end_);
+  if (sumUpTo > summed_) {
+    crc_.Update(file + summed_, sumUpTo - summed_);
+    summed_ = sumUpTo;
+  }
+}
+
+DecodeError FileCheck::Finish(Layout* layout) const {
+  if (error_ != DecodeError::kNone) return error_;
+  // Only a caller that stopped early leaves entries unchecked.
+  if (!headerChecked_ || entriesChecked_ != count_) return DecodeError::kTruncated;
+  if (nextEntry_ != end_) return DecodeError::kTrailingBytes;
+  if (crc_.value() != LoadU32(file_.data() + end_)) return DecodeError::kChecksumMismatch;
+  *layout = Layout{kHeaderSize, end_, count_};
   return DecodeError::kNone;
+}
+
+DecodeError ParseFile(std::span<const std::uint8_t> file, Layout* layout) {
+  FileCheck check(file);
+  check.Advance(file.size());
+  return check.Finish(layout);
 }
 
 DecodeError DecodeFile(std::unique_ptr<std::uint8_t[]> file, std::size_t size,

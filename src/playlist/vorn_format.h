@@ -19,6 +19,7 @@
 #include <span>
 
 #include "platform/wide_char.h"
+#include "playlist/crc32.h"
 #include "playlist/playlist_item.h"
 
 namespace trelmox {
@@ -92,6 +93,34 @@ struct Layout {
 // Checks a whole file strictly: header, every entry's bounds, pointer slot
 // and name, no trailing bytes, and the checksum.
 DecodeError ParseFile(std::span<const std::uint8_t> file, Layout* layout);
+
+// The checks of ParseFile made while the file's bytes arrive in order, so
+// that each piece is checked while it is still in the processor's cache.
+// The verdict is ParseFile's for the same bytes.
+class FileCheck {
+ public:
+  // `file` is the whole file's buffer; its bytes may still be arriving.
+  explicit FileCheck(std::span<const std::uint8_t> file) : file_(file) {}
+
+  // The first `available` bytes of the file are in place (never fewer than
+  // at the previous call).
+  void Advance(std::size_t available);
+
+  // The verdict once Advance has seen the whole file; `*layout` is set when
+  // it is kNone.
+  DecodeError Finish(Layout* layout) const;
+
+ private:
+  std::span<const std::uint8_t> file_;
+  DecodeError error_ = DecodeError::kNone;
+  bool headerChecked_ = false;
+  std::uint32_t count_ = 0;
+  std::uint32_t entriesChecked_ = 0;
+  std::size_t end_ = 0;        // where the checksum starts
+  std::size_t nextEntry_ = 0;  // where the first unchecked entry starts
+  std::size_t summed_ = 0;     // bytes the checksum has taken
+  Crc32 crc_;
+};
 
 // Parses the `size` bytes at `file` and, when they are a playlist file, makes
 // them the store of `*entries` (replacing its content) without copying.

@@ -1,8 +1,10 @@
 #include "text/csv_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/strings.h"
@@ -39,7 +41,8 @@ class RowScanner {
   // the end of the line (the delimiter is left for Expect).
   bool Text(char delimiter, std::size_t maxLength, std::string_view* text) {
     const char* start = next_;
-    while (next_ != end_ && *next_ != delimiter) ++next_;
+    const void* found = std::memchr(next_, delimiter, static_cast<std::size_t>(end_ - next_));
+    next_ = found != nullptr ? static_cast<const char*>(found) : end_;
     const auto length = static_cast<std::size_t>(next_ - start);
     if (length == 0 || length > maxLength) return false;
     *text = std::string_view(start, length);
@@ -95,13 +98,57 @@ ScreenStyle StyleOfWord(std::string_view word) {
   return ScreenStyle::Monitor;
 }
 
-}  // namespace
+constexpr auto kMaxLine = static_cast<std::size_t>(kMaxLineLength);
 
-bool ReadLine(platform::TextReader& in, std::string* line) {
-  std::array<char, kMaxLineLength + 1> buffer = {};
+// The number of bytes at `text` before the first line feed, CR or 0x1A, at
+// most `size`: each search narrows the range of the next.
+std::size_t PlainBytes(const char* text, std::size_t size) {
+  for (const char stop : {'\n', '\r', '\x1a'}) {
+    const void* found = std::memchr(text, stop, size);
+    if (found != nullptr) size = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+  }
+  return size;
+}
+
+// ReadLine's work: the line's text, or an empty view when ReadLine gives
+// false. The text lies in the stream's buffer when the whole line was there,
+// else in `buffer`; either stays valid until the stream is read again.
+std::string_view ReadLineText(platform::TextReader& in,
+                              std::array<char, kMaxLine>& buffer) {
+  // Most lines lie whole in the stream's buffer, line feed (or CR LF)
+  // included, with nothing else to translate: they are taken where they are.
+  const std::string_view whole = in.Buffered();
+  const std::size_t wholeRoom = std::min(whole.size(), kMaxLine);
+  const std::size_t wholeLength = PlainBytes(whole.data(), wholeRoom);
+  std::size_t lineEnd = 0;
+  if (wholeLength < wholeRoom && whole[wholeLength] == '\n') {
+    lineEnd = 1;
+  } else if (wholeLength < wholeRoom && whole[wholeLength] == '\r' &&
+             wholeLength + 1 < whole.size() && whole[wholeLength + 1] == '\n') {
+    lineEnd = 2;
+  }
+  if (wholeLength > 0 && lineEnd > 0 && whole[0] != '\0') {
+    in.Skip(wholeLength + lineEnd);
+    const std::string_view text = whole.substr(0, wholeLength);
+    // The text ends at the first NUL byte.
+    return text.substr(0, text.find('\0'));
+  }
+
   std::size_t length = 0;
   // A line feed that comes first stays unread.
-  while (length < kMaxLineLength) {
+  while (length < kMaxLine) {
+    // Plain bytes are taken straight from the stream's buffer, up to the line
+    // feed or a byte that needs the stream's translation.
+    const std::string_view pending = in.Buffered();
+    const std::size_t room = std::min(pending.size(), kMaxLine - length);
+    const std::size_t plain = PlainBytes(pending.data(), room);
+    std::memcpy(buffer.data() + length, pending.data(), plain);
+    in.Skip(plain);
+    length += plain;
+    if (plain < room && pending[plain] == '\n') break;
+    if (length == kMaxLine) break;
+    // A CR, a 0x1A byte or the end of the buffer: one character through the
+    // stream's translation.
     const int c = in.Peek();
     if (c == platform::TextReader::kEnd || c == '\n') break;
     buffer[length++] = static_cast<char>(in.Get());
@@ -109,16 +156,23 @@ bool ReadLine(platform::TextReader& in, std::string* line) {
   // One more character ends the line: its line feed, or the end of input. A
   // line that is empty or begins with a NUL byte leaves its line feed unread,
   // so no later line is read either.
-  if (buffer[0] != '\0') {
-    const int c = in.Get();
-    // Anything else is the 1,000th character of an overlong line, now
-    // consumed; the next read starts at the 1,001st.
-    if (c != '\n' && c != platform::TextReader::kEnd) buffer[0] = '\0';
-  }
+  if (length == 0 || buffer[0] == '\0') return {};
+  const int c = in.Get();
+  // Anything else is the 1,000th character of an overlong line, now
+  // consumed; the next read starts at the 1,001st.
+  if (c != '\n' && c != platform::TextReader::kEnd) return {};
   // A line cut short by a read error is no line either.
-  if (in.failed()) buffer[0] = '\0';
+  if (in.failed()) return {};
   // The text ends at the first NUL byte.
-  line->assign(buffer.data());
+  const std::string_view text(buffer.data(), length);
+  return text.substr(0, text.find('\0'));
+}
+
+}  // namespace
+
+bool ReadLine(platform::TextReader& in, std::string* line) {
+  std::array<char, kMaxLine> buffer;
+  line->assign(ReadLineText(in, buffer));
   return !line->empty();
 }
 
@@ -166,8 +220,9 @@ bool ParseCsvRow(std::string_view line, CsvRow* row) {
 }
 
 bool ReadCsvRow(platform::TextReader& in, CsvRow* row) {
-  std::string line;
-  if (!ReadLine(in, &line)) return false;
+  std::array<char, kMaxLine> buffer;
+  const std::string_view line = ReadLineText(in, buffer);
+  if (line.empty()) return false;
   return ParseCsvRow(line, row);
 }
 

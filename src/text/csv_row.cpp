@@ -17,6 +17,14 @@ constexpr std::array<std::string_view, 2> kStyleWords = {"Monitor", "Desktop"};
 
 constexpr std::string_view kUnknownWord = "unknown";
 
+constexpr bool AllFit(const auto& words) {
+  for (const std::string_view word : words) {
+    if (word.size() > kMaxColumnWord) return false;
+  }
+  return true;
+}
+static_assert(AllFit(kSizeWords) && AllFit(kStyleWords) && kUnknownWord.size() <= kMaxColumnWord);
+
 }  // namespace
 
 std::string_view SizeWord(std::int32_t size) {

@@ -1,6 +1,7 @@
 #pragma once
 // One playlist entry in the form of a text row, and the words of its columns.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ struct CsvRow {
   ScreenStyle style = ScreenStyle::Monitor;
   float speed = 0.0f;
 };
+
+// The longest word SizeWord and StyleWord give.
+inline constexpr std::size_t kMaxColumnWord = 15;
 
 // The word of the Size column for a size value; "unknown" outside 0 to 6.
 std::string_view SizeWord(std::int32_t size);

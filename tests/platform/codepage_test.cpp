@@ -150,6 +150,46 @@ TEST(Codepage, EveryTwoByteStringRoundTrips) {
   }
 }
 
+// ASCII goes through in runs of several characters: a character that is not
+// ASCII, at every place before, inside and after such runs, is converted
+// exactly as it is alone.
+TEST(Codepage, CharactersBetweenAsciiRunsConvertAsAlone) {
+  const DecodeCase specials[] = {
+      {"two-byte", "\xC3\xA9", Wide({0xE9})},
+      {"escaped byte", "\xFF", Wide({0xDCFF})},
+      {"four-byte", "\xF0\x9F\x8E\xAC", Wide({0xD83C, 0xDFAC})},
+      {"first non-ASCII", "\xC2\x80", Wide({0x80})},
+      // Units whose low byte looks like ASCII.
+      {"U+0141", "\xC5\x81", Wide({0x141})},
+      {"U+4E00", "\xE4\xB8\x80", Wide({0x4E00})},
+  };
+  for (const DecodeCase& special : specials) {
+    for (std::size_t before = 0; before <= 18; ++before) {
+      for (std::size_t after = 0; after <= 18; after += 3) {
+        const std::string head(before, '\x7F');
+        const std::string tail(after, 'a');
+        const std::string narrow = head + special.narrow + tail;
+        const WideString expected =
+            WideString(before, 0x7F) + special.wide + WideString(after, u'a');
+        WideString wide;
+        ASSERT_TRUE(AnsiToWide(narrow, &wide));
+        ASSERT_EQ(wide, expected) << special.name << " after " << before;
+        std::string back;
+        ASSERT_TRUE(WideToAnsi(wide, &back));
+        ASSERT_EQ(back, narrow) << special.name << " after " << before;
+      }
+    }
+  }
+  // A lone surrogate that no escape stands for, anywhere in a run.
+  for (std::size_t at = 0; at < 20; ++at) {
+    WideString wide(20, u'b');
+    wide[at] = 0xD800;
+    std::string narrow;
+    ASSERT_TRUE(WideToAnsi(wide, &narrow));
+    EXPECT_EQ(narrow, std::string(at, 'b') + "\xEF\xBF\xBD" + std::string(19 - at, 'b')) << at;
+  }
+}
+
 TEST(Codepage, RandomByteStringsRoundTrip) {
   std::mt19937 random(20240611);
   // Bytes drawn mostly from the ranges where UTF-8 is decided: leads,

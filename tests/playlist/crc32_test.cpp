@@ -50,5 +50,38 @@ TEST(Crc32Test, AnySplitOfTheInputGivesTheBitwiseResult) {
   EXPECT_EQ(empty.value(), 0u);
 }
 
+// The run-time path (carry-less folding where the processor has it) against
+// the tables: every length across the folding path's thresholds, each start
+// alignment, and registers other than the initial one.
+TEST(Crc32Test, RunTimePathMatchesTheTables) {
+  if (!crc32_detail::HasFoldingPath()) GTEST_SKIP() << "this processor folds through the tables";
+  std::vector<std::uint8_t> bytes(2048 + 16);
+  std::uint32_t state = 99;
+  for (std::uint8_t& b : bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(state >> 24);
+  }
+  for (const std::uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+      for (std::size_t size = 0; size <= 2048; size += (size < 300 ? 1 : 61)) {
+        const std::uint8_t* data = bytes.data() + offset;
+        ASSERT_EQ(crc32_detail::UpdateAtRunTime(start, data, size),
+                  crc32_detail::UpdateWithTables(start, data, size))
+            << "size " << size << ", offset " << offset << ", start " << start;
+      }
+    }
+  }
+}
+
+// A long input of zeros and ones against the bit-at-a-time reference, so
+// that both paths are tied to the polynomial and not only to each other.
+TEST(Crc32Test, LongInputMatchesTheBitwiseResult) {
+  std::vector<std::uint8_t> bytes(100000, 0);
+  for (std::size_t i = 0; i < bytes.size(); i += 7) bytes[i] = 0xFF;
+  Crc32 crc;
+  crc.Update(bytes.data(), bytes.size());
+  EXPECT_EQ(crc.value(), BitwiseCrc(bytes));
+}
+
 }  // namespace
 }  // namespace trelmox

@@ -35,6 +35,17 @@ std::vector<std::uint8_t> Hex(const std::string& text) {
   return bytes;
 }
 
+// The verdict of a check fed `bytes` in pieces of `piece` bytes.
+DecodeError CheckInPieces(const std::vector<std::uint8_t>& bytes, std::size_t piece,
+                          vorn::Layout* layout = nullptr) {
+  vorn::FileCheck check(bytes);
+  for (std::size_t available = 0; available < bytes.size(); available += piece)
+    check.Advance(available);
+  check.Advance(bytes.size());
+  vorn::Layout ignored;
+  return check.Finish(layout != nullptr ? layout : &ignored);
+}
+
 // Two entries, every field distinct, pinned byte by byte.
 std::vector<std::uint8_t> GoldenFile() {
   return Hex(
@@ -266,6 +277,52 @@ TEST(VornFormatTest, MalformedFilesAreRejectedForTheirReason) {
     EntryBlocks entries;
     EXPECT_EQ(DecodeBytes(c.bytes, &entries), c.expected) << c.what;
     EXPECT_EQ(entries.count(), 0u) << c.what;
+    EXPECT_EQ(CheckInPieces(c.bytes, 1), c.expected) << c.what;
+    EXPECT_EQ(CheckInPieces(c.bytes, 7), c.expected) << c.what;
+  }
+}
+
+// A file checked as it arrives, in pieces of every size, gets the verdict
+// and layout of the whole file's check.
+TEST(VornFormatTest, CheckingInPiecesGivesTheWholeFilesVerdict) {
+  const std::vector<std::uint8_t> golden = GoldenFile();
+  vorn::Layout whole;
+  ASSERT_EQ(vorn::ParseFile(golden, &whole), DecodeError::kNone);
+  for (std::size_t piece = 1; piece <= golden.size(); ++piece) {
+    vorn::Layout layout;
+    ASSERT_EQ(CheckInPieces(golden, piece, &layout), DecodeError::kNone) << piece;
+    EXPECT_EQ(layout.entriesBegin, whole.entriesBegin);
+    EXPECT_EQ(layout.entriesEnd, whole.entriesEnd);
+    EXPECT_EQ(layout.count, whole.count);
+  }
+  // A check that never saw the whole file gives no layout.
+  vorn::FileCheck partial(golden);
+  partial.Advance(golden.size() - 30);
+  vorn::Layout layout;
+  EXPECT_NE(partial.Finish(&layout), DecodeError::kNone);
+}
+
+// Names are scanned several units at a time: a NUL unit is found at every
+// place of names of every length up to three words and a tail, and units
+// with one zero byte (even in neighbouring units) are no NUL.
+TEST(VornFormatTest, NulUnitIsFoundAnywhereAndHalfZeroUnitsAreNot) {
+  const WideChar halfZero[] = {0x0100, 0x0041, 0x8000, 0x00FF, 0xFF00, 0x0001, 0x0080};
+  for (std::size_t length = 1; length <= 13; ++length) {
+    WideString name;
+    for (std::size_t i = 0; i < length; ++i) name.push_back(halfZero[i % std::size(halfZero)]);
+    EntryBlocks clean;
+    AppendEntry(&clean, PatternItem(1), name);
+    EntryBlocks decoded;
+    EXPECT_EQ(DecodeBytes(EncodeToBytes(clean), &decoded), DecodeError::kNone) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      WideString withNul = name;
+      withNul[at] = 0;
+      EntryBlocks entries;
+      AppendEntry(&entries, PatternItem(1), withNul);
+      EntryBlocks rejected;
+      EXPECT_EQ(DecodeBytes(EncodeToBytes(entries), &rejected), DecodeError::kNulInName)
+          << "length " << length << ", NUL at " << at;
+    }
   }
 }
 

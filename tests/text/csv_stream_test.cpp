@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ TEST(ReadLine, LinesAndWhereReadingStops) {
       {"0x1A inside a line", "ab\x1a" "cd\nef\n", {"ab", f, f, f}},
       {"NUL inside ends the text", std::string("ab\0cd\nef\n", 9), {"ab", "ef", f, f}},
       {"NUL first leaves the LF", std::string("\0ab\nef\n", 7), {f, f, f, f}},
+      {"NUL first on a later line", std::string("a\n\0b\nc\n", 8), {"a", f, f, f}},
+      {"NUL first on a later CR LF line", std::string("a\r\n\0b\r\nc\r\n", 11), {"a", f, f, f}},
       {"999 characters", x999 + "\nb\n", {x999, "b", f, f}},
       {"999 characters, CR LF", x999 + "\r\nb\r\n", {x999, "b", f, f}},
       {"999 characters at the end", x999, {x999, f, f, f}},
@@ -75,6 +78,66 @@ TEST(ReadLine, LinesAndWhereReadingStops) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ReadLines(c.bytes), c.results) << c.what;
+  }
+}
+
+// ReadLine as the stream's one-character calls define it, to check the line
+// reader that takes plain bytes in bulk.
+bool ReadLineByCharacters(TextReader& in, std::string* line) {
+  std::string text;
+  while (text.size() < static_cast<std::size_t>(kMaxLineLength)) {
+    const int c = in.Peek();
+    if (c == TextReader::kEnd || c == '\n') break;
+    text += static_cast<char>(in.Get());
+  }
+  bool ok = !text.empty() && text[0] != '\0';
+  if (ok) {
+    const int c = in.Get();
+    ok = c == '\n' || c == TextReader::kEnd;
+  }
+  if (in.failed()) ok = false;
+  *line = ok ? text.substr(0, text.find('\0')) : std::string();
+  return !line->empty();
+}
+
+// Files of several stream buffers with CRs, CR LF pairs, NULs and lines of
+// every length up to past the limit, some with a 0x1A somewhere, read line
+// by line both ways.
+TEST(ReadLine, MatchesTheCharacterByCharacterReader) {
+  std::mt19937 random(7);
+  for (int file = 0; file < 8; ++file) {
+    std::string bytes;
+    while (bytes.size() < 200000) {
+      // Short lines, lines up to the limit, and overlong ones whose rest
+      // (from the 1,001st character) is read as a line of its own.
+      const std::size_t length = random() % 4 != 0   ? 1 + random() % 120
+                                 : random() % 2 == 0 ? 900 + random() % 100
+                                                     : 1001 + random() % 100;
+      for (std::size_t i = 0; i < length; ++i) {
+        const auto pick = random() % 100;
+        // A line that begins with a NUL would end the reading for good.
+        const bool starts = i == 0 || i == 1000;
+        bytes += starts ? 'L' : pick < 4 ? '\r' : pick < 6 ? '\0' : static_cast<char>('a' + pick % 26);
+      }
+      bytes += random() % 2 == 0 ? "\r\n" : "\n";
+    }
+    if (file % 2 == 1) bytes[bytes.size() / 2 + random() % (bytes.size() / 2)] = '\x1a';
+    testing::TempDir dir;
+    const std::string path = dir.File("lines.csv");
+    testing::WriteBytes(path, bytes);
+    std::unique_ptr<TextReader> bulk = TextReader::Open(path);
+    std::unique_ptr<TextReader> single = TextReader::Open(path);
+    ASSERT_TRUE(bulk && single);
+    std::size_t lines = 0;
+    for (int read = 0; read < 4000; ++read) {
+      std::string expected;
+      std::string line = "stale";
+      const bool expectedOk = ReadLineByCharacters(*single, &expected);
+      ASSERT_EQ(ReadLine(*bulk, &line), expectedOk) << "file " << file << ", read " << read;
+      ASSERT_EQ(line, expected) << "file " << file << ", read " << read;
+      lines += expectedOk ? 1 : 0;
+    }
+    EXPECT_GT(lines, 100u) << "file " << file;
   }
 }
 
@@ -199,6 +262,22 @@ TEST(WriteCsv, NamesAreWrittenWholeAndUnescaped) {
     RowValues v;
     v.fileName = name;
     EXPECT_EQ(WrittenRow(v), "\"" + name + "\",1,Maximized,no,0,Monitor,1.00\r\n");
+  }
+  // The longest row ends for every name length around the point where a row
+  // no longer fits in one piece.
+  const std::string longestTail =
+      "\",9999,Double Original,yes,-2147483648,unknown,-"
+      "1000000000000000000000000000000000000000.00\r\n";
+  for (std::size_t length = 300; length <= 520; ++length) {
+    RowValues v;
+    v.fileName = std::string(length, 'n');
+    v.loops = -1;
+    v.size = 6;
+    v.bounce = 1;
+    v.volume = -2147483647 - 1;
+    v.style = 7;
+    v.speed = -std::numeric_limits<float>::infinity();
+    ASSERT_EQ(WrittenRow(v), "\"" + v.fileName + longestTail) << length;
   }
 }
 
