@@ -3,12 +3,14 @@
 // conversion fails with status 1 and the first finishes whole; two imports
 // replacing the same playlist leave one of the two complete playlists.
 //
-// To make the overlap certain, the first process is paused (SIGSTOP) while it
-// holds the file open, and resumed once the second has run.
+// To make the overlap certain, the first process is stopped (SIGSTOP) while it
+// holds the file, and let go on once the second has run.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "e2e/run_tool.h"
 #include "support/temp_dir.h"
@@ -37,47 +39,59 @@ class Concurrency : public ::testing::Test {
     ASSERT_EQ(RunTool({"list.csv", "list.vorn"}, options_).status, 0);
   }
 
+  // Runs the tool with `args` until it holds `held`, stops it there, runs
+  // `meanwhile`, lets it go on and returns how it ended. A fast run may let
+  // go of the file before it can be stopped; it is then run again.
+  ToolRun RunWhileHeld(const std::vector<std::string>& args, const std::string& held,
+                       const std::function<void()>& meanwhile) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      RunningTool holder(args, options_);
+      if (!holder.PauseHolding(dir_.File(held))) {
+        holder.Finish();
+        continue;
+      }
+      meanwhile();
+      holder.Resume();
+      return holder.Finish();
+    }
+    ADD_FAILURE() << "the tool never held " << held << " long enough to be stopped";
+    return {};
+  }
+
   TempDir dir_;
   RunOptions options_;
   std::string csv_;
 };
 
 TEST_F(Concurrency, TwoExportsToOneFile) {
-  RunningTool first({"list.vorn", "out.csv"}, options_);
-  ASSERT_TRUE(first.WaitUntilHeld(dir_.File("out.csv")));
-  first.Pause();
-  const ToolRun second = RunTool({"list.vorn", "out.csv"}, options_);
-  first.Resume();
-  const ToolRun firstRun = first.Finish();
-
+  ToolRun second;
+  const ToolRun first = RunWhileHeld({"list.vorn", "out.csv"}, "out.csv", [&] {
+    second = RunTool({"list.vorn", "out.csv"}, options_);
+  });
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.out + second.err, "");
-  EXPECT_EQ(firstRun.status, 0);
+  EXPECT_EQ(first.status, 0);
   EXPECT_EQ(ReadBytes(dir_.File("out.csv")), csv_);
 }
 
 TEST_F(Concurrency, AnImportCannotReadATextFileBeingWritten) {
-  RunningTool exporter({"list.vorn", "out.csv"}, options_);
-  ASSERT_TRUE(exporter.WaitUntilHeld(dir_.File("out.csv")));
-  exporter.Pause();
-  const ToolRun importer = RunTool({"out.csv", "other.vorn"}, options_);
-  exporter.Resume();
-
+  ToolRun importer;
+  const ToolRun exporter = RunWhileHeld({"list.vorn", "out.csv"}, "out.csv", [&] {
+    importer = RunTool({"out.csv", "other.vorn"}, options_);
+  });
   EXPECT_EQ(importer.status, 1);
   EXPECT_FALSE(Exists(dir_.File("other.vorn")));
-  EXPECT_EQ(exporter.Finish().status, 0);
+  EXPECT_EQ(exporter.status, 0);
   EXPECT_EQ(ReadBytes(dir_.File("out.csv")), csv_);
 }
 
 TEST_F(Concurrency, AnExportCannotWriteATextFileBeingRead) {
-  RunningTool importer({"list.csv", "other.vorn"}, options_);
-  ASSERT_TRUE(importer.WaitUntilHeld(dir_.File("list.csv")));
-  importer.Pause();
-  const ToolRun exporter = RunTool({"list.vorn", "list.csv"}, options_);
-  importer.Resume();
-
+  ToolRun exporter;
+  const ToolRun importer = RunWhileHeld({"list.csv", "other.vorn"}, "list.csv", [&] {
+    exporter = RunTool({"list.vorn", "list.csv"}, options_);
+  });
   EXPECT_EQ(exporter.status, 1);
-  EXPECT_EQ(importer.Finish().status, 0);
+  EXPECT_EQ(importer.status, 0);
   EXPECT_EQ(ReadBytes(dir_.File("list.csv")), csv_) << "the source was emptied under its reader";
   EXPECT_EQ(ReadBytes(dir_.File("other.vorn")), ReadBytes(dir_.File("list.vorn")));
 }

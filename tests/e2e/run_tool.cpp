@@ -110,10 +110,25 @@ RunningTool::~RunningTool() {
   }
 }
 
-bool RunningTool::WaitUntilHeld(const std::string& path) {
+bool RunningTool::Holds(const std::string& path) const {
   std::error_code error;
   const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-  const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd", error)) {
+    if (std::filesystem::read_symlink(fd.path(), error) != target) continue;
+    // On Windows the share mode is granted before the file is open at all;
+    // on POSIX the lock is taken just after the open, and the kernel lists
+    // it among the descriptor's details.
+    if (TestingWindowsBuild()) return true;
+    std::ifstream details(proc + "/fdinfo/" + fd.path().filename().string());
+    for (std::string line; std::getline(details, line);) {
+      if (line.rfind("lock:", 0) == 0) return true;
+    }
+  }
+  return false;
+}
+
+bool RunningTool::PauseHolding(const std::string& path) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
     siginfo_t info{};
@@ -121,24 +136,21 @@ bool RunningTool::WaitUntilHeld(const std::string& path) {
         info.si_pid == pid_) {
       return false;  // it ended
     }
-    for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
-      if (std::filesystem::read_symlink(fd.path(), error) != target) continue;
-      // On Windows the share mode is granted before the file is open at all;
-      // on POSIX the lock is taken just after the open, and the kernel lists
-      // it among the descriptor's details.
-      if (TestingWindowsBuild()) return true;
-      std::ifstream details("/proc/" + std::to_string(pid_) + "/fdinfo/" +
-                         fd.path().filename().string());
-      for (std::string line; std::getline(details, line);) {
-        if (line.rfind("lock:", 0) == 0) return true;
-      }
+    if (Holds(path)) {
+      // The process may let go between the look and the stop: look again
+      // once it has stopped.
+      kill(pid_, SIGSTOP);
+      info = {};
+      waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOWAIT);
+      if (info.si_code == CLD_STOPPED && Holds(path)) return true;
+      Resume();
+      return false;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   return false;
 }
 
-void RunningTool::Pause() { kill(pid_, SIGSTOP); }
 void RunningTool::Resume() { kill(pid_, SIGCONT); }
 
 ToolRun RunningTool::Finish() {

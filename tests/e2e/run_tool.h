@@ -37,15 +37,17 @@ class RunningTool {
   RunningTool& operator=(const RunningTool&) = delete;
 
   int pid() const { return pid_; }
-  // True once the process holds `path` open, its lock or share mode taken;
-  // false when it ended first or did not within a few seconds.
-  bool WaitUntilHeld(const std::string& path);
-  void Pause();   // SIGSTOP
+  // Stops the process (SIGSTOP) while it holds `path` open with its lock or
+  // share mode taken. False, and the process running on, when it let go of
+  // the file or ended first, or did not take it within a few seconds.
+  bool PauseHolding(const std::string& path);
   void Resume();  // SIGCONT
   // Waits for the process to end and returns its status and output.
   ToolRun Finish();
 
  private:
+  bool Holds(const std::string& path) const;
+
   int pid_ = -1;
   int outFd_ = -1;
   int errFd_ = -1;
