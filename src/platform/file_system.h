@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/wide_char.h"
 
@@ -91,5 +92,20 @@ class AtomicFileWriter {
   NativePath final_path_;
   bool failed_ = false;
 };
+
+// Moving and destroying are the same on every system: only Close differs.
+inline File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+inline File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (is_open()) Close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+inline File::~File() {
+  if (is_open()) Close();
+}
 
 }  // namespace trelmox::platform

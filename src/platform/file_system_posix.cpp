@@ -171,20 +171,6 @@ std::string ResolveDestination(const std::string& path) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) Close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-File::~File() {
-  if (is_open()) Close();
-}
-
 bool File::OpenForReading(const std::string& path, File* file) {
   *file = File();
   const int descriptor = OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC, 0);

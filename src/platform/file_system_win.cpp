@@ -108,20 +108,6 @@ bool IsExistingFolder(const WideString& path) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (is_open()) Close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-File::~File() {
-  if (is_open()) Close();
-}
-
 bool File::OpenForReading(const std::string& path, File* file) {
   *file = File();
   int fd = -1;
