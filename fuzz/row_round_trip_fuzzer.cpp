@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz_input_file.h"
+#include "fuzz_rows.h"
 #include "text/csv_reader.h"
 #include "text/csv_writer.h"
 #include "text/speed_text.h"
@@ -68,13 +69,6 @@ void CheckRoundTrip(const trelmox::CsvRow& row) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = trelmox::fuzzing::ScratchPath(".csv");
-  trelmox::fuzzing::WriteScratch(path, data, size);
-  auto in = trelmox::platform::TextReader::Open(path);
-  if (!in) std::abort();
-  std::string header;
-  trelmox::ReadLine(*in, &header);
-  trelmox::CsvRow row;
-  while (trelmox::ReadCsvRow(*in, &row)) CheckRoundTrip(row);
+  trelmox::fuzzing::ForEachRow(data, size, CheckRoundTrip);
   return 0;
 }
