@@ -101,9 +101,13 @@ int CreateTempBeside(const WideString& final_path, WideString* temp_path) {
   return CreateUniqueFile(FolderOf(final_path) + L"~trelmox-", L".tmp", temp_path);
 }
 
-bool IsExistingFolder(const WideString& path) {
+// A folder cannot be replaced by a file, and a read-only file is not
+// replaced behind its owner's back. Windows' rename refuses a read-only
+// destination too, but Wine's does not.
+bool IsIrreplaceable(const WideString& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
 }
 
 }  // namespace
@@ -177,9 +181,8 @@ bool AtomicFileWriter::Begin(const WideString& path) {
   failed_ = true;  // until a temporary file exists
   if (path.empty()) return false;
   final_path_ = path;
-  // A folder cannot be replaced by a file; fail before leaving anything
-  // behind.
-  if (IsExistingFolder(final_path_)) return false;
+  // Fail before leaving anything behind.
+  if (IsIrreplaceable(final_path_)) return false;
   const int fd = CreateTempBeside(final_path_, &temp_path_);
   if (fd < 0) {
     temp_path_.clear();

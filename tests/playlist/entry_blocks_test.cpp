@@ -71,7 +71,7 @@ TEST(EntryBlocksTest, InsertsAnywhereKeepOrder) {
     last = position;
     const std::size_t nameLength = id % 97 == 0 ? 40000 : next() % 300;
     ASSERT_TRUE(InsertEntry(&entries, position, id, nameLength));
-    model.insert(model.begin() + position, id);
+    model.insert(model.begin() + static_cast<std::ptrdiff_t>(position), id);
   }
   ASSERT_EQ(entries.count(), model.size());
   EXPECT_EQ(Ids(entries), model);

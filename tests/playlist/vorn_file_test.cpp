@@ -214,7 +214,7 @@ TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
     ASSERT_EQ(store->Save(Wide(path).c_str(), 0), S_OK);
     EXPECT_LE(watch.peak(), (std::size_t{1} << 20) + (std::size_t{64} << 10));
   }
-  const std::size_t fileSize = std::filesystem::file_size(path);
+  const auto fileSize = static_cast<std::size_t>(std::filesystem::file_size(path));
   ASSERT_EQ(fileSize, 20 + kEntries * (100 + 120));
 
   StorePtr store = NewStore();

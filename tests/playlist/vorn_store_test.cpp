@@ -6,8 +6,13 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <thread>
+#endif
 
 #include "platform/com.h"
 #include "playlist/playlist_store.h"
@@ -32,6 +37,36 @@ HRESULT Add(IPlaylistStore& store, const WideString& name, std::int32_t position
   WideString copy = name;
   item.fileName = copy.data();
   return store.AddItem(&item, position);
+}
+
+// Runs work(first) and work(second) on two threads at once. The Windows
+// build's C++ runtime (the compiler's win32 thread model) has no std::thread.
+template <typename Work>
+void RunOnTwoThreads(Work& work, WideChar first, WideChar second) {
+#ifdef _WIN32
+  struct Job {
+    Work* work;
+    WideChar tag;
+    static DWORD WINAPI Run(void* job) {
+      auto* self = static_cast<Job*>(job);
+      (*self->work)(self->tag);
+      return 0;
+    }
+  };
+  Job jobs[] = {{&work, first}, {&work, second}};
+  HANDLE threads[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    threads[i] = CreateThread(nullptr, 0, &Job::Run, &jobs[i], 0, nullptr);
+    ASSERT_NE(threads[i], nullptr);
+  }
+  WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+  for (HANDLE thread : threads) CloseHandle(thread);
+#else
+  std::thread one(work, first);
+  std::thread two(work, second);
+  one.join();
+  two.join();
+#endif
 }
 
 class VornStoreTest : public ::testing::Test {
@@ -81,7 +116,7 @@ TEST_F(VornStoreTest, CreatedThroughComOnceRegistered) {
 
 TEST_F(VornStoreTest, UnusedSlotsAreNotImplemented) {
   StorePtr store = NewStore();
-  using Slot = HRESULT (IPlaylistStore::*)();
+  using Slot = decltype(&IPlaylistStore::NotUsed1);  // with the interface's calling convention
   const Slot slots[] = {&IPlaylistStore::NotUsed1, &IPlaylistStore::NotUsed2,
                         &IPlaylistStore::NotUsed3, &IPlaylistStore::NotUsed4,
                         &IPlaylistStore::NotUsed5, &IPlaylistStore::NotUsed6};
@@ -191,10 +226,7 @@ TEST_F(VornStoreTest, ConcurrentCallsOnOneInstanceStayWhole) {
       ASSERT_EQ(store->GetCount(&count), S_OK);
     }
   };
-  std::thread first(addMany, WIDE('a'));
-  std::thread second(addMany, WIDE('b'));
-  first.join();
-  second.join();
+  RunOnTwoThreads(addMany, WIDE('a'), WIDE('b'));
   ASSERT_EQ(CountOf(*store), 2u * kPerThread);
   const Names names = RemainingNames(*store);
   EXPECT_EQ(std::set<WideString>(names.begin(), names.end()).size(), 2u * kPerThread);

@@ -4,12 +4,35 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
 
 namespace trelmox::testing {
+namespace {
+
+#ifdef _WIN32
+// The Windows runtime has no mkdtemp: random names until one is new.
+char* mkdtemp(char* pattern) {
+  const std::size_t length = std::strlen(pattern);
+  if (length < 6) return nullptr;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t i = length - 6; i < length; ++i) {
+      pattern[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+    }
+    std::error_code error;
+    if (std::filesystem::create_directory(pattern, error)) return pattern;
+    if (error) return nullptr;
+  }
+  return nullptr;
+}
+#endif
+
+}  // namespace
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "trelmox-test-XXXXXX").string();

@@ -1,0 +1,87 @@
+// The system's conversion between the ANSI code page and UTF-16. Under Wine
+// with LC_ALL=C.UTF-8 (as scripts/windows/unit-tests runs it) the ANSI code
+// page is 1252.
+
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+namespace trelmox::platform {
+namespace {
+
+// The 1252 code page's characters for the bytes 0x80..0x9F, where it departs
+// from ISO 8859-1; 0 where it defines none.
+constexpr unsigned kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 0x88
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 0x98
+};
+
+class AnsiCodePage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GetACP(), 1252u) << "these cases are written for code page 1252 "
+                                  "(under Wine: LC_ALL=C.UTF-8)";
+  }
+};
+
+TEST_F(AnsiCodePage, EveryDefinedByteRoundTrips) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
+  WideString wide;
+  ASSERT_TRUE(AnsiToWide(all, &wide));
+  ASSERT_EQ(wide.size(), 256u);  // one character per byte, the NUL included
+
+  std::string defined;
+  WideString expected;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const bool high = byte >= 0x80 && byte < 0xA0;
+    const unsigned character = high ? kWindows1252High[byte - 0x80] : byte;
+    if (character == 0 && byte != 0) continue;
+    EXPECT_EQ(static_cast<unsigned>(wide[byte]), character) << "byte " << std::hex << byte;
+    defined += static_cast<char>(byte);
+    expected += static_cast<WideChar>(character);
+  }
+  ASSERT_EQ(defined.size(), 251u);
+
+  std::string back;
+  ASSERT_TRUE(WideToAnsi(expected, &back));
+  EXPECT_EQ(back, defined);
+  // And the whole range, as the system maps it.
+  ASSERT_TRUE(WideToAnsi(wide, &back));
+  EXPECT_EQ(back, all);
+}
+
+TEST_F(AnsiCodePage, CharactersWithoutAnAnsiFormBecomeTheDefaultCharacter) {
+  const struct {
+    WideString wide;
+    std::string narrow;
+  } cases[] = {
+      {L"a\u4E2Db", "a?b"},             // CJK
+      {L"\u0416.vorn", "?.vorn"},       // Cyrillic
+      {L"x\xD800y", "x?y"},             // an unpaired surrogate
+      {L"\u20AC\u00E9", "\x80\xE9"},    // both have a form
+      {std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    std::string narrow = "stale";
+    ASSERT_TRUE(WideToAnsi(c.wide, &narrow));
+    EXPECT_EQ(narrow, c.narrow);
+  }
+}
+
+TEST_F(AnsiCodePage, EmptyTextConvertsToEmpty) {
+  WideString wide = L"stale";
+  ASSERT_TRUE(AnsiToWide("", &wide));
+  EXPECT_TRUE(wide.empty());
+  std::string narrow = "stale";
+  ASSERT_TRUE(WideToAnsi(L"", &narrow));
+  EXPECT_TRUE(narrow.empty());
+}
+
+}  // namespace
+}  // namespace trelmox::platform
