@@ -93,7 +93,7 @@ class AtomicFileWriter {
   bool failed_ = false;
 };
 
-// Moving and destroying are the same on every system: only Close differs.
+// The same on every system: only opening, closing and committing differ.
 inline File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
 
 inline File& File::operator=(File&& other) noexcept {
@@ -106,6 +106,12 @@ inline File& File::operator=(File&& other) noexcept {
 
 inline File::~File() {
   if (is_open()) Close();
+}
+
+inline bool AtomicFileWriter::Write(const void* data, std::size_t size) {
+  if (failed_ || !temp_.is_open()) return false;
+  if (!temp_.Write(data, size)) failed_ = true;
+  return !failed_;
 }
 
 }  // namespace trelmox::platform

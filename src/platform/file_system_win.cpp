@@ -193,12 +193,6 @@ bool AtomicFileWriter::Begin(const WideString& path) {
   return true;
 }
 
-bool AtomicFileWriter::Write(const void* data, std::size_t size) {
-  if (failed_ || !temp_.is_open()) return false;
-  if (!temp_.Write(data, size)) failed_ = true;
-  return !failed_;
-}
-
 bool AtomicFileWriter::Commit() {
   if (failed_ || !temp_.is_open()) {
     Abandon();
