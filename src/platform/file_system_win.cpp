@@ -204,11 +204,22 @@ bool AtomicFileWriter::Commit() {
     return false;
   }
   // Fails, leaving the destination as it was, while someone else has the
-  // destination open or it is read-only.
-  if (!MoveFileExW(temp_path_.c_str(), final_path_.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    Abandon();
-    return false;
+  // destination open or it is read-only. Another save replacing the same
+  // file holds it for a moment only: the replace is tried again for about
+  // half a second before the save gives up.
+  constexpr int kAttempts = 25;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(temp_path_.c_str(), final_path_.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      break;
+    }
+    const DWORD error = GetLastError();
+    if (attempt == kAttempts ||
+        (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) {
+      Abandon();
+      return false;
+    }
+    Sleep(20);
   }
   temp_path_.clear();
   failed_ = true;  // the writer is spent either way

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -103,12 +104,29 @@ TEST_F(Concurrency, TwoImportsToOnePlaylistLeaveOneWhole) {
   const std::string b = ReadBytes(dir_.File("b.vorn"));
 
   for (int round = 0; round < 5; ++round) {
+    std::filesystem::remove(dir_.File("same.vorn"));
     RunningTool first({"list.csv", "same.vorn"}, options_);
     RunningTool second({"b.csv", "same.vorn"}, options_);
-    EXPECT_EQ(first.Finish().status, 0);
-    EXPECT_EQ(second.Finish().status, 0);
+    const int firstStatus = first.Finish().status;
+    const int secondStatus = second.Finish().status;
     const std::string result = ReadBytes(dir_.File("same.vorn"));
     EXPECT_TRUE(result == a || result == b) << "a mixed playlist of " << result.size() << " bytes";
+    if (!TestingWindowsBuild()) {
+      // A rename replaces the name in one step, whoever else renames.
+      EXPECT_EQ(firstStatus, 0);
+      EXPECT_EQ(secondStatus, 0);
+    } else {
+      // Windows may refuse a replace while another one is under way, even
+      // after the retries; the import that gave up says so, and the other's
+      // playlist stands.
+      EXPECT_TRUE(firstStatus == 0 || secondStatus == 0);
+      if (firstStatus != 0) {
+        EXPECT_EQ(result, b);
+      }
+      if (secondStatus != 0) {
+        EXPECT_EQ(result, a);
+      }
+    }
   }
 }
 
