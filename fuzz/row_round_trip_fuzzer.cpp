@@ -3,10 +3,12 @@
 // the speed rounded to two decimals.
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "fuzz_input_file.h"
 #include "fuzz_rows.h"
@@ -39,6 +41,20 @@ float WrittenSpeed(float speed) {
   return value;
 }
 
+// The whole content of a file, read without the stream layer's lock: a
+// closed writer's lock can still show for a moment to an open made right
+// after it in the same process (seen once in a million runs as EWOULDBLOCK),
+// and what is tested here is the text, not the lock.
+std::string ReadWritten(const std::string& path) {
+  std::string bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) std::abort();
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+  std::fclose(file);
+  return bytes;
+}
+
 void CheckRoundTrip(const trelmox::CsvRow& row) {
   // The writer does not escape: a name holding a double quote (possible only
   // in the plain shape) cannot come back through the quoted shape.
@@ -55,13 +71,19 @@ void CheckRoundTrip(const trelmox::CsvRow& row) {
       std::abort();
     }
   }
-  auto in = trelmox::platform::TextReader::Open(path);
-  std::string header;
+  // The header, then the row as one line: both end with CR LF.
+  const std::string written = ReadWritten(path);
+  constexpr std::string_view kHeader = "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n";
+  const std::string_view text(written);
+  if (!text.starts_with(kHeader) || !text.ends_with("\r\n")) std::abort();
+  const std::string_view line = text.substr(kHeader.size(), text.size() - kHeader.size() - 2);
+  if (line.find("\r\n") != std::string_view::npos) std::abort();
+
   trelmox::CsvRow again;
-  if (!in || !trelmox::ReadLine(*in, &header) || !trelmox::ReadCsvRow(*in, &again)) std::abort();
-  if (again.fileName != row.fileName || again.loops != ClampedLoops(row.loops) ||
-      again.sizeMode != row.sizeMode || again.bounce != row.bounce || again.volume != row.volume ||
-      again.style != row.style || Bits(again.speed) != Bits(WrittenSpeed(row.speed))) {
+  if (!trelmox::ParseCsvRow(line, &again) || again.fileName != row.fileName ||
+      again.loops != ClampedLoops(row.loops) || again.sizeMode != row.sizeMode ||
+      again.bounce != row.bounce || again.volume != row.volume || again.style != row.style ||
+      Bits(again.speed) != Bits(WrittenSpeed(row.speed))) {
     std::abort();
   }
 }
