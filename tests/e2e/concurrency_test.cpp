@@ -31,6 +31,9 @@ std::string ManyRows(int count, const std::string& tag) {
 
 constexpr int kRows = 20000;
 
+constexpr char kCannotSeeHolds[] =
+    "this kernel does not list flock locks in /proc/<pid>/fdinfo, so a held file cannot be seen";
+
 class Concurrency : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,6 +68,7 @@ class Concurrency : public ::testing::Test {
 };
 
 TEST_F(Concurrency, TwoExportsToOneFile) {
+  if (!CanSeeHolds()) GTEST_SKIP() << kCannotSeeHolds;
   ToolRun second;
   const ToolRun first = RunWhileHeld({"list.vorn", "out.csv"}, "out.csv", [&] {
     second = RunTool({"list.vorn", "out.csv"}, options_);
@@ -76,6 +80,7 @@ TEST_F(Concurrency, TwoExportsToOneFile) {
 }
 
 TEST_F(Concurrency, AnImportCannotReadATextFileBeingWritten) {
+  if (!CanSeeHolds()) GTEST_SKIP() << kCannotSeeHolds;
   ToolRun importer;
   const ToolRun exporter = RunWhileHeld({"list.vorn", "out.csv"}, "out.csv", [&] {
     importer = RunTool({"out.csv", "other.vorn"}, options_);
@@ -87,6 +92,7 @@ TEST_F(Concurrency, AnImportCannotReadATextFileBeingWritten) {
 }
 
 TEST_F(Concurrency, AnExportCannotWriteATextFileBeingRead) {
+  if (!CanSeeHolds()) GTEST_SKIP() << kCannotSeeHolds;
   ToolRun exporter;
   const ToolRun importer = RunWhileHeld({"list.csv", "other.vorn"}, "list.csv", [&] {
     exporter = RunTool({"list.vorn", "list.csv"}, options_);

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,6 +172,23 @@ ToolRun RunningTool::Finish() {
 
 ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options) {
   return RunningTool(args, options).Finish();
+}
+
+bool CanSeeHolds() {
+  if (TestingWindowsBuild()) return true;
+  char path[] = "/tmp/trelmox-lock-probe-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return false;
+  unlink(path);
+  bool listed = false;
+  if (flock(fd, LOCK_SH) == 0) {
+    std::ifstream details("/proc/self/fdinfo/" + std::to_string(fd));
+    for (std::string line; std::getline(details, line);) {
+      if (line.rfind("lock:", 0) == 0) listed = true;
+    }
+  }
+  close(fd);
+  return listed;
 }
 
 std::string ConsoleLines(std::string text) {

@@ -54,6 +54,11 @@ class RunningTool {
   bool finished_ = false;
 };
 
+// True when this system shows which file a process holds: always under Wine
+// (an open file is held), and on Linux when the kernel lists a descriptor's
+// flock in /proc/<pid>/fdinfo.
+bool CanSeeHolds();
+
 // True when the tool under test is the Windows build (TRELMOX_TARGET=windows).
 bool TestingWindowsBuild();
 
