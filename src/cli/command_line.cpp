@@ -22,7 +22,7 @@ bool IsPlaylistPath(std::string_view path) {
          platform::CompareNoCase(path.substr(dot), ".vorn") == 0;
 }
 
-int RunCommandLine(int argc, const char* const* argv, std::string* console) {
+int RunCommandLine(int argc, const char* const* argv, std::string* console, std::string* errors) {
   if (argc != 3) {
     console->append(kUsageLines);
     return 1;
@@ -34,8 +34,10 @@ int RunCommandLine(int argc, const char* const* argv, std::string* console) {
     console->append(kSameTypeLine);
     return 1;
   }
-  const bool converted = sourceIsPlaylist ? ExportPlaylistToCsv(source, destination)
-                                          : ImportCsvToPlaylist(source, destination);
+  Diagnostic diagnostic;
+  const bool converted = sourceIsPlaylist ? ExportPlaylistToCsv(source, destination, &diagnostic)
+                                          : ImportCsvToPlaylist(source, destination, &diagnostic);
+  errors->append(diagnostic.Line());
   return converted ? 0 : 1;
 }
 

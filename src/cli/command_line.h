@@ -13,7 +13,9 @@ bool IsPlaylistPath(std::string_view path);
 
 // Checks the arguments (argv[0] is the tool's own name), runs the conversion
 // they select and returns the exit status: 0 when it succeeded, 1 otherwise.
-// Messages for wrong arguments are appended to `*console`, one per line.
-int RunCommandLine(int argc, const char* const* argv, std::string* console);
+// Messages for wrong arguments are appended to `*console`, one per line; what
+// a conversion says of a failure or a warning is appended to `*errors`, as
+// one line "trelmox: <path>: <reason>".
+int RunCommandLine(int argc, const char* const* argv, std::string* console, std::string* errors);
 
 }  // namespace trelmox

@@ -10,10 +10,12 @@
 int main(int argc, char** argv) {
   trelmox::RegisterVornStore();
   std::string console;
-  const int status = trelmox::RunCommandLine(argc, argv, &console);
+  std::string errors;
+  const int status = trelmox::RunCommandLine(argc, argv, &console, &errors);
   if (!console.empty()) {
     std::fwrite(console.data(), 1, console.size(), stdout);
     std::fflush(stdout);
   }
+  if (!errors.empty()) std::fwrite(errors.data(), 1, errors.size(), stderr);
   return status;
 }

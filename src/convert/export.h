@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/diagnostic.h"
+
 namespace trelmox {
 
 // Converts the ".vorn" playlist at `source` into a text playlist at
@@ -7,6 +9,7 @@ namespace trelmox {
 // store cannot be created, the playlist cannot be loaded, the destination
 // cannot be opened, or reading an entry or writing the text fails; an existing
 // destination is left untouched by every failure before it is opened.
-bool ExportPlaylistToCsv(const char* source, const char* destination);
+// Every failure reports its path and reason to `*diagnostic`.
+bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic* diagnostic);
 
 }  // namespace trelmox

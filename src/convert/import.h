@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/diagnostic.h"
+
 namespace trelmox {
 
 // Converts the text playlist at `source` into a ".vorn" playlist at
@@ -8,6 +10,7 @@ namespace trelmox {
 // and saved. False, with the destination untouched, when the store cannot be
 // created, the source cannot be opened or read, an entry cannot be added, or
 // the save fails.
-bool ImportCsvToPlaylist(const char* source, const char* destination);
+// Every failure reports its path and reason to `*diagnostic`.
+bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic* diagnostic);
 
 }  // namespace trelmox

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "playlist/vorn_store.h"
+
 namespace trelmox {
 namespace {
 
@@ -34,9 +36,9 @@ TEST(IsPlaylistPathTest, TheTextFromTheLastDotDecides) {
   }
 }
 
-int RunArgs(std::vector<const char*> args, std::string* console) {
+int RunArgs(std::vector<const char*> args, std::string* console, std::string* errors) {
   args.insert(args.begin(), "trelmox");
-  return RunCommandLine(static_cast<int>(args.size()), args.data(), console);
+  return RunCommandLine(static_cast<int>(args.size()), args.data(), console, errors);
 }
 
 TEST(RunCommandLineTest, WrongArgumentsPrintTheirMessages) {
@@ -58,16 +60,32 @@ TEST(RunCommandLineTest, WrongArgumentsPrintTheirMessages) {
   };
   for (const Case& c : cases) {
     std::string console;
-    EXPECT_EQ(RunArgs(c.args, &console), 1);
+    std::string errors;
+    EXPECT_EQ(RunArgs(c.args, &console, &errors), 1);
     EXPECT_EQ(console, c.console);
+    EXPECT_EQ(errors, "");
   }
 }
 
-TEST(RunCommandLineTest, FailedConversionsAreSilent) {
-  std::string console;
-  EXPECT_EQ(RunArgs({"/nonexistent/a.vorn", "/nonexistent/b.csv"}, &console), 1);
-  EXPECT_EQ(RunArgs({"/nonexistent/a.csv", "/nonexistent/b.VORN"}, &console), 1);
-  EXPECT_EQ(console, "");
+TEST(RunCommandLineTest, FailedConversionsSayWhyOnTheErrorStreamOnly) {
+  const struct {
+    std::vector<const char*> args;
+    std::string pathInMessage;
+  } cases[] = {
+      {{"/nonexistent/a.vorn", "/nonexistent/b.csv"}, "/nonexistent/a.vorn"},
+      {{"/nonexistent/a.csv", "/nonexistent/b.VORN"}, "/nonexistent/a.csv"},
+  };
+  RegisterVornStore();
+  for (const auto& c : cases) {
+    std::string console;
+    std::string errors;
+    EXPECT_EQ(RunArgs(c.args, &console, &errors), 1);
+    EXPECT_EQ(console, "");
+    const std::string prefix = "trelmox: " + c.pathInMessage + ": ";
+    EXPECT_EQ(errors.rfind(prefix, 0), 0u) << errors;
+    EXPECT_GT(errors.size(), prefix.size() + 1) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+  }
 }
 
 }  // namespace

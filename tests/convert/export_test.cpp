@@ -43,6 +43,7 @@ class ExportTest : public ::testing::Test {
     EXPECT_TRUE(ComIsUninitialised());
   }
   TempDir dir_;
+  Diagnostic diagnostic_;  // what the conversions report; the first report stands
 };
 
 TEST(ItemSizeTest, ItemFieldsMakeTheSize) {
@@ -94,7 +95,7 @@ TEST_F(ExportTest, WritesHeaderAndOneRowPerEntryByteForByte) {
   entries[6] = {.name = "o.avi", .scale = 1.0f, .speed = 0.0f, .screenRelative = 0};
   SavePlaylist(vorn, entries);
 
-  ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str()));
+  ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_));
   EXPECT_EQ(ReadBytes(csv), std::string(kHeader) +
                                 "\"C:\\v\\a.avi\",3,1/2 Screen,yes,80,Desktop,1.00\r\n"
                                 "\"/films/Été, 1999.mkv\",9999,Full Screen,no,0,Monitor,0.13\r\n"
@@ -109,7 +110,7 @@ TEST_F(ExportTest, EmptyPlaylistGivesTheHeaderAlone) {
   const std::string vorn = dir_.File("empty.vorn");
   const std::string csv = dir_.File("empty.csv");
   SavePlaylist(vorn, {});
-  ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str()));
+  ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_));
   EXPECT_EQ(ReadBytes(csv), kHeader);
 }
 
@@ -118,7 +119,7 @@ TEST_F(ExportTest, LongNamesAreWrittenWhole) {
   const std::string csv = dir_.File("long.csv");
   const std::string name = "/" + std::string(3000, 'n') + ".avi";
   SavePlaylist(vorn, {{.name = name}});
-  ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str()));
+  ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_));
   EXPECT_EQ(ReadBytes(csv),
             std::string(kHeader) + "\"" + name + "\",1,Maximized,no,100,Monitor,1.00\r\n");
 }
@@ -130,12 +131,12 @@ TEST_F(ExportTest, FailuresBeforeOpeningLeaveTheDestinationUntouched) {
   WriteBytes(csv, "old bytes\n");
   WriteBytes(dir_.File("junk.vorn"), "not a playlist");
 
-  EXPECT_FALSE(ExportPlaylistToCsv(dir_.File("missing.vorn").c_str(), csv.c_str()));
-  EXPECT_FALSE(ExportPlaylistToCsv(dir_.File("junk.vorn").c_str(), csv.c_str()));
-  EXPECT_FALSE(ExportPlaylistToCsv(dir_.path().c_str(), csv.c_str()));
+  EXPECT_FALSE(ExportPlaylistToCsv(dir_.File("missing.vorn").c_str(), csv.c_str(), &diagnostic_));
+  EXPECT_FALSE(ExportPlaylistToCsv(dir_.File("junk.vorn").c_str(), csv.c_str(), &diagnostic_));
+  EXPECT_FALSE(ExportPlaylistToCsv(dir_.path().c_str(), csv.c_str(), &diagnostic_));
   for (const StoreFaults& faults : {StoreFaults{.create = true}, StoreFaults{.load = true}}) {
     ScopedFaultStore fault(faults);
-    EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str()));
+    EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_));
   }
   EXPECT_EQ(ReadBytes(csv), "old bytes\n");
 }
@@ -147,17 +148,17 @@ TEST_F(ExportTest, FailingStoreCallsFailTheExport) {
        {StoreFaults{.getCount = true}, StoreFaults{.getCurrentItem = true},
         StoreFaults{.moveNext = true}}) {
     ScopedFaultStore fault(faults);
-    EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), dir_.File("out.csv").c_str()));
+    EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), dir_.File("out.csv").c_str(), &diagnostic_));
   }
 }
 
 TEST_F(ExportTest, UnwritableDestinationsFail) {
   const std::string vorn = dir_.File("list.vorn");
   SavePlaylist(vorn, {{.name = "a.avi"}});
-  EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), dir_.File("missing/out.csv").c_str()));
-  EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), dir_.path().c_str()));
+  EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), dir_.File("missing/out.csv").c_str(), &diagnostic_));
+  EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), dir_.path().c_str(), &diagnostic_));
   // A full disk: the write error must not be reported as success.
-  EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), "/dev/full"));
+  EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), "/dev/full", &diagnostic_));
 }
 
 TEST_F(ExportTest, NamesSurviveTheTripThroughTheTextSide) {
@@ -167,7 +168,7 @@ TEST_F(ExportTest, NamesSurviveTheTripThroughTheTextSide) {
   const std::string name = "caf\xE9 \xFF\xC3.avi";
   SavePlaylist(vorn, {{.name = name}});
   ASSERT_EQ(LoadPlaylist(vorn)[0].name, name);
-  ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str()));
+  ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_));
   EXPECT_EQ(ReadBytes(csv),
             std::string(kHeader) + "\"" + name + "\",1,Maximized,no,100,Monitor,1.00\r\n");
 }

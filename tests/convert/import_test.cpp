@@ -35,20 +35,21 @@ class ImportTest : public ::testing::Test {
   // Imports `text` and returns the playlist it gave.
   std::vector<TestEntry> Import(const std::string& text) {
     WriteBytes(csv_, text);
-    EXPECT_TRUE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str()));
+    EXPECT_TRUE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic_));
     return LoadPlaylist(vorn_);
   }
 
   // Imports `text`, exports the playlist again and returns the text.
   std::string RoundTrip(const std::string& text) {
     WriteBytes(csv_, text);
-    EXPECT_TRUE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str()));
+    EXPECT_TRUE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic_));
     const std::string out = dir_.File("out.csv");
-    EXPECT_TRUE(ExportPlaylistToCsv(vorn_.c_str(), out.c_str()));
+    EXPECT_TRUE(ExportPlaylistToCsv(vorn_.c_str(), out.c_str(), &diagnostic_));
     return ReadBytes(out);
   }
 
   TempDir dir_;
+  Diagnostic diagnostic_;  // what the conversions report; the first report stands
   std::string csv_ = dir_.File("in.csv");
   std::string vorn_ = dir_.File("out.vorn");
 };
@@ -140,26 +141,26 @@ TEST_F(ImportTest, AFailedAddLeavesTheDestinationUntouched) {
   WriteBytes(csv_, "h\na,1,Original,no,1,Monitor,1\nb,1,Original,no,1,Monitor,1\n");
   for (int failing : {0, 1}) {
     ScopedFaultStore fault(StoreFaults{.addItemAt = failing});
-    EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str()));
+    EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic_));
   }
   {
     ScopedFaultStore fault(StoreFaults{.save = true});
-    EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str()));
+    EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic_));
   }
   {
     ScopedFaultStore fault(StoreFaults{.create = true});
-    EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str()));
+    EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic_));
   }
   EXPECT_EQ(ReadBytes(vorn_), "old playlist");
 }
 
 TEST_F(ImportTest, UnreadableSourcesAndUnwritableDestinationsFail) {
   WriteBytes(csv_, "h\na,1,Original,no,1,Monitor,1\n");
-  EXPECT_FALSE(ImportCsvToPlaylist(dir_.File("missing.csv").c_str(), vorn_.c_str()));
-  EXPECT_FALSE(ImportCsvToPlaylist(dir_.path().c_str(), vorn_.c_str()));
+  EXPECT_FALSE(ImportCsvToPlaylist(dir_.File("missing.csv").c_str(), vorn_.c_str(), &diagnostic_));
+  EXPECT_FALSE(ImportCsvToPlaylist(dir_.path().c_str(), vorn_.c_str(), &diagnostic_));
   EXPECT_FALSE(Exists(vorn_));
-  EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), dir_.File("missing/out.vorn").c_str()));
-  EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), dir_.path().c_str()));
+  EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), dir_.File("missing/out.vorn").c_str(), &diagnostic_));
+  EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), dir_.path().c_str(), &diagnostic_));
 }
 
 TEST_F(ImportTest, LongDestinationPathsWork) {
@@ -172,7 +173,7 @@ TEST_F(ImportTest, LongDestinationPathsWork) {
   const std::string destination = folder + "/list.vorn";
   ASSERT_GT(destination.size(), 300u);
   WriteBytes(csv_, "h\na,1,Original,no,1,Monitor,1\n");
-  ASSERT_TRUE(ImportCsvToPlaylist(csv_.c_str(), destination.c_str()));
+  ASSERT_TRUE(ImportCsvToPlaylist(csv_.c_str(), destination.c_str(), &diagnostic_));
   EXPECT_EQ(LoadPlaylist(destination).size(), 1u);
 }
 

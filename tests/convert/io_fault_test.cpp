@@ -46,6 +46,7 @@ class IoFaultTest : public ::testing::Test {
   std::vector<std::string> Listing() const { return testing::Listing(dir_.path()); }
 
   TempDir dir_;
+  Diagnostic diagnostic_;  // what the conversions report; the first report stands
 };
 
 TEST_F(IoFaultTest, AnImportReplacesThePlaylistWholeOrNotAtAll) {
@@ -60,7 +61,7 @@ TEST_F(IoFaultTest, AnImportReplacesThePlaylistWholeOrNotAtAll) {
   std::string newBytes;
   {
     FaultInjector counter;
-    ASSERT_TRUE(ImportCsvToPlaylist(csv.c_str(), vorn.c_str()));
+    ASSERT_TRUE(ImportCsvToPlaylist(csv.c_str(), vorn.c_str(), &diagnostic_));
     for (Call step : kSteps) calls[static_cast<int>(step)] = counter.count(step);
   }
   newBytes = ReadBytes(vorn);
@@ -79,7 +80,7 @@ TEST_F(IoFaultTest, AnImportReplacesThePlaylistWholeOrNotAtAll) {
         {
           FaultInjector injector;
           injector.FailNth(step, n, error);
-          imported = ImportCsvToPlaylist(csv.c_str(), vorn.c_str());
+          imported = ImportCsvToPlaylist(csv.c_str(), vorn.c_str(), &diagnostic_);
         }
         // A failure after the rename (syncing the folder) may leave the new
         // file in place; success must.
@@ -103,7 +104,7 @@ TEST_F(IoFaultTest, AnImportSurvivesShortWritesAndInterruptedCalls) {
   const std::string csv = dir_.File("in.csv");
   const std::string vorn = dir_.File("list.vorn");
   WriteBytes(csv, kCsv);
-  ASSERT_TRUE(ImportCsvToPlaylist(csv.c_str(), vorn.c_str()));
+  ASSERT_TRUE(ImportCsvToPlaylist(csv.c_str(), vorn.c_str(), &diagnostic_));
   const std::string expected = ReadBytes(vorn);
   std::filesystem::remove(vorn);
 
@@ -114,7 +115,7 @@ TEST_F(IoFaultTest, AnImportSurvivesShortWritesAndInterruptedCalls) {
   for (Call step : {Call::kOpen, Call::kRead, Call::kWrite, Call::kFsync, Call::kRename}) {
     injector.FailNth(step, 1, EINTR);
   }
-  EXPECT_TRUE(ImportCsvToPlaylist(csv.c_str(), vorn.c_str()));
+  EXPECT_TRUE(ImportCsvToPlaylist(csv.c_str(), vorn.c_str(), &diagnostic_));
   EXPECT_EQ(ReadBytes(vorn), expected);
 }
 
@@ -129,7 +130,7 @@ TEST_F(IoFaultTest, AReadErrorFailsTheImportAndSavesNothing) {
   FaultInjector injector;
   injector.LimitReads(60);
   injector.FailNth(Call::kRead, 2, EIO);
-  EXPECT_FALSE(ImportCsvToPlaylist(csv.c_str(), vorn.c_str()));
+  EXPECT_FALSE(ImportCsvToPlaylist(csv.c_str(), vorn.c_str(), &diagnostic_));
   EXPECT_EQ(ReadBytes(vorn), oldBytes);
 }
 
@@ -137,12 +138,12 @@ TEST_F(IoFaultTest, AnExportReportsEveryFailedStep) {
   const std::string vorn = dir_.File("list.vorn");
   const std::string csv = dir_.File("out.csv");
   WriteBytes(dir_.File("in.csv"), kCsv);
-  ASSERT_TRUE(ImportCsvToPlaylist(dir_.File("in.csv").c_str(), vorn.c_str()));
+  ASSERT_TRUE(ImportCsvToPlaylist(dir_.File("in.csv").c_str(), vorn.c_str(), &diagnostic_));
 
   int calls[static_cast<int>(Call::kCount)] = {};
   {
     FaultInjector counter;
-    ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str()));
+    ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_));
     for (Call step : kSteps) calls[static_cast<int>(step)] = counter.count(step);
   }
   ASSERT_EQ(ReadBytes(csv), kCsv);
@@ -157,7 +158,7 @@ TEST_F(IoFaultTest, AnExportReportsEveryFailedStep) {
         {
           FaultInjector injector;
           injector.FailNth(step, n, error);
-          exported = ExportPlaylistToCsv(vorn.c_str(), csv.c_str());
+          exported = ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_);
         }
         // Every write and the text file's close carry the output: their
         // failure must be reported. Success means the whole text is there.

@@ -74,7 +74,8 @@ TEST_F(Concurrency, TwoExportsToOneFile) {
     second = RunTool({"list.vorn", "out.csv"}, options_);
   });
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.out + second.err, "");
+  EXPECT_EQ(second.out, "");
+  EXPECT_TRUE(IsOneFailureLine(second.err)) << second.err;
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(ReadBytes(dir_.File("out.csv")), csv_);
 }

@@ -59,12 +59,13 @@ class EndToEnd : public ::testing::Test {
     return RunTool(args, options);
   }
 
-  // Runs a conversion that must fail: status 1, nothing printed.
-  void ExpectSilentFailure(const std::vector<std::string>& args, RunOptions options = {}) {
+  // Runs a conversion that must fail: status 1, nothing on standard output
+  // and one line on standard error naming the path at fault.
+  void ExpectFailure(const std::vector<std::string>& args, RunOptions options = {}) {
     const ToolRun run = Run(args, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(IsOneFailureLine(run.err)) << run.err;
   }
 
   std::string Path(const std::string& name) const { return dir_.File(name); }
@@ -120,7 +121,7 @@ TEST_F(EndToEnd, NamesWithBytesAboveAsciiRoundTrip) {
 }
 
 // Without the playlist component registered nothing can convert.
-TEST_F(EndToEnd, WithoutTheComponentEveryConversionFailsSilently) {
+TEST_F(EndToEnd, WithoutTheComponentEveryConversionFails) {
   const char* unregistered = std::getenv("TRELMOX_WINEPREFIX_UNREGISTERED");
   if (!TestingWindowsBuild() || unregistered == nullptr) {
     GTEST_SKIP() << "the Linux build carries its store inside the executable";
@@ -129,8 +130,8 @@ TEST_F(EndToEnd, WithoutTheComponentEveryConversionFailsSilently) {
   WriteBytes(Path("in.csv"), kSmallCsv);
   RunOptions options;
   options.environment = {{"WINEPREFIX", unregistered}};
-  ExpectSilentFailure({"list.vorn", "out.csv"}, options);
-  ExpectSilentFailure({"in.csv", "new.vorn"}, options);
+  ExpectFailure({"list.vorn", "out.csv"}, options);
+  ExpectFailure({"in.csv", "new.vorn"}, options);
   EXPECT_FALSE(Exists(Path("out.csv")));
   EXPECT_FALSE(Exists(Path("new.vorn")));
 }
@@ -221,7 +222,7 @@ TEST_F(EndToEnd, AnExportOfABadPlaylistLeavesTheDestinationAlone) {
     SCOPED_TRACE(c.what);
     WriteBytes(Path("bad.vorn"), c.bytes);
     WriteBytes(Path("out.csv"), "precious");
-    ExpectSilentFailure({"bad.vorn", "out.csv"});
+    ExpectFailure({"bad.vorn", "out.csv"});
     EXPECT_EQ(ReadBytes(Path("out.csv")), "precious");
   }
 }
@@ -234,10 +235,10 @@ TEST_F(EndToEnd, MissingAndFolderSourcesFailAndChangeNothing) {
   const std::string oldPlaylist = ReadBytes(Path("out.vorn"));
   const std::vector<std::string> before = Listing();
 
-  ExpectSilentFailure({"missing.vorn", "out.csv"});
-  ExpectSilentFailure({"folder.vorn", "out.csv"});
-  ExpectSilentFailure({"missing.csv", "out.vorn"});
-  ExpectSilentFailure({"folder.csv", "out.vorn"});
+  ExpectFailure({"missing.vorn", "out.csv"});
+  ExpectFailure({"folder.vorn", "out.csv"});
+  ExpectFailure({"missing.csv", "out.vorn"});
+  ExpectFailure({"folder.csv", "out.vorn"});
 
   EXPECT_EQ(Listing(), before);
   EXPECT_EQ(ReadBytes(Path("out.csv")), "precious");
@@ -251,10 +252,10 @@ TEST_F(EndToEnd, BadDestinationsFailAndCreateNothing) {
   std::filesystem::create_directory(Path("folder.vorn"));
   const std::vector<std::string> before = Listing();
 
-  ExpectSilentFailure({"list.vorn", "folder.csv"});
-  ExpectSilentFailure({"list.vorn", "missing/out.csv"});
-  ExpectSilentFailure({"in.csv", "folder.vorn"});
-  ExpectSilentFailure({"in.csv", "missing/out.vorn"});
+  ExpectFailure({"list.vorn", "folder.csv"});
+  ExpectFailure({"list.vorn", "missing/out.csv"});
+  ExpectFailure({"in.csv", "folder.vorn"});
+  ExpectFailure({"in.csv", "missing/out.vorn"});
 
   EXPECT_EQ(Listing(), before);
   EXPECT_TRUE(std::filesystem::is_empty(Path("folder.vorn")));
@@ -275,8 +276,8 @@ TEST_F(EndToEnd, UnreadableSourcesFail) {
 
   RunOptions asUser;
   asUser.unprivileged = true;
-  ExpectSilentFailure({"list.vorn", "out.csv"}, asUser);
-  ExpectSilentFailure({"in.csv", "new.vorn"}, asUser);
+  ExpectFailure({"list.vorn", "out.csv"}, asUser);
+  ExpectFailure({"in.csv", "new.vorn"}, asUser);
   EXPECT_EQ(ReadBytes(Path("out.csv")), "precious");
   EXPECT_FALSE(Exists(Path("new.vorn")));
 }
@@ -297,12 +298,12 @@ TEST_F(EndToEnd, AFailedImportKeepsTheOldPlaylist) {
                                                      std::filesystem::perms::others_exec);
     RunOptions asUser;
     asUser.unprivileged = true;
-    ExpectSilentFailure({"in.csv", "locked/list.vorn"}, asUser);
+    ExpectFailure({"in.csv", "locked/list.vorn"}, asUser);
     EXPECT_EQ(ReadBytes(Path("locked/list.vorn")), old);
     EXPECT_EQ(std::filesystem::directory_iterator(Path("locked"))->path().filename(),
               "list.vorn");
   }
-  ExpectSilentFailure({"missing.csv", "list.vorn"});
+  ExpectFailure({"missing.csv", "list.vorn"});
   EXPECT_EQ(ReadBytes(Path("list.vorn")), old);
 }
 
@@ -321,7 +322,7 @@ TEST_F(EndToEnd, TheTextSideMayBeAPipe) {
 TEST_F(EndToEnd, AFullDiskFailsTheExport) {
   if (TestingWindowsBuild()) GTEST_SKIP() << "/dev/full is a Linux device";
   SavePlaylist(Path("list.vorn"), SmallPlaylist());
-  ExpectSilentFailure({"list.vorn", "/dev/full"});
+  ExpectFailure({"list.vorn", "/dev/full"});
 }
 
 }  // namespace

@@ -49,12 +49,14 @@ TEST_F(TinyFileSystem, ConversionsThatDoNotFitFailAndKeepTheOldFiles) {
 
   const ToolRun import = RunTool({"big.csv", "tiny/list.vorn"}, options);
   EXPECT_EQ(import.status, 1);
-  EXPECT_EQ(import.out + import.err, "");
+  EXPECT_EQ(import.out, "");
+  EXPECT_TRUE(IsOneFailureLine(import.err)) << import.err;
   EXPECT_EQ(ReadBytes(dir_.File("tiny/list.vorn")), old);
 
   const ToolRun exported = RunTool({"big.vorn", "tiny/out.csv"}, options);
   EXPECT_EQ(exported.status, 1);
-  EXPECT_EQ(exported.out + exported.err, "");
+  EXPECT_EQ(exported.out, "");
+  EXPECT_TRUE(IsOneFailureLine(exported.err)) << exported.err;
 
   std::filesystem::remove(dir_.File("tiny/out.csv"));
   EXPECT_EQ(Listing(mountPoint_), std::vector<std::string>{"list.vorn"})

@@ -191,6 +191,13 @@ bool CanSeeHolds() {
   return listed;
 }
 
+bool IsOneFailureLine(const std::string& err) {
+  const std::string end = ConsoleLines("\n");
+  const std::size_t firstEnd = err.find(end);
+  return err.rfind("trelmox: ", 0) == 0 && firstEnd != std::string::npos &&
+         firstEnd + end.size() == err.size() && err.find(": ", 9) < firstEnd;
+}
+
 std::string ConsoleLines(std::string text) {
   if (!TestingWindowsBuild()) return text;
   std::string lines;

@@ -66,4 +66,8 @@ bool TestingWindowsBuild();
 // it with CR LF.
 std::string ConsoleLines(std::string text);
 
+// True when `err` is exactly one failure line, "trelmox: <path>: <reason>",
+// as the tool prints it on standard error.
+bool IsOneFailureLine(const std::string& err);
+
 }  // namespace trelmox::testing
