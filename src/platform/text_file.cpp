@@ -14,16 +14,36 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 constexpr char kCtrlZ = '\x1a';
 
+// An open file as the source or sink of a text stream.
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(File file) : file_(std::move(file)) {}
+  std::ptrdiff_t Read(void* buffer, std::size_t size) override { return file_.Read(buffer, size); }
+
+ private:
+  File file_;
+};
+
+class FileSink final : public ByteSink {
+ public:
+  explicit FileSink(File file) : file_(std::move(file)) {}
+  bool Write(const void* data, std::size_t size) override { return file_.Write(data, size); }
+  bool Close() override { return file_.Close(); }
+
+ private:
+  File file_;
+};
+
 }  // namespace
 
 std::unique_ptr<TextReader> TextReader::Open(const std::string& path) {
   File file;
   if (!File::OpenForReading(path, &file)) return nullptr;
-  return std::make_unique<TextReader>(std::move(file));
+  return std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(file)));
 }
 
-TextReader::TextReader(File file)
-    : file_(std::move(file)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
+TextReader::TextReader(std::unique_ptr<ByteSource> source)
+    : source_(std::move(source)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
   next_ = buffer_.get();
   end_ = buffer_.get();
 }
@@ -36,7 +56,7 @@ bool TextReader::Refill() {
   if (pending > 0 && next_ != start) std::memmove(start, next_, pending);
   next_ = start;
   end_ = start + pending;
-  const std::ptrdiff_t count = file_.Read(start + pending, kBufferSize - pending);
+  const std::ptrdiff_t count = source_->Read(start + pending, kBufferSize - pending);
   if (count > 0) {
     end_ += count;
     return true;
@@ -76,14 +96,14 @@ int TextReader::GetSlow() {
 std::unique_ptr<TextWriter> TextWriter::Open(const std::string& path) {
   File file;
   if (!File::OpenForWriting(path, &file)) return nullptr;
-  return std::make_unique<TextWriter>(std::move(file));
+  return std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(file)));
 }
 
-TextWriter::TextWriter(File file)
-    : file_(std::move(file)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+TextWriter::TextWriter(std::unique_ptr<ByteSink> sink)
+    : sink_(std::move(sink)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 TextWriter::~TextWriter() {
-  if (file_.is_open()) Close();
+  if (sink_) Close();
 }
 
 bool TextWriter::Write(std::string_view text) {
@@ -115,15 +135,17 @@ bool TextWriter::Flush() {
     used_ = 0;
     return !failed_;
   }
-  if (!file_.is_open() || !file_.Write(buffer_.get(), used_)) failed_ = true;
+  if (!sink_ || !sink_->Write(buffer_.get(), used_)) failed_ = true;
   used_ = 0;
   return !failed_;
 }
 
 bool TextWriter::Close() {
-  if (!file_.is_open()) return false;
+  if (!sink_) return false;
   Flush();
-  if (!file_.Close()) failed_ = true;
+  // A sink whose content failed is dropped without completing it.
+  if (failed_ || !sink_->Close()) failed_ = true;
+  sink_.reset();
   return !failed_;
 }
 

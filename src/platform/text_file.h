@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_stream.h"
 #include "platform/file_system.h"
 
 namespace trelmox::platform {
@@ -54,14 +55,14 @@ class TextReader {
   // True once a read error (not the end of the file) has ended the input.
   bool failed() const { return failed_; }
 
-  explicit TextReader(File file);
+  explicit TextReader(std::unique_ptr<ByteSource> source);
 
  private:
   int GetSlow();
   int PeekSlow();
   bool Refill();  // keeps a pending CR at the front of the buffer
 
-  File file_;
+  std::unique_ptr<ByteSource> source_;
   std::unique_ptr<char[]> buffer_;
   const char* next_ = nullptr;
   const char* end_ = nullptr;
@@ -85,13 +86,13 @@ class TextWriter {
   // True while no write has failed.
   bool ok() const { return !failed_; }
 
-  explicit TextWriter(File file);
+  explicit TextWriter(std::unique_ptr<ByteSink> sink);
   ~TextWriter();  // an unclosed writer flushes and closes quietly
 
  private:
   bool Flush();
 
-  File file_;
+  std::unique_ptr<ByteSink> sink_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
