@@ -1,0 +1,35 @@
+#include "platform/memory_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace trelmox::platform {
+
+std::ptrdiff_t MemorySource::Read(void* buffer, std::size_t size) {
+  const std::size_t count = std::min({size, maxRead_, bytes_.size()});
+  if (count > 0) std::memcpy(buffer, bytes_.data(), count);
+  bytes_.remove_prefix(count);
+  return static_cast<std::ptrdiff_t>(count);
+}
+
+bool MemorySink::Write(const void* data, std::size_t size) {
+  if (closed_) return false;
+  bytes_->append(static_cast<const char*>(data), size);
+  return true;
+}
+
+bool MemorySink::Close() {
+  if (closed_) return false;
+  closed_ = true;
+  return true;
+}
+
+std::unique_ptr<TextReader> ReadFromMemory(std::string_view bytes) {
+  return std::make_unique<TextReader>(std::make_unique<MemorySource>(bytes));
+}
+
+std::unique_ptr<TextWriter> WriteToMemory(std::string* bytes) {
+  return std::make_unique<TextWriter>(std::make_unique<MemorySink>(bytes));
+}
+
+}  // namespace trelmox::platform

@@ -1,0 +1,46 @@
+#pragma once
+// Text streams over memory: the same TextReader and TextWriter as over a
+// file, with the bytes coming from and going to a string. Tests and fuzzers
+// read and write text this way without scratch files.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/byte_stream.h"
+#include "platform/text_file.h"
+
+namespace trelmox::platform {
+
+// Gives the bytes of a view, at most `maxRead` per Read (to exercise short
+// reads); the bytes must outlive the source.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes, std::size_t maxRead = static_cast<std::size_t>(-1))
+      : bytes_(bytes), maxRead_(maxRead) {}
+  std::ptrdiff_t Read(void* buffer, std::size_t size) override;
+
+ private:
+  std::string_view bytes_;
+  std::size_t maxRead_;
+};
+
+// Appends every write to `*bytes`, which must outlive the sink.
+class MemorySink final : public ByteSink {
+ public:
+  explicit MemorySink(std::string* bytes) : bytes_(bytes) {}
+  bool Write(const void* data, std::size_t size) override;
+  bool Close() override;
+
+ private:
+  std::string* bytes_;
+  bool closed_ = false;
+};
+
+// A text reader over `bytes` (which must outlive it).
+std::unique_ptr<TextReader> ReadFromMemory(std::string_view bytes);
+// A text writer that appends to `*bytes` (which must outlive it).
+std::unique_ptr<TextWriter> WriteToMemory(std::string* bytes);
+
+}  // namespace trelmox::platform
