@@ -37,8 +37,14 @@ void BM_WriteCsvRow(benchmark::State& state) {
   for (auto _ : state) {
     auto out = trelmox::platform::TextWriter::Open("/dev/null");
     if (!out) state.SkipWithError("cannot open /dev/null");
+    trelmox::CsvRow row{name, 0, trelmox::SizeMode::Maximized, true, 80,
+                        trelmox::ScreenStyle::Monitor, 1.25f};
+    std::string refusal;
     for (int i = 0; i < kRows; ++i) {
-      trelmox::WriteCsvRow(*out, name, i, i % 7, 80, i & 1, 1, 1.25f);
+      row.loops = i;
+      row.sizeMode = static_cast<trelmox::SizeMode>(i % 7);
+      row.style = static_cast<trelmox::ScreenStyle>(i & 1);
+      trelmox::WriteCsvRow(*out, row, &refusal);
     }
     benchmark::DoNotOptimize(out->Close());
   }

@@ -1,32 +1,67 @@
-// Every row the reader accepts, written by the writer and read again, gives
-// the same row up to the writer's normalisation: the loop count clamped and
-// the speed rounded to two decimals.
+// The export's promise, from arbitrary playlists: every entry either comes
+// back from the text whole (the name byte for byte; loops, size, flags and
+// speed as the writer's rules make them) or is refused by the writer, and
+// exactly those entries are refused whose line could not read back.
+//
+// Input: entries of 22 bytes (loops, volume, scale and speed as 32-bit
+// values, the four flag bytes, a 16-bit name length) followed by that many
+// name bytes.
 
+#include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "fuzz_input_file.h"
-#include "fuzz_rows.h"
+#include "convert/item_size.h"
+#include "platform/memory_stream.h"
 #include "text/csv_reader.h"
 #include "text/csv_writer.h"
 #include "text/speed_text.h"
 
 namespace {
 
-std::int32_t ClampedLoops(std::int32_t loops) {
-  if (loops == -1 || loops > 9999) return 9999;
-  return loops < 1 ? 1 : loops;
-}
+using trelmox::CsvRow;
+using trelmox::PlaylistItem;
+
+struct Entry {
+  PlaylistItem item;
+  std::string name;
+};
 
 std::uint32_t Bits(float value) {
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   return bits;
+}
+
+std::vector<Entry> EntriesFrom(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kFixed = 22;
+  std::vector<Entry> entries;
+  while (size >= kFixed) {
+    Entry e;
+    std::memset(&e.item, 0, sizeof e.item);
+    std::memcpy(&e.item.loops, data, 4);
+    std::memcpy(&e.item.volume, data + 4, 4);
+    std::memcpy(&e.item.scale, data + 8, 4);
+    std::memcpy(&e.item.speed, data + 12, 4);
+    e.item.screenRelative = data[16];
+    e.item.keepAspect = data[17];
+    e.item.bounce = data[18];
+    e.item.monitorStyle = data[19];
+    std::size_t length = data[20] | std::size_t{data[21]} << 8;
+    data += kFixed;
+    size -= kFixed;
+    length = std::min(length, size);
+    e.name.assign(reinterpret_cast<const char*>(data), length);
+    data += length;
+    size -= length;
+    entries.push_back(std::move(e));
+  }
+  return entries;
 }
 
 // The speed as a written row carries it.
@@ -41,56 +76,74 @@ float WrittenSpeed(float speed) {
   return value;
 }
 
-// The whole content of a file, read without the stream layer's lock: a
-// closed writer's lock can still show for a moment to an open made right
-// after it in the same process (seen once in a million runs as EWOULDBLOCK),
-// and what is tested here is the text, not the lock.
-std::string ReadWritten(const std::string& path) {
-  std::string bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) std::abort();
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
-  std::fclose(file);
-  return bytes;
-}
-
-void CheckRoundTrip(const trelmox::CsvRow& row) {
-  // The writer does not escape: a name holding a double quote (possible only
-  // in the plain shape) cannot come back through the quoted shape.
-  if (row.fileName.find('"') != std::string::npos) return;
-
-  static const std::string path = trelmox::fuzzing::ScratchPath("-row.csv");
-  {
-    auto out = trelmox::platform::TextWriter::Open(path);
-    if (!out || !trelmox::WriteCsvHeader(*out) ||
-        !trelmox::WriteCsvRow(*out, row.fileName, row.loops, static_cast<std::int32_t>(row.sizeMode),
-                              row.volume, static_cast<std::int32_t>(row.style), row.bounce ? 1 : 0,
-                              row.speed) ||
-        !out->Close()) {
-      std::abort();
-    }
+// Whether the line of a row could read back: a name with none of the bytes
+// that end a field, a line or the input, and a line of at most 999 bytes
+// with every double quote of the name doubled.
+bool Writable(const CsvRow& row) {
+  const std::string_view name = row.fileName;
+  if (name.empty() || name.find_first_of(std::string_view("\n\x1a\0", 3)) != std::string_view::npos) {
+    return false;
   }
-  // The header, then the row as one line: both end with CR LF.
-  const std::string written = ReadWritten(path);
-  constexpr std::string_view kHeader = "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n";
-  const std::string_view text(written);
-  if (!text.starts_with(kHeader) || !text.ends_with("\r\n")) std::abort();
-  const std::string_view line = text.substr(kHeader.size(), text.size() - kHeader.size() - 2);
-  if (line.find("\r\n") != std::string_view::npos) std::abort();
-
-  trelmox::CsvRow again;
-  if (!trelmox::ParseCsvRow(line, &again) || again.fileName != row.fileName ||
-      again.loops != ClampedLoops(row.loops) || again.sizeMode != row.sizeMode ||
-      again.bounce != row.bounce || again.volume != row.volume || again.style != row.style ||
-      Bits(again.speed) != Bits(WrittenSpeed(row.speed))) {
-    std::abort();
-  }
+  char speed[trelmox::kMaxSpeedText];
+  const std::string tail = "\"," + std::to_string(trelmox::ClampLoops(row.loops)) + "," +
+                           std::string(trelmox::SizeWord(row.sizeMode)) + "," +
+                           (row.bounce ? "yes" : "no") + "," + std::to_string(row.volume) + "," +
+                           std::string(trelmox::StyleWord(row.style)) + "," +
+                           std::string(speed, trelmox::FormatSpeed(row.speed, speed));
+  std::size_t length = 1 + name.size() + tail.size();
+  for (const char c : name) length += c == '"' ? 1 : 0;
+  return length <= 999;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  trelmox::fuzzing::ForEachRow(data, size, CheckRoundTrip);
+  const std::vector<Entry> entries = EntriesFrom(data, size);
+
+  std::string text;
+  std::vector<const Entry*> written;
+  {
+    auto out = trelmox::platform::WriteToMemory(&text);
+    if (!trelmox::WriteCsvHeader(*out)) std::abort();
+    CsvRow row;
+    std::string refusal;
+    for (const Entry& e : entries) {
+      row.fileName = e.name;
+      trelmox::RowFromItem(e.item, &row);
+      refusal.clear();
+      const bool wrote = trelmox::WriteCsvRow(*out, row, &refusal);
+      // Refused exactly when the line could not read back, and always with
+      // a reason.
+      if (wrote != Writable(row) || wrote != refusal.empty()) std::abort();
+      if (wrote) written.push_back(&e);
+    }
+    if (!out->Close()) std::abort();
+  }
+
+  // The import's reading: the header, then every written entry, then the
+  // end of the input and nothing else.
+  auto in = trelmox::platform::ReadFromMemory(text);
+  std::string header;
+  if (!trelmox::ReadLine(*in, &header)) std::abort();
+  trelmox::LineBuffer buffer;
+  for (const Entry* e : written) {
+    const trelmox::LineRead line = trelmox::ReadLineFrom(*in, buffer);
+    CsvRow row;
+    if (line.kind != trelmox::LineKind::kText || !trelmox::ParseCsvRow(line.text, &row)) {
+      std::abort();
+    }
+    PlaylistItem back;
+    std::memset(&back, 0, sizeof back);
+    trelmox::ItemFromRow(row, &back);
+    const std::int32_t size = trelmox::SizeOfItem(e->item);
+    if (row.fileName != e->name || back.loops != trelmox::ClampLoops(e->item.loops) ||
+        trelmox::SizeOfItem(back) != (size == -1 ? 0 : size) || back.volume != e->item.volume ||
+        back.bounce != (e->item.bounce != 0 ? 1 : 0) ||
+        back.monitorStyle != (e->item.monitorStyle != 0 ? 1 : 0) ||
+        Bits(back.speed) != Bits(WrittenSpeed(e->item.speed))) {
+      std::abort();
+    }
+  }
+  if (trelmox::ReadLineFrom(*in, buffer).kind != trelmox::LineKind::kEnd) std::abort();
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <cstddef>
 #include <string>
 
 #include "convert/com_scope.h"
@@ -14,35 +15,74 @@ namespace trelmox {
 
 namespace {
 
+// "1 entry" or "<n> entries".
+std::string Entries(std::size_t count) {
+  return count == 1 ? "1 entry" : std::to_string(count) + " entries";
+}
+
 // Adds every row of the text file to `store`: the first line is discarded
-// as the header, and reading stops at the first line that is not a row. False
-// when the file cannot be opened or read, or an entry cannot be added.
+// as the header, and reading stops at the first line that is not a row. When
+// that line, or anything after it, is more than blank lines, the stop is
+// reported with the line's number and why; a stop before the first entry
+// then fails, since such a file is no playlist. False when the file cannot be
+// opened or read, an entry cannot be added, or the stop came before any entry.
 bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagnostic) {
-  const auto fail = [&](const char* reason) {
+  const auto fail = [&](const std::string& reason) {
     diagnostic->Report(source, reason);
     return false;
   };
   std::unique_ptr<platform::TextReader> in = platform::TextReader::Open(source);
   if (!in) return fail("cannot be opened for reading");
 
-  std::string header;
-  ReadLine(*in, &header);
+  // The number of the line the next read starts in: a read that stops
+  // without its line feed (an empty line, an overlong one) leaves it.
+  std::size_t lineNumber = 1;
+  LineBuffer buffer;
+  const LineRead header = ReadLineFrom(*in, buffer);
+  if (header.kind == LineKind::kText) ++lineNumber;
+  // A first line that begins with a NUL byte stops the reading in that line,
+  // with its characters already read.
+  const bool headerBeganWithNul = header.kind == LineKind::kEmpty && !header.raw.empty();
 
   // One record serves every row; the bytes not set below stay zero.
   PlaylistItem item;
   std::memset(&item, 0, sizeof item);
   CsvRow row;
   WideString name;
-  while (ReadCsvRow(*in, &row)) {
-    if (!platform::AnsiToWide(row.fileName, &name)) return fail("a name cannot be converted");
-    item.fileName = name.data();
-    item.loops = row.loops;
-    SetItemSize(row.sizeMode, &item);
-    item.speed = row.speed;
-    item.bounce = row.bounce ? 1 : 0;
-    item.monitorStyle = row.style == ScreenStyle::Monitor ? 1 : 0;
-    item.volume = row.volume;
-    if (FAILED(store.AddItem(&item, -1))) return fail("an entry cannot be added to the playlist");
+  std::size_t added = 0;
+  std::string why;
+  for (;;) {
+    const LineRead line = ReadLineFrom(*in, buffer);
+    if (line.kind == LineKind::kEnd) break;
+    if (line.kind == LineKind::kText && ParseCsvRow(line.text, &row, &why)) {
+      if (!platform::AnsiToWide(row.fileName, &name)) return fail("a name cannot be converted");
+      item.fileName = name.data();
+      ItemFromRow(row, &item);
+      if (FAILED(store.AddItem(&item, -1))) return fail("an entry cannot be added to the playlist");
+      ++added;
+      ++lineNumber;
+      continue;
+    }
+    // Not an entry line. Blank lines at the end are no loss; anything else
+    // from here on is, and the user hears of it.
+    const bool stoppedInHeader = headerBeganWithNul && lineNumber == 1;
+    if (!stoppedInHeader && line.IsBlank() && RestIsBlank(*in)) break;
+    if (in->failed()) break;
+    switch (line.kind) {
+      case LineKind::kTooLong:
+        why = "the line is longer than 999 characters";
+        break;
+      case LineKind::kEmpty:
+        why = line.raw.empty() && !stoppedInHeader ? "the line is empty"
+                                                   : "the line begins with a NUL byte";
+        break;
+      default:
+        break;
+    }
+    const std::string where = "line " + std::to_string(lineNumber) + ": " + why;
+    if (added == 0) return fail(where + "; reading stopped before the first entry, so nothing was saved");
+    diagnostic->Report(source, where + "; reading stopped there, " + Entries(added) + " saved");
+    return true;
   }
   // A read error is not the end of the input: saving what came before it
   // would replace the destination with a cut-short playlist.

@@ -21,7 +21,7 @@ constexpr SizeFields kSizeFields[] = {
     {false, true, 2.0f},  // DoubleOriginal
 };
 
-constexpr std::int32_t kNoSize = -1;
+constexpr auto kNoSize = static_cast<std::int32_t>(kUnknownSize);
 
 }  // namespace
 
@@ -45,10 +45,35 @@ std::int32_t SizeOfItem(const PlaylistItem& item) {
 }
 
 void SetItemSize(SizeMode size, PlaylistItem* item) {
-  const SizeFields& fields = kSizeFields[static_cast<int>(size)];
+  // No reading gives a size outside the table; should one come, it is the
+  // column's default rather than a read past the table's end.
+  const auto index = static_cast<std::int32_t>(size);
+  const SizeFields& fields = kSizeFields[index >= 0 && index <= 6 ? index : 0];
   item->screenRelative = fields.screenRelative ? 1 : 0;
   item->keepAspect = fields.keepAspect ? 1 : 0;
   item->scale = fields.scale;
+}
+
+}  // namespace trelmox
+
+namespace trelmox {
+
+void RowFromItem(const PlaylistItem& item, CsvRow* row) {
+  row->loops = item.loops;
+  row->sizeMode = static_cast<SizeMode>(SizeOfItem(item));
+  row->bounce = item.bounce != 0;
+  row->volume = item.volume;
+  row->style = item.monitorStyle != 0 ? ScreenStyle::Monitor : ScreenStyle::Desktop;
+  row->speed = item.speed;
+}
+
+void ItemFromRow(const CsvRow& row, PlaylistItem* item) {
+  item->loops = row.loops;
+  SetItemSize(row.sizeMode, item);
+  item->speed = row.speed;
+  item->bounce = row.bounce ? 1 : 0;
+  item->monitorStyle = row.style == ScreenStyle::Monitor ? 1 : 0;
+  item->volume = row.volume;
 }
 
 }  // namespace trelmox

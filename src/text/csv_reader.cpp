@@ -1,84 +1,148 @@
 #include "text/csv_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "platform/strings.h"
+#include "text/number_text.h"
 #include "text/speed_text.h"
 
 namespace trelmox {
 
 namespace {
 
-// Longest text of each word field; a longer one is no row.
-constexpr std::size_t kMaxFileName = 259;
-constexpr std::size_t kMaxSizeWord = 19;
-constexpr std::size_t kMaxBounceWord = 4;
-constexpr std::size_t kMaxStyleWord = 19;
+using text_detail::IsDigit;
+using text_detail::SkipSpaceAndSign;
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// Longest content of each word field; a longer one is no row. The file name
+// has no limit of its own: the line's is enough.
+constexpr std::size_t kMaxSizeWordLength = 19;
+constexpr std::size_t kMaxBounceWordLength = 4;
+constexpr std::size_t kMaxStyleWordLength = 19;
+
+constexpr auto kMaxLine = static_cast<std::size_t>(kMaxLineLength);
+
+enum class Column { kFile, kLoops, kSize, kBounce, kVolume, kStyle, kSpeed };
+
+std::string_view ColumnName(Column column) {
+  constexpr std::string_view kNames[] = {"File",     "Loops", "Size", "Bounce",
+                                         "Volume %", "Style", "Speed"};
+  return kNames[static_cast<int>(column)];
 }
 
-// Walks an entry line field by field. Each step returns false when the line
-// does not continue as the row pattern requires.
+// Optional white space, an optional sign and one or more digits that fill
+// the text. The digits accumulate in 32-bit arithmetic that wraps, and the
+// sign applies last.
+bool ReadInteger(std::string_view text, std::int32_t* value) {
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  const bool negative = SkipSpaceAndSign(&next, end);
+  const char* const digits = next;
+  std::uint32_t magnitude = 0;
+  for (; next != end && IsDigit(*next); ++next) {
+    magnitude = magnitude * 10u + static_cast<std::uint32_t>(*next - '0');
+  }
+  if (next == digits || next != end) return false;
+  if (negative) magnitude = 0u - magnitude;
+  *value = static_cast<std::int32_t>(magnitude);
+  return true;
+}
+
+// Walks an entry line field by field. Each step returns false, with the
+// reason in `*why` when one is wanted, where the line does not continue as an
+// entry line must.
 class RowScanner {
  public:
-  explicit RowScanner(std::string_view line) : next_(line.data()), end_(line.data() + line.size()) {}
+  RowScanner(std::string_view line, std::string* why)
+      : next_(line.data()), end_(line.data() + line.size()), why_(why) {}
 
-  // The character itself must come next.
-  bool Expect(char c) {
-    if (next_ == end_ || *next_ != c) return false;
+  // "the <column> field <what>".
+  bool Fail(Column column, std::string_view what) {
+    if (why_ != nullptr) {
+      why_->assign("the ");
+      why_->append(ColumnName(column));
+      why_->append(" field ");
+      why_->append(what);
+    }
+    return false;
+  }
+
+  // The content of a field other than the speed, and the comma after it.
+  // A field that begins with a double quote is quoted: it runs to the double
+  // quote that no second one follows, each pair inside standing for one, and
+  // the comma must come right after it. Any other field runs to the next
+  // comma, taken as it stands. The content lies in the line or, when it held
+  // a pair of quotes, in `scratch`.
+  bool Field(Column column, std::string& scratch, std::string_view* content) {
+    if (next_ != end_ && *next_ == '"') {
+      if (!Quoted(column, scratch, content)) return false;
+    } else {
+      const char* start = next_;
+      const void* comma = std::memchr(next_, ',', static_cast<std::size_t>(end_ - next_));
+      next_ = comma != nullptr ? static_cast<const char*>(comma) : end_;
+      *content = std::string_view(start, static_cast<std::size_t>(next_ - start));
+    }
+    if (next_ == end_) {
+      if (why_ != nullptr) *why_ = "the line ends after the " + std::string(ColumnName(column)) + " field";
+      return false;
+    }
+    if (*next_ != ',') return Fail(column, "goes on after its closing double quote");
     ++next_;
     return true;
   }
 
-  // One to `maxLength` characters, taken as they stand up to `delimiter` or
-  // the end of the line (the delimiter is left for Expect).
-  bool Text(char delimiter, std::size_t maxLength, std::string_view* text) {
-    const char* start = next_;
-    const void* found = std::memchr(next_, delimiter, static_cast<std::size_t>(end_ - next_));
-    next_ = found != nullptr ? static_cast<const char*>(found) : end_;
-    const auto length = static_cast<std::size_t>(next_ - start);
-    if (length == 0 || length > maxLength) return false;
-    *text = std::string_view(start, length);
-    return true;
-  }
-
-  // Optional white space, an optional sign and one or more digits. The digits
-  // accumulate in 32-bit arithmetic that wraps, and the sign applies last.
-  bool Integer(std::int32_t* value) {
-    while (next_ != end_ && IsSpace(*next_)) ++next_;
-    bool negative = false;
-    if (next_ != end_ && (*next_ == '+' || *next_ == '-')) {
-      negative = *next_ == '-';
-      ++next_;
-    }
-    const char* digits = next_;
-    std::uint32_t magnitude = 0;
-    for (; next_ != end_ && *next_ >= '0' && *next_ <= '9'; ++next_) {
-      magnitude = magnitude * 10u + static_cast<std::uint32_t>(*next_ - '0');
-    }
-    if (next_ == digits) return false;
-    if (negative) magnitude = 0u - magnitude;
-    *value = static_cast<std::int32_t>(magnitude);
-    return true;
-  }
-
+  // The speed, the last field: quoted, its content must be a number and
+  // nothing else; unquoted, the number ends where its text does, and
+  // whatever follows it on the line is ignored.
   bool Speed(float* value) {
     const char* stop = nullptr;
-    if (!ParseSpeed(next_, end_, value, &stop)) return false;
-    next_ = stop;
+    if (next_ != end_ && *next_ == '"') {
+      std::string scratch;
+      std::string_view content;
+      if (!Quoted(Column::kSpeed, scratch, &content)) return false;
+      const char* end = content.data() + content.size();
+      if (!ParseSpeed(content.data(), end, value, &stop) || stop != end) {
+        return Fail(Column::kSpeed, "is not a number");
+      }
+      return true;
+    }
+    if (!ParseSpeed(next_, end_, value, &stop)) return Fail(Column::kSpeed, "is not a number");
     return true;
   }
 
  private:
+  bool Quoted(Column column, std::string& scratch, std::string_view* content) {
+    const char* const start = ++next_;
+    bool copied = false;
+    for (;;) {
+      const void* found = std::memchr(next_, '"', static_cast<std::size_t>(end_ - next_));
+      if (found == nullptr) return Fail(column, "has no closing double quote");
+      const char* quote = static_cast<const char*>(found);
+      if (quote + 1 != end_ && quote[1] == '"') {
+        // A pair stands for one double quote: keep the first of the two.
+        if (!copied) scratch.clear();
+        scratch.append(copied ? next_ : start, quote + 1);
+        copied = true;
+        next_ = quote + 2;
+        continue;
+      }
+      if (copied) {
+        scratch.append(next_, quote);
+        *content = scratch;
+      } else {
+        *content = std::string_view(start, static_cast<std::size_t>(quote - start));
+      }
+      next_ = quote + 1;
+      return true;
+    }
+  }
+
   const char* next_;
   const char* end_;
+  std::string* why_;
 };
 
 bool Is(std::string_view word, std::string_view expected) {
@@ -87,18 +151,14 @@ bool Is(std::string_view word, std::string_view expected) {
 
 SizeMode SizeOfWord(std::string_view word) {
   for (std::int32_t size = 0; size <= static_cast<std::int32_t>(SizeMode::DoubleOriginal); ++size) {
-    if (Is(word, SizeWord(size))) return static_cast<SizeMode>(size);
+    if (Is(word, SizeWord(static_cast<SizeMode>(size)))) return static_cast<SizeMode>(size);
   }
   return SizeMode::Maximized;
 }
 
 ScreenStyle StyleOfWord(std::string_view word) {
-  if (Is(word, "Monitor")) return ScreenStyle::Monitor;
-  if (Is(word, "Desktop")) return ScreenStyle::Desktop;
-  return ScreenStyle::Monitor;
+  return Is(word, "Desktop") ? ScreenStyle::Desktop : ScreenStyle::Monitor;
 }
-
-constexpr auto kMaxLine = static_cast<std::size_t>(kMaxLineLength);
 
 // The number of bytes at `text` before the first line feed, CR or 0x1A, at
 // most `size`: each search narrows the range of the next.
@@ -110,11 +170,18 @@ std::size_t PlainBytes(const char* text, std::size_t size) {
   return size;
 }
 
-// ReadLine's work: the line's text, or an empty view when ReadLine gives
-// false. The text lies in the stream's buffer when the whole line was there,
-// else in `buffer`; either stays valid until the stream is read again.
-std::string_view ReadLineText(platform::TextReader& in,
-                              std::array<char, kMaxLine>& buffer) {
+std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+bool IsBlankCharacter(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+}  // namespace
+
+bool LineRead::IsBlank() const {
+  return std::all_of(raw.begin(), raw.end(), [](char c) { return IsBlankCharacter(c); }) &&
+         (overflow == -1 || IsBlankCharacter(overflow));
+}
+
+LineRead ReadLineFrom(platform::TextReader& in, LineBuffer& buffer) {
   // Most lines lie whole in the stream's buffer, line feed (or CR LF)
   // included, with nothing else to translate: they are taken where they are.
   const std::string_view whole = in.Buffered();
@@ -129,9 +196,8 @@ std::string_view ReadLineText(platform::TextReader& in,
   }
   if (wholeLength > 0 && lineEnd > 0 && whole[0] != '\0') {
     in.Skip(wholeLength + lineEnd);
-    const std::string_view text = whole.substr(0, wholeLength);
-    // The text ends at the first NUL byte.
-    return text.substr(0, text.find('\0'));
+    const std::string_view raw = whole.substr(0, wholeLength);
+    return {LineKind::kText, UpToNul(raw), raw};
   }
 
   std::size_t length = 0;
@@ -153,59 +219,85 @@ std::string_view ReadLineText(platform::TextReader& in,
     if (c == platform::TextReader::kEnd || c == '\n') break;
     buffer[length++] = static_cast<char>(in.Get());
   }
-  // One more character ends the line: its line feed, or the end of input. A
-  // line that is empty or begins with a NUL byte leaves its line feed unread,
-  // so no later line is read either.
-  if (length == 0 || buffer[0] == '\0') return {};
-  const int c = in.Get();
-  // Anything else is the 1,000th character of an overlong line, now
-  // consumed; the next read starts at the 1,001st.
-  if (c != '\n' && c != platform::TextReader::kEnd) return {};
+  const std::string_view raw(buffer.data(), length);
   // A line cut short by a read error is no line either.
-  if (in.failed()) return {};
-  // The text ends at the first NUL byte.
-  const std::string_view text(buffer.data(), length);
-  return text.substr(0, text.find('\0'));
+  if (in.failed()) return {LineKind::kEnd, {}, raw};
+  const int c = in.Peek();
+  if (length == kMaxLine && c != '\n' && c != platform::TextReader::kEnd) {
+    // The 1,000th character of an overlong line (whatever its first byte) is
+    // consumed; the next read starts at the 1,001st.
+    const int overflow = in.Get();
+    if (in.failed()) return {LineKind::kEnd, {}, raw};
+    return {LineKind::kTooLong, {}, raw, overflow};
+  }
+  if (length == 0) return {c == '\n' ? LineKind::kEmpty : LineKind::kEnd, {}, raw};
+  // A line that begins with a NUL byte counts as empty and, like an empty
+  // line, leaves its line feed unread.
+  if (buffer[0] == '\0') return {LineKind::kEmpty, {}, raw};
+  in.Get();  // the line feed, or nothing at the end of the input
+  if (in.failed()) return {LineKind::kEnd, {}, raw};
+  return {LineKind::kText, UpToNul(raw), raw};
 }
 
-}  // namespace
-
 bool ReadLine(platform::TextReader& in, std::string* line) {
-  std::array<char, kMaxLine> buffer;
-  line->assign(ReadLineText(in, buffer));
+  LineBuffer buffer;
+  const LineRead read = ReadLineFrom(in, buffer);
+  line->assign(read.kind == LineKind::kText ? read.text : std::string_view());
   return !line->empty();
 }
 
-bool ParseCsvRow(std::string_view line, CsvRow* row) {
-  // As a C string, the line ends at a NUL byte.
-  line = line.substr(0, line.find('\0'));
-  RowScanner scan(line);
-  std::string_view fileName;
-  // Quoted: "name",... with any character but a double quote in the name.
-  // Plain: name,... with any character but a comma, the line's first
-  // character included (a blank before a quote makes the line plain).
-  const bool quoted = !line.empty() && line.front() == '"';
-  if (quoted) {
-    if (!scan.Expect('"') || !scan.Text('"', kMaxFileName, &fileName) || !scan.Expect('"')) {
-      return false;
-    }
-  } else if (!scan.Text(',', kMaxFileName, &fileName)) {
-    return false;
+bool RestIsBlank(platform::TextReader& in) {
+  for (int c; (c = in.Get()) != platform::TextReader::kEnd;) {
+    if (c != '\n' && !IsBlankCharacter(c)) return false;
   }
+  return true;
+}
 
+bool ParseCsvRow(std::string_view line, CsvRow* row, std::string* why) {
+  // As a C string, the line ends at a NUL byte.
+  line = UpToNul(line);
+  RowScanner scan(line, why);
+
+  // The name: quoted when the line's very first character is a double
+  // quote; otherwise plain, up to the first comma, double quotes and all (a
+  // blank before a quote makes the line plain).
+  std::string nameScratch;
+  std::string_view fileName;
+  if (!scan.Field(Column::kFile, nameScratch, &fileName)) return false;
+  if (fileName.empty()) return scan.Fail(Column::kFile, "is empty");
+
+  std::string scratch;
+  std::string_view text;
   std::int32_t loops = 0;
-  std::int32_t volume = 0;
+  if (!scan.Field(Column::kLoops, scratch, &text)) return false;
+  if (!ReadInteger(text, &loops)) return scan.Fail(Column::kLoops, "is not a whole number");
+
+  // A word is one to its limit's characters, compared without letter case.
+  const auto word = [&](Column column, std::size_t maxLength, std::string& wordScratch,
+                        std::string_view* wordText) {
+    if (!scan.Field(column, wordScratch, wordText)) return false;
+    if (wordText->empty()) return scan.Fail(column, "is empty");
+    if (wordText->size() > maxLength) {
+      return scan.Fail(column, "is longer than " + std::to_string(maxLength) + " characters");
+    }
+    return true;
+  };
+  std::string sizeScratch;
+  std::string bounceScratch;
+  std::string styleScratch;
   std::string_view sizeWord;
   std::string_view bounceWord;
   std::string_view styleWord;
+  std::int32_t volume = 0;
   float speed = 0.0f;
-  // Every delimiter must come right after its field; whatever follows the
-  // speed is ignored.
-  if (!scan.Expect(',') || !scan.Integer(&loops) || !scan.Expect(',') ||
-      !scan.Text(',', kMaxSizeWord, &sizeWord) || !scan.Expect(',') ||
-      !scan.Text(',', kMaxBounceWord, &bounceWord) || !scan.Expect(',') ||
-      !scan.Integer(&volume) || !scan.Expect(',') ||
-      !scan.Text(',', kMaxStyleWord, &styleWord) || !scan.Expect(',') || !scan.Speed(&speed)) {
+  if (!word(Column::kSize, kMaxSizeWordLength, sizeScratch, &sizeWord) ||
+      !word(Column::kBounce, kMaxBounceWordLength, bounceScratch, &bounceWord)) {
+    return false;
+  }
+  if (!scan.Field(Column::kVolume, scratch, &text)) return false;
+  if (!ReadInteger(text, &volume)) return scan.Fail(Column::kVolume, "is not a whole number");
+  if (!word(Column::kStyle, kMaxStyleWordLength, styleScratch, &styleWord) ||
+      !scan.Speed(&speed)) {
     return false;
   }
 
@@ -220,10 +312,9 @@ bool ParseCsvRow(std::string_view line, CsvRow* row) {
 }
 
 bool ReadCsvRow(platform::TextReader& in, CsvRow* row) {
-  std::array<char, kMaxLine> buffer;
-  const std::string_view line = ReadLineText(in, buffer);
-  if (line.empty()) return false;
-  return ParseCsvRow(line, row);
+  LineBuffer buffer;
+  const LineRead read = ReadLineFrom(in, buffer);
+  return read.kind == LineKind::kText && !read.text.empty() && ParseCsvRow(read.text, row);
 }
 
 }  // namespace trelmox

@@ -1,34 +1,61 @@
 #pragma once
 // Reading the text playlist: lines of at most 999 characters, and entry lines
-// in either of two shapes ("quoted name",... or plain name,...). A line that
-// breaks any rule is not a row; the caller takes that as the end of input.
+// of seven comma-separated fields, each of which may stand between double
+// quotes as spreadsheets and CSV libraries write them. A line that breaks any
+// rule is not a row; the caller decides what that means (the import stops).
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/text_file.h"
 #include "text/csv_row.h"
 
 namespace trelmox {
 
-// Longest line ReadLine accepts.
+// Longest line the reader accepts, in characters after the text-mode
+// translation (a CR LF counts as the line's end, not as characters).
 inline constexpr int kMaxLineLength = 999;
 
-// Reads one line into `*line` (without its line feed) and returns true when it
-// holds at least one character. Consequences callers rely on:
-//  - an empty line gives false and leaves its line feed unread, so every later
-//    read gives false too; so does a line that begins with a NUL byte;
-//  - a NUL inside a line ends its text (the rest of the line is consumed);
-//  - a line of 1,000 characters or more gives false, consumes its first 1,000
-//    characters and leaves the next read at its 1,001st;
-//  - a last line without a line feed is read normally.
+using LineBuffer = std::array<char, kMaxLineLength>;
+
+enum class LineKind {
+  kText,     // a line of at least one character, its line feed consumed
+  kEnd,      // nothing left: the end of the file, a byte 0x1A or a read error
+  kEmpty,    // an empty line, or one whose first byte is NUL: its line feed
+             // stays unread, so every later read finds the same line
+  kTooLong,  // 1,000 characters or more: the first 1,000 are consumed and the
+             // next read starts at the 1,001st
+};
+
+struct LineRead {
+  LineKind kind = LineKind::kEnd;
+  std::string_view text;  // kText: the line up to its first NUL byte
+  std::string_view raw;   // every character read of the line (at most 999)
+  int overflow = -1;      // kTooLong: the 1,000th character, consumed too
+
+  // True when the characters read are nothing but spaces, tabs and CRs.
+  bool IsBlank() const;
+};
+
+// Reads one line. The views point into the stream's buffer or into `buffer`
+// and stay valid until the stream is read again.
+LineRead ReadLineFrom(platform::TextReader& in, LineBuffer& buffer);
+
+// ReadLineFrom for callers that want only the text: true and `*line` set when
+// the read gave kText with at least one character before any NUL byte.
 bool ReadLine(platform::TextReader& in, std::string* line);
 
-// Reads the next line with ReadLine and parses it as an entry line; true and
-// every field of `*row` set when it is one, false otherwise.
-bool ReadCsvRow(platform::TextReader& in, CsvRow* row);
+// Reads the rest of the input and tells whether it holds nothing but blank
+// lines (spaces, tabs, CRs and line feeds).
+bool RestIsBlank(platform::TextReader& in);
 
-// Parses one line's text as an entry line (the part of ReadCsvRow after the
-// line is read).
-bool ParseCsvRow(std::string_view line, CsvRow* row);
+// Parses one line's text as an entry line: true with every field of `*row`
+// set, or false with `*row` untouched and, when `why` is given, the reason
+// in words ("the Loops field is not a whole number").
+bool ParseCsvRow(std::string_view line, CsvRow* row, std::string* why = nullptr);
+
+// Reads the next line and parses it: true when it is an entry line.
+bool ReadCsvRow(platform::TextReader& in, CsvRow* row);
 
 }  // namespace trelmox

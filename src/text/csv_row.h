@@ -10,10 +10,14 @@
 
 namespace trelmox {
 
+// A size the playlist holds but none of the seven words names: written
+// "unknown", which no reading gives back.
+inline constexpr SizeMode kUnknownSize = static_cast<SizeMode>(-1);
+
 struct CsvRow {
   std::string fileName;  // narrow, in the ANSI code page
   std::int32_t loops = 0;
-  SizeMode sizeMode = SizeMode::Maximized;
+  SizeMode sizeMode = SizeMode::Maximized;  // or kUnknownSize, on writing only
   bool bounce = false;
   std::int32_t volume = 0;
   ScreenStyle style = ScreenStyle::Monitor;
@@ -21,11 +25,12 @@ struct CsvRow {
 };
 
 // The longest word SizeWord and StyleWord give.
-inline constexpr std::size_t kMaxColumnWord = 15;
+inline constexpr std::size_t kLongestColumnWord = 15;
 
-// The word of the Size column for a size value; "unknown" outside 0 to 6.
-std::string_view SizeWord(std::int32_t size);
-// The word of the Style column; "unknown" for values other than 0 and 1.
-std::string_view StyleWord(std::int32_t style);
+// The word of the Size column; "unknown" for kUnknownSize and any other value
+// outside the seven sizes.
+std::string_view SizeWord(SizeMode size);
+// The word of the Style column.
+std::string_view StyleWord(ScreenStyle style);
 
 }  // namespace trelmox

@@ -1,11 +1,12 @@
 #include "text/csv_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <string_view>
 
-#include "text/csv_row.h"
+#include "text/csv_reader.h"
 #include "text/speed_text.h"
 
 namespace trelmox {
@@ -15,21 +16,12 @@ namespace {
 // The most characters a 32-bit integer takes: sign and 10 digits.
 constexpr std::size_t kMaxIntegerText = 11;
 
-// Everything after the name: quote, six commas, two integers, three words,
-// the speed and the line feed.
+// Everything after the name: quote, six commas, two integers, three words
+// and the speed.
 constexpr std::size_t kMaxRowTail =
-    1 + 6 + 2 * kMaxIntegerText + 2 * kMaxColumnWord + 3 + kMaxSpeedText + 1;
+    1 + 6 + 2 * kMaxIntegerText + 2 * kLongestColumnWord + 3 + kMaxSpeedText;
 
-// A row whose name fits this buffer is assembled in it and written at once.
-constexpr std::size_t kRowBuffer = 512;
-static_assert(kMaxRowTail < kRowBuffer);
-
-std::int32_t ClampLoops(std::int32_t loops) {
-  // -1 stands for endless looping, which the text shows as the most loops.
-  if (loops == -1 || loops > 9999) return 9999;
-  if (loops < 1) return 1;
-  return loops;
-}
+constexpr auto kMaxLine = static_cast<std::size_t>(kMaxLineLength);
 
 char* Put(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
@@ -42,50 +34,79 @@ char* PutInteger(char* out, std::int32_t value) {
 
 // Writes the part of the row after the name at `out` (room for kMaxRowTail
 // characters); returns the end.
-char* PutRowTail(char* out, std::int32_t loops, std::string_view sizeWord, std::int32_t volume,
-                 std::string_view styleWord, std::uint8_t bounce, float speed) {
+char* PutRowTail(char* out, const CsvRow& row) {
   *out++ = '"';
   *out++ = ',';
-  out = PutInteger(out, ClampLoops(loops));
+  out = PutInteger(out, ClampLoops(row.loops));
   *out++ = ',';
-  out = Put(out, sizeWord);
+  out = Put(out, SizeWord(row.sizeMode));
   *out++ = ',';
-  out = Put(out, bounce != 0 ? std::string_view("yes") : std::string_view("no"));
+  out = Put(out, row.bounce ? std::string_view("yes") : std::string_view("no"));
   *out++ = ',';
-  out = PutInteger(out, volume);
+  out = PutInteger(out, row.volume);
   *out++ = ',';
-  out = Put(out, styleWord);
+  out = Put(out, StyleWord(row.style));
   *out++ = ',';
-  out += FormatSpeed(speed, out);
-  *out++ = '\n';
+  out += FormatSpeed(row.speed, out);
   return out;
 }
 
+bool Holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
+
 }  // namespace
+
+std::int32_t ClampLoops(std::int32_t loops) {
+  // -1 stands for endless looping, which the text shows as the most loops.
+  if (loops == -1 || loops > 9999) return 9999;
+  if (loops < 1) return 1;
+  return loops;
+}
 
 bool WriteCsvHeader(platform::TextWriter& out) {
   out.Write("File,Loops,Size,Bounce,Volume %,Style,Speed,\n");
   return out.ok();
 }
 
-bool WriteCsvRow(platform::TextWriter& out, std::string_view fileName, std::int32_t loops,
-                 std::int32_t size, std::int32_t volume, std::int32_t style, std::uint8_t bounce,
-                 float speed) {
-  // Nothing is escaped: the name stands between the quotes as it is. A row
-  // that fits the buffer goes to the stream at once; a longer name is
-  // written in pieces, which gives the same text.
-  const std::string_view sizeWord = SizeWord(size);
-  const std::string_view styleWord = StyleWord(style);
-  std::array<char, kRowBuffer> line;
-  char* next = line.data();
-  if (1 + fileName.size() + kMaxRowTail <= line.size()) {
-    *next++ = '"';
-    next = Put(next, fileName);
-  } else {
-    out.Write("\"");
-    out.Write(fileName);
+bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refusal) {
+  const std::string_view name = row.fileName;
+  // The reader takes an empty field for no field, a line feed or 0x1A for
+  // the end of the line or the input, and a NUL for the end of the text.
+  const char* why = name.empty()           ? "the name is empty"
+                    : Holds(name, '\n')    ? "the name holds a line feed"
+                    : Holds(name, '\x1a')  ? "the name holds the byte 0x1A, which ends the text on reading"
+                    : Holds(name, '\0')    ? "the name holds a NUL byte"
+                                           : nullptr;
+  if (why != nullptr) {
+    refusal->assign(why);
+    return false;
   }
-  next = PutRowTail(next, loops, sizeWord, volume, styleWord, bounce, speed);
+
+  std::array<char, kMaxRowTail> tail;
+  const auto tailLength = static_cast<std::size_t>(PutRowTail(tail.data(), row) - tail.data());
+  const auto quotes = static_cast<std::size_t>(std::count(name.begin(), name.end(), '"'));
+  const std::size_t length = 1 + name.size() + quotes + tailLength;
+  if (length > kMaxLine) {
+    *refusal = "its line would be " + std::to_string(length) + " bytes long, and a line holds at most " +
+               std::to_string(kMaxLine);
+    return false;
+  }
+
+  // The whole line, line feed included, fits one buffer and goes to the
+  // stream at once.
+  std::array<char, kMaxLine + 1> line;
+  char* next = line.data();
+  *next++ = '"';
+  for (std::string_view rest = name; !rest.empty();) {
+    const std::size_t run = std::min(rest.find('"'), rest.size());
+    next = Put(next, rest.substr(0, run));
+    rest.remove_prefix(run);
+    if (!rest.empty()) {
+      next = Put(next, "\"\"");
+      rest.remove_prefix(1);
+    }
+  }
+  next = Put(next, std::string_view(tail.data(), tailLength));
+  *next++ = '\n';
   out.Write(std::string_view(line.data(), static_cast<std::size_t>(next - line.data())));
   return out.ok();
 }

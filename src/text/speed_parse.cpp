@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "text/big_unsigned.h"
+#include "text/number_text.h"
 #include "text/speed_text.h"
 
 namespace trelmox {
@@ -21,6 +22,7 @@ namespace trelmox {
 namespace {
 
 using text_detail::BigUnsigned;
+using text_detail::IsDigit;
 
 // Significant digits kept. Every halfway point between floats is a multiple
 // of 10^-150 and every float is below 10^39, so keeping 200 digits, and a
@@ -56,12 +58,6 @@ struct Decimal {
   std::size_t count = 0;                                   // 0 for a zero
   std::int64_t position = 0;                               // value = 0.digits * 10^position
 };
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The halfway point between the float with magnitude bits `bits` and the next
 // one up, as m * 2^k. Past the largest float the next one is 2^128, so the
@@ -174,12 +170,7 @@ std::uint32_t NearestFloatBits(const Decimal& decimal) {
 
 bool ParseSpeed(const char* begin, const char* end, float* value, const char** stop) {
   const char* next = begin;
-  while (next != end && IsSpace(*next)) ++next;
-  bool negative = false;
-  if (next != end && (*next == '+' || *next == '-')) {
-    negative = *next == '-';
-    ++next;
-  }
+  const bool negative = text_detail::SkipSpaceAndSign(&next, end);
 
   Decimal decimal;
   bool anyDigit = false;

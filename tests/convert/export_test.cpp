@@ -114,14 +114,41 @@ TEST_F(ExportTest, EmptyPlaylistGivesTheHeaderAlone) {
   EXPECT_EQ(ReadBytes(csv), kHeader);
 }
 
-TEST_F(ExportTest, LongNamesAreWrittenWhole) {
-  const std::string vorn = dir_.File("long.vorn");
-  const std::string csv = dir_.File("long.csv");
-  const std::string name = "/" + std::string(3000, 'n') + ".avi";
-  SavePlaylist(vorn, {{.name = name}});
+TEST_F(ExportTest, NamesAreWrittenWholeWithTheirQuotesDoubled) {
+  const std::string vorn = dir_.File("names.vorn");
+  const std::string csv = dir_.File("names.csv");
+  const std::string longName = "/" + std::string(960, 'n') + ".avi";
+  SavePlaylist(vorn, {{.name = longName}, {.name = R"(a "b", c.avi)"}});
   ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_));
-  EXPECT_EQ(ReadBytes(csv),
-            std::string(kHeader) + "\"" + name + "\",1,Maximized,no,100,Monitor,1.00\r\n");
+  EXPECT_EQ(ReadBytes(csv), std::string(kHeader) + "\"" + longName +
+                                "\",1,Maximized,no,100,Monitor,1.00\r\n"
+                                "\"a \"\"b\"\", c.avi\",1,Maximized,no,100,Monitor,1.00\r\n");
+}
+
+// An entry the text cannot hold so that it reads back fails the export with
+// its number, its name (control characters escaped) and the reason.
+TEST_F(ExportTest, EntriesThatCannotReadBackFailTheExportAndAreNamed) {
+  const std::string vorn = dir_.File("list.vorn");
+  const std::string csv = dir_.File("list.csv");
+  const std::string quotes(490, '"');
+  const struct {
+    std::string name;
+    std::string message;  // after "entry 2 "
+  } cases[] = {
+      {"", R"("": the name is empty)"},
+      {"two\nlines.avi", R"("two\nlines.avi": the name holds a line feed)"},
+      {"a\x1A\x01.avi",
+       R"("a\x1A\x01.avi": the name holds the byte 0x1A, which ends the text on reading)"},
+      {std::string(3000, 'n'), "\"" + std::string(3000, 'n') +
+                                   "\": its line would be 3034 bytes long, and a line holds at most 999"},
+      {quotes, "\"" + quotes + "\": its line would be 1014 bytes long, and a line holds at most 999"},
+  };
+  for (const auto& c : cases) {
+    SavePlaylist(vorn, {{.name = "first.avi"}, {.name = c.name}, {.name = "third.avi"}});
+    Diagnostic diagnostic;
+    EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic)) << c.message;
+    EXPECT_EQ(diagnostic.Line(), "trelmox: " + csv + ": entry 2 " + c.message + "\n");
+  }
 }
 
 TEST_F(ExportTest, FailuresBeforeOpeningLeaveTheDestinationUntouched) {

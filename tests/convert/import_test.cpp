@@ -8,6 +8,7 @@
 
 #include "convert/export.h"
 #include "convert/fault_store.h"
+#include "convert/item_size.h"
 #include "support/playlist_files.h"
 #include "playlist/vorn_store.h"
 #include "support/temp_dir.h"
@@ -106,34 +107,132 @@ TEST_F(ImportTest, RecordsHoldTheRowsUnclamped) {
                                    .scale = 2.0f, .speed = -0.25f, .screenRelative = 0}));
 }
 
-TEST_F(ImportTest, ReadingStopsAtTheFirstLineThatIsNotARow) {
+TEST_F(ImportTest, ReadingStopsAtTheFirstLineThatIsNotARowAndSaysSo) {
+  const std::string row = "x,1,Original,no,1,Monitor,1\n";
   struct Case {
     std::string text;
     std::vector<std::string> names;
+    std::string warning;  // what follows "line "; empty: silence
   } cases[] = {
-      {"", {}},
-      {"File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n", {}},
+      // The end of the input, blank lines before it, and a 0x1A are no stop.
+      {"", {}, ""},
+      {"File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n", {}, ""},
+      {"h\r\n\r\n \t\r\n\n", {}, ""},
+      {"\n\n", {}, ""},
+      {"h\na,1,Original,no,1,Monitor,1\n\n  \r\n\t\n", {"a"}, ""},
+      {"h\r\na,1,Original,no,1,Monitor,1\r\nb,1,Original,no,1,Monitor,1", {"a", "b"}, ""},
+      {"h\na,1,Original,no,1,Monitor,1\n\x1A" "b,1,Original,no,1,Monitor,1\n", {"a"}, ""},
+      {"h\na,1,Original,no,1,Monitor,1\n\n\x1A" "b,1,Original,no,1,Monitor,1\n", {"a"}, ""},
       // The first line is discarded even when it is a row.
-      {"a,1,Original,no,1,Monitor,1\nb,1,Original,no,1,Monitor,1\n", {"b"}},
-      // A blank first line stops at the same line feed on the next read.
-      {"\nb,1,Original,no,1,Monitor,1\n", {}},
-      {std::string("\0x\n", 3) + "b,1,Original,no,1,Monitor,1\n", {}},
-      {"h\na,1,Original,no,1,Monitor,1\n\nc,1,Original,no,1,Monitor,1\n", {"a"}},
-      {"h\na,1,Original,no,1,Monitor,1\nb,1 ,Original,no,1,Monitor,1\nc,1,Original,no,1,Monitor,1\n",
-       {"a"}},
-      // A last line without a line feed is a row; 0x1A ends the input.
-      {"h\r\na,1,Original,no,1,Monitor,1\r\nb,1,Original,no,1,Monitor,1", {"a", "b"}},
-      {"h\na,1,Original,no,1,Monitor,1\n\x1A" "b,1,Original,no,1,Monitor,1\n", {"a"}},
-      // Only the first 1,000 characters of a long first line are discarded.
-      {std::string(1000, 'x') + std::string(172, 'y') + ",1,Original,no,1,Monitor,1\n" +
-           "c,1,Original,no,1,Monitor,1\n",
-       {std::string(172, 'y'), "c"}},
+      {"a,1,Original,no,1,Monitor,1\nb,1,Original,no,1,Monitor,1\n", {"b"}, ""},
+      // A stop with more than blank lines after it is reported.
+      {"h\na,1,Original,no,1,Monitor,1\n\nc,1,Original,no,1,Monitor,1\n", {"a"},
+       "3: the line is empty; reading stopped there, 1 entry saved"},
+      {"h\na,1,Original,no,1,Monitor,1\nb,1,Original,no,1,Monitor,1\nc,1 ,Original,no,1,Monitor,1\n" + row,
+       {"a", "b"}, "4: the Loops field is not a whole number; reading stopped there, 2 entries saved"},
+      {"h\na,1,Original,no,1,Monitor,1\nnotes: none\n", {"a"},
+       "3: the line ends after the File field; reading stopped there, 1 entry saved"},
+      {"h\na,1,Original,no,1,Monitor,1\n" + std::string(1000, 'z') + "\n", {"a"},
+       "3: the line is longer than 999 characters; reading stopped there, 1 entry saved"},
+      {"h\na,1,Original,no,1,Monitor,1\n" + std::string(1000, ' ') + "\n\n", {"a"}, ""},
+      {"h\na,1,Original,no,1,Monitor,1\n" + std::string("\0x\n", 3), {"a"},
+       "3: the line begins with a NUL byte; reading stopped there, 1 entry saved"},
+      {"h\na,1,Original,no,1,Monitor,1\n   \n" + row, {"a"},
+       "3: the line ends after the File field; reading stopped there, 1 entry saved"},
+      // Only the first 1,000 characters of a long first line are discarded;
+      // its tail is still line 1.
+      {std::string(1000, 'x') + std::string(172, 'y') + ",1,Original,no,1,Monitor,1\n" + row +
+           "bad\n",
+       {std::string(172, 'y'), "x"}, "3: the line ends after the File field; reading stopped there, 2 entries saved"},
   };
   for (const Case& c : cases) {
+    Diagnostic diagnostic;
+    WriteBytes(csv_, c.text);
+    EXPECT_TRUE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic)) << c.text.substr(0, 60);
     std::vector<std::string> names;
-    for (const TestEntry& e : Import(c.text)) names.push_back(e.name);
+    for (const TestEntry& e : LoadPlaylist(vorn_)) names.push_back(e.name);
     EXPECT_EQ(names, c.names) << c.text.substr(0, 60);
+    EXPECT_EQ(diagnostic.Line(), c.warning.empty() ? "" : "trelmox: " + csv_ + ": line " + c.warning + "\n")
+        << c.text.substr(0, 60);
   }
+}
+
+// A file whose reading stops before its first entry, with more than blank
+// lines after the stop, is no playlist: the import fails and saves nothing.
+TEST_F(ImportTest, AStopBeforeTheFirstEntryFailsAndKeepsTheDestination) {
+  const std::string row = "b,1,Original,no,1,Monitor,1\n";
+  const struct {
+    std::string text;
+    std::string why;
+  } cases[] = {
+      {"\n" + row, "line 1: the line is empty"},
+      {std::string("\0x\n", 3) + row, "line 1: the line begins with a NUL byte"},
+      {"h\n\n" + row, "line 2: the line is empty"},
+      {"h\nb;1;Original;no;1;Monitor;1\n", "line 2: the line ends after the File field"},
+      {"h\n\"b\",1,Original,no,1,Monitor\n", "line 2: the line ends after the Style field"},
+      {std::string(1000, 'h') + "tail\n" + row, "line 1: the line ends after the File field"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(vorn_, "old playlist");
+    WriteBytes(csv_, c.text);
+    Diagnostic diagnostic;
+    EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic)) << c.why;
+    EXPECT_EQ(diagnostic.Line(), "trelmox: " + csv_ + ": " + c.why +
+                                     "; reading stopped before the first entry, so nothing was saved\n");
+    EXPECT_EQ(ReadBytes(vorn_), "old playlist") << c.why;
+  }
+}
+
+// What other programs write: every field may be quoted, quotes inside
+// doubled. Twelve entries of a spreadsheet that quotes its text cells all
+// arrive, with their sizes and styles.
+TEST_F(ImportTest, QuotedFieldsOfOtherProgramsImportWhole) {
+  const char* const sizes[] = {"Maximized", "Full Screen", "3/4 Screen", "1/2 Screen",
+                               "1/4 Screen", "Original", "Double Original"};
+  std::string text = "\"File\",\"Loops\",\"Size\",\"Bounce\",\"Volume %\",\"Style\",\"Speed\"\r\n";
+  std::vector<TestEntry> expected;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "clip \"" + std::to_string(i) + "\", take 1.mp4";
+    std::string quotedName;
+    for (const char ch : name) quotedName += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    const bool desktop = i % 2 == 1;
+    text += "\"" + quotedName + "\",\"" + std::to_string(i + 1) + "\",\"" + sizes[i % 7] + "\",\"" +
+            (i % 3 == 0 ? "yes" : "no") + "\",\"80\",\"" + (desktop ? "Desktop" : "Monitor") +
+            "\",\"1.5\"\r\n";
+    PlaylistItem item{};
+    SetItemSize(static_cast<SizeMode>(i % 7), &item);
+    expected.push_back({.name = name, .loops = i + 1, .volume = 80, .scale = item.scale,
+                        .speed = 1.5f, .screenRelative = item.screenRelative,
+                        .keepAspect = item.keepAspect,
+                        .bounce = static_cast<std::uint8_t>(i % 3 == 0 ? 1 : 0),
+                        .monitorStyle = static_cast<std::uint8_t>(desktop ? 0 : 1)});
+  }
+  EXPECT_EQ(Import(text), expected);
+  EXPECT_EQ(diagnostic_.Line(), "");
+}
+
+// Our own export reads back whole: names with quotes, commas, blanks, and
+// long multi-byte names (90 Japanese letters are 270 bytes).
+TEST_F(ImportTest, AnExportReadsBackWhole) {
+  std::string japanese;
+  for (int i = 0; i < 90; ++i) japanese += "\xE6\x98\xA0";  // 映
+  const std::vector<TestEntry> entries = {
+      {.name = R"(say "hi", "bye".avi)"},
+      {.name = "\""},
+      {.name = "\"\"", .loops = 7, .scale = 0.5f, .bounce = 1, .monitorStyle = 0},
+      {.name = " lead and trail "},
+      {.name = "/v/" + japanese + ".mp4", .speed = 1.25f},
+      {.name = std::string(950, 'n')},
+      {.name = "tab\there\rcr"},
+      {.name = "last"},
+  };
+  const std::string vorn = dir_.File("in.vorn");
+  const std::string csv = dir_.File("trip.csv");
+  SavePlaylist(vorn, entries);
+  ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_));
+  ASSERT_TRUE(ImportCsvToPlaylist(csv.c_str(), vorn_.c_str(), &diagnostic_));
+  EXPECT_EQ(LoadPlaylist(vorn_), entries);
+  EXPECT_EQ(diagnostic_.Line(), "");
 }
 
 TEST_F(ImportTest, AFailedAddLeavesTheDestinationUntouched) {

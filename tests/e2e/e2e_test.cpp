@@ -141,7 +141,12 @@ TEST_F(EndToEnd, AnImportStopsAtTheFirstLineThatIsNotARow) {
                                  "a.avi,1,Original,no,100,Monitor,1\n"
                                  "b.avi,x,Original,no,100,Monitor,1\n"
                                  "c.avi,1,Original,no,100,Monitor,1\n");
-  ASSERT_EQ(Run({"in.csv", "out.vorn"}).status, 0);
+  const ToolRun run = Run({"in.csv", "out.vorn"});
+  ASSERT_EQ(run.status, 0);
+  // The stop is a warning on standard error; the entries before it are saved.
+  EXPECT_EQ(run.err, ConsoleLines("trelmox: in.csv: line 3: the Loops field is not a whole number; "
+                                   "reading stopped there, 1 entry saved\n"));
+  EXPECT_EQ(run.out, "");
   const std::vector<TestEntry> entries = LoadPlaylist(Path("out.vorn"));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "a.avi");

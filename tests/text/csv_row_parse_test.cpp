@@ -61,8 +61,8 @@ TEST(ParseCsvRow, BothShapes) {
       // Text fields are taken as they stand, blanks included.
       {"\" a b \",1,Original,no,0,Monitor,2", {" a b ", 1, Original, false, 0, Monitor, 2.0f}},
       {"\t a,1,Original,no,0,Monitor,2", {"\t a", 1, Original, false, 0, Monitor, 2.0f}},
-      // The size word in the quoted shape may hold quotes.
-      {R"("a",1,"Original",no,0,Monitor,2)", {"a", 1, Maximized, false, 0, Monitor, 2.0f}},
+      // A quoted name that holds no pair of quotes reads as it always did.
+      {R"("a",1,Original,no,0,Monitor,2)", {"a", 1, Original, false, 0, Monitor, 2.0f}},
   });
   ExpectRejected({
       R"( "a,b.avi",1,Original,no,0,Monitor,0.5)",  // plain: the name ends at the comma
@@ -99,17 +99,16 @@ TEST(ParseCsvRow, WordsMapCaseInsensitivelyWithDefaults) {
 }
 
 TEST(ParseCsvRow, TextFieldLimits) {
-  const std::string n259(259, 'n');
+  // A name has no limit but the line's: 270 bytes is a 90-letter Japanese name.
+  const std::string n970(970, 'n');
   const std::string w19(19, 'w');
   ExpectAccepted({
-      {"\"" + n259 + "\",1,Original,no,0,Monitor,1", {n259, 1, Original, false, 0, Monitor, 1.0f}},
-      {n259 + ",1,Original,no,0,Monitor,1", {n259, 1, Original, false, 0, Monitor, 1.0f}},
+      {"\"" + n970 + "\",1,Original,no,0,Monitor,1", {n970, 1, Original, false, 0, Monitor, 1.0f}},
+      {n970 + ",1,Original,no,0,Monitor,1", {n970, 1, Original, false, 0, Monitor, 1.0f}},
       {"a,1," + w19 + ",no,0," + w19 + ",1", {"a", 1, Maximized, false, 0, Monitor, 1.0f}},
       {"a,1,Original,yes ,0,Monitor,1", {"a", 1, Original, false, 0, Monitor, 1.0f}},
   });
   ExpectRejected({
-      "\"" + n259 + "n\",1,Original,no,0,Monitor,1",
-      n259 + "n,1,Original,no,0,Monitor,1",
       "a,1," + w19 + "w,no,0,Monitor,1",
       "a,1,Original,no,0," + w19 + "w,1",
       "a,1,Original,yes  ,0,Monitor,1",  // five characters
@@ -179,6 +178,75 @@ TEST(ParseCsvRow, MissingFields) {
       "a,1,Original,no,0,Monitor,",
       R"("a",1,Original,no,0,Monitor)",
   });
+}
+
+// Every field may stand between double quotes, as CSV libraries and
+// spreadsheets write them; its content is then read by the field's own rules.
+TEST(ParseCsvRow, QuotedFields) {
+  ExpectAccepted({
+      // Every field quoted (a writer that quotes all), and only the text ones.
+      {R"("a.avi","3","Full Screen","yes","80","Desktop","1.25")", {"a.avi", 3, FullScreen, true, 80, Desktop, 1.25f}},
+      {R"("a.avi",3,"1/4 Screen","YES",80,"desktop",1.25)", {"a.avi", 3, QuarterScreen, true, 80, Desktop, 1.25f}},
+      // Pairs of quotes stand for one, in the name and in a word.
+      {R"("say ""hi""",1,Original,no,0,Monitor,1)", {R"(say "hi")", 1, Original, false, 0, Monitor, 1.0f}},
+      {R"("""",1,Original,no,0,Monitor,1)", {R"(")", 1, Original, false, 0, Monitor, 1.0f}},
+      {R"("a""",1,Original,no,0,Monitor,1)", {R"(a")", 1, Original, false, 0, Monitor, 1.0f}},
+      {R"("x",1,"Orig""inal",no,0,"""Desktop""",1)", {"x", 1, Maximized, false, 0, Monitor, 1.0f}},
+      // Commas and blanks inside quotes are text; word limits count the content.
+      {R"("a, b",1,"Double Original",no,0,Monitor,1)", {"a, b", 1, DoubleOriginal, false, 0, Monitor, 1.0f}},
+      {"\"x\",1,\"" + std::string(19, 'w') + "\",\"yes \",0,\" Desktop\",1", {"x", 1, Maximized, false, 0, Monitor, 1.0f}},
+      // Numbers may have white space before them, and the speed a sign.
+      {R"("x"," 7",Original,no,"-3",Monitor," -2.5")", {"x", 7, Original, false, -3, Monitor, -2.5f}},
+      // After a quoted speed, as after any speed, anything goes.
+      {R"("x",1,Original,no,0,Monitor,"1.5",and more)", {"x", 1, Original, false, 0, Monitor, 1.5f}},
+      {R"("x",1,Original,no,0,Monitor,"1.5"x)", {"x", 1, Original, false, 0, Monitor, 1.5f}},
+  });
+  ExpectRejected({
+      // A number must fill its quotes.
+      R"("x","3 ",Original,no,0,Monitor,1)",
+      R"("x",3,Original,no,"80x",Monitor,1)",
+      R"("x",1,Original,no,0,Monitor,"1,5")",
+      R"("x",1,Original,no,0,Monitor,"1.5 ")",
+      R"("x","",Original,no,0,Monitor,1)",
+      R"("x",1,Original,no,0,Monitor,"")",
+      // Empty or overlong content.
+      R"("x",1,"",no,0,Monitor,1)",
+      "\"x\",1,\"" + std::string(20, 'w') + "\",no,0,Monitor,1",
+      R"("x",1,Original,"yes  ",0,Monitor,1)",
+      // A quote that is never closed, and text after a closing quote.
+      R"("x",1,"Original,no,0,Monitor,1)",
+      R"("x",1,Original,no,0,Monitor,"1)",
+      R"("a"b",1,Original,no,0,Monitor,1)",
+      R"("x","3"4,Original,no,0,Monitor,1)",
+      R"("x",1,"Original" ,no,0,Monitor,1)",
+  });
+}
+
+TEST(ParseCsvRow, RejectedLinesSayWhy) {
+  const struct {
+    std::string line;
+    const char* why;
+  } cases[] = {
+      {"", "the line ends after the File field"},
+      {",1,Original,no,0,Monitor,1", "the File field is empty"},
+      {R"("a,1,Original,no,0,Monitor,1)", "the File field has no closing double quote"},
+      {R"("a" ,1,Original,no,0,Monitor,1)", "the File field goes on after its closing double quote"},
+      {"a,1", "the line ends after the Loops field"},
+      {"a,1 ,Original,no,0,Monitor,1", "the Loops field is not a whole number"},
+      {"a,1,,no,0,Monitor,1", "the Size field is empty"},
+      {"a,1,Original,maybe,0,Monitor,1", "the Bounce field is longer than 4 characters"},
+      {"a,1,Original,no,x,Monitor,1", "the Volume % field is not a whole number"},
+      {"a,1,Original,no,0," + std::string(20, 's') + ",1", "the Style field is longer than 19 characters"},
+      {"a,1,Original,no,0,Monitor", "the line ends after the Style field"},
+      {"a,1,Original,no,0,Monitor,fast", "the Speed field is not a number"},
+      {R"(a,1,Original,no,0,Monitor,"1)", "the Speed field has no closing double quote"},
+  };
+  for (const auto& c : cases) {
+    CsvRow row;
+    std::string why;
+    EXPECT_FALSE(ParseCsvRow(c.line, &row, &why)) << c.line;
+    EXPECT_EQ(why, c.why) << c.line;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Reading lines and rows from text files, and writing them.
+// Reading lines and rows from text, and writing them, over memory streams.
 
 #include <bit>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
+#include "platform/memory_stream.h"
 #include "text/csv_reader.h"
 #include "text/csv_writer.h"
 
@@ -27,13 +27,8 @@ constexpr int kReadsPerFile = 4;
 // Up to kReadsPerFile ReadLine results over a file of `bytes`, each the
 // line's text or "<false>".
 std::vector<std::string> ReadLines(const std::string& bytes) {
-  testing::TempDir dir;
-  const std::string path = dir.File("lines.csv");
-  testing::WriteBytes(path, bytes);
-  std::unique_ptr<TextReader> in = TextReader::Open(path);
-  EXPECT_NE(in, nullptr);
+  std::unique_ptr<TextReader> in = platform::ReadFromMemory(bytes);
   std::vector<std::string> results;
-  if (!in) return results;
   for (int i = 0; i < kReadsPerFile; ++i) {
     std::string line = "stale";
     const bool ok = ReadLine(*in, &line);
@@ -74,6 +69,9 @@ TEST(ReadLine, LinesAndWhereReadingStops) {
       {"1,000 characters at the end", x1000, {f, f, f, f}},
       {"NUL inside a long line", std::string(500, 'x') + std::string(1, '\0') + std::string(499, 'x') + "tail\nb\n",
        {f, "tail", "b", f}},
+      // A long line that begins with a NUL is a long line like any other.
+      {"NUL first in a long line", std::string(1, '\0') + x999 + "tail\nb\n", {f, "tail", "b", f}},
+      {"NUL first in 999 characters", std::string(1, '\0') + std::string(998, 'x') + "\nb\n", {f, f, f, f}},
       {"line after a long one", x1000 + x999 + "\nb\n", {f, std::string(999, 'x'), "b", f}},
   };
   for (const auto& c : cases) {
@@ -90,10 +88,14 @@ bool ReadLineByCharacters(TextReader& in, std::string* line) {
     if (c == TextReader::kEnd || c == '\n') break;
     text += static_cast<char>(in.Get());
   }
-  bool ok = !text.empty() && text[0] != '\0';
-  if (ok) {
-    const int c = in.Get();
-    ok = c == '\n' || c == TextReader::kEnd;
+  bool ok = false;
+  const int next = in.Peek();
+  if (text.size() == static_cast<std::size_t>(kMaxLineLength) && next != '\n' &&
+      next != TextReader::kEnd) {
+    in.Get();  // the 1,000th character of a long line, whatever its first byte
+  } else if (!text.empty() && text[0] != '\0') {
+    in.Get();
+    ok = true;
   }
   if (in.failed()) ok = false;
   *line = ok ? text.substr(0, text.find('\0')) : std::string();
@@ -115,25 +117,29 @@ TEST(ReadLine, MatchesTheCharacterByCharacterReader) {
                                                      : 1001 + random() % 100;
       for (std::size_t i = 0; i < length; ++i) {
         const auto pick = random() % 100;
-        // A line that begins with a NUL would end the reading for good.
+        // A short line that begins with a NUL would end the reading for
+        // good; a long one may, and is read past like any long line.
         const bool starts = i == 0 || i == 1000;
-        bytes += starts ? 'L' : pick < 4 ? '\r' : pick < 6 ? '\0' : static_cast<char>('a' + pick % 26);
+        const bool nulFirst = i == 0 && length > 1000 && pick < 30;
+        bytes += nulFirst ? '\0'
+                 : starts ? 'L'
+                 : pick < 4 ? '\r'
+                 : pick < 6 ? '\0'
+                            : static_cast<char>('a' + pick % 26);
       }
       bytes += random() % 2 == 0 ? "\r\n" : "\n";
     }
     if (file % 2 == 1) bytes[bytes.size() / 2 + random() % (bytes.size() / 2)] = '\x1a';
-    testing::TempDir dir;
-    const std::string path = dir.File("lines.csv");
-    testing::WriteBytes(path, bytes);
-    std::unique_ptr<TextReader> bulk = TextReader::Open(path);
-    std::unique_ptr<TextReader> single = TextReader::Open(path);
-    ASSERT_TRUE(bulk && single);
+    // The bulk reader gets its bytes in odd-sized pieces, so that lines and
+    // CR LF pairs straddle the stream's refills.
+    TextReader bulk(std::make_unique<platform::MemorySource>(bytes, 4093 + 1000 * file));
+    TextReader single(std::make_unique<platform::MemorySource>(bytes));
     std::size_t lines = 0;
     for (int read = 0; read < 4000; ++read) {
       std::string expected;
       std::string line = "stale";
-      const bool expectedOk = ReadLineByCharacters(*single, &expected);
-      ASSERT_EQ(ReadLine(*bulk, &line), expectedOk) << "file " << file << ", read " << read;
+      const bool expectedOk = ReadLineByCharacters(single, &expected);
+      ASSERT_EQ(ReadLine(bulk, &line), expectedOk) << "file " << file << ", read " << read;
       ASSERT_EQ(line, expected) << "file " << file << ", read " << read;
       lines += expectedOk ? 1 : 0;
     }
@@ -142,17 +148,14 @@ TEST(ReadLine, MatchesTheCharacterByCharacterReader) {
 }
 
 TEST(ReadCsvRow, ReadsRowsUntilTheFirstLineThatIsNotOne) {
-  testing::TempDir dir;
-  const std::string path = dir.File("rows.csv");
   // A first line of 1,200 characters whose tail is a row, then rows in both
   // line-end styles, the last without its line end.
-  testing::WriteBytes(path, std::string(1000, 'h') + "\"t.avi\",2,Original,no,5,Monitor,1.5\n" +
-                                "\"a.avi\",3,1/2 Screen,yes,80,Desktop,1.00\r\n" +
-                                "b.avi,4,Maximized,no,7,Monitor,2\n"
-                                "not a row\n"
-                                "c.avi,4,Maximized,no,7,Monitor,2\n");
-  std::unique_ptr<TextReader> in = TextReader::Open(path);
-  ASSERT_NE(in, nullptr);
+  const std::string bytes = std::string(1000, 'h') + "\"t.avi\",2,Original,no,5,Monitor,1.5\n" +
+                            "\"a.avi\",3,1/2 Screen,yes,80,Desktop,1.00\r\n" +
+                            "b.avi,4,Maximized,no,7,Monitor,2\n"
+                            "not a row\n"
+                            "c.avi,4,Maximized,no,7,Monitor,2\n";
+  std::unique_ptr<TextReader> in = platform::ReadFromMemory(bytes);
   std::string header;
   EXPECT_FALSE(ReadLine(*in, &header));
   CsvRow row;
@@ -177,36 +180,27 @@ TEST(ReadCsvRow, ReadsRowsUntilTheFirstLineThatIsNotOne) {
 // The bytes a writer leaves after `write` ran on it and it was closed.
 template <typename WriteFunction>
 std::string Written(WriteFunction write) {
-  testing::TempDir dir;
-  const std::string path = dir.File("out.csv");
-  std::unique_ptr<TextWriter> out = TextWriter::Open(path);
-  EXPECT_NE(out, nullptr);
-  if (!out) return {};
+  std::string bytes;
+  std::unique_ptr<TextWriter> out = platform::WriteToMemory(&bytes);
   write(*out);
   EXPECT_TRUE(out->Close());
-  return testing::ReadBytes(path);
+  return bytes;
 }
 
-struct RowValues {
-  std::string fileName = "f";
-  std::int32_t loops = 1;
-  std::int32_t size = 0;
-  std::int32_t volume = 0;
-  std::int32_t style = 0;
-  std::uint8_t bounce = 0;
-  float speed = 1.0f;
-};
+CsvRow Row(std::string name = "f") { return CsvRow{std::move(name), 1, Maximized, false, 0, Monitor, 1.0f}; }
 
-std::string WrittenRow(const RowValues& v) {
+std::string WrittenRow(const CsvRow& row) {
   return Written([&](TextWriter& out) {
-    EXPECT_TRUE(WriteCsvRow(out, v.fileName, v.loops, v.size, v.volume, v.style, v.bounce, v.speed));
+    std::string refusal;
+    EXPECT_TRUE(WriteCsvRow(out, row, &refusal)) << refusal;
   });
 }
 
 TEST(WriteCsv, HeaderAndExampleRowByteForByte) {
   const std::string bytes = Written([](TextWriter& out) {
+    std::string refusal;
     EXPECT_TRUE(WriteCsvHeader(out));
-    EXPECT_TRUE(WriteCsvRow(out, R"(C:\v\a.avi)", 3, 3, 80, 1, 1, 1.0f));
+    EXPECT_TRUE(WriteCsvRow(out, {R"(C:\v\a.avi)", 3, HalfScreen, true, 80, Desktop, 1.0f}, &refusal));
   });
   EXPECT_EQ(bytes,
             "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n"
@@ -222,107 +216,159 @@ TEST(WriteCsv, LoopsAreClamped) {
   } cases[] = {{-1, "9999"}, {0, "1"},      {-5, "1"},    {-2, "1"},    {kMin, "1"},
                {1, "1"},     {2, "2"},      {9999, "9999"}, {10000, "9999"}, {kMax, "9999"}};
   for (const auto& c : cases) {
-    RowValues v;
-    v.loops = c.loops;
-    EXPECT_EQ(WrittenRow(v), "\"f\"," + std::string(c.text) + ",Maximized,no,0,Monitor,1.00\r\n")
+    CsvRow row = Row();
+    row.loops = c.loops;
+    EXPECT_EQ(WrittenRow(row), "\"f\"," + std::string(c.text) + ",Maximized,no,0,Monitor,1.00\r\n")
         << c.loops;
   }
 }
 
 TEST(WriteCsv, WordsAndUnclampedVolume) {
   const struct {
-    std::int32_t size;
-    std::int32_t style;
-    std::uint8_t bounce;
+    SizeMode size;
+    ScreenStyle style;
+    bool bounce;
     std::int32_t volume;
     const char* middle;  // between the loops and the speed
   } cases[] = {
-      {0, 0, 0, 0, "Maximized,no,0,Monitor"},
-      {1, 1, 1, 100, "Full Screen,yes,100,Desktop"},
-      {2, 0, 255, -5, "3/4 Screen,yes,-5,Monitor"},
-      {3, 1, 2, 2147483647, "1/2 Screen,yes,2147483647,Desktop"},
-      {4, 2, 0, -2147483647 - 1, "1/4 Screen,no,-2147483648,unknown"},
-      {5, -1, 0, 80, "Original,no,80,unknown"},
-      {6, 0, 0, 80, "Double Original,no,80,Monitor"},
-      {7, 0, 0, 80, "unknown,no,80,Monitor"},
-      {-1, 0, 0, 80, "unknown,no,80,Monitor"},
+      {Maximized, Monitor, false, 0, "Maximized,no,0,Monitor"},
+      {FullScreen, Desktop, true, 100, "Full Screen,yes,100,Desktop"},
+      {ThreeQuarterScreen, Monitor, true, -5, "3/4 Screen,yes,-5,Monitor"},
+      {HalfScreen, Desktop, true, 2147483647, "1/2 Screen,yes,2147483647,Desktop"},
+      {QuarterScreen, Monitor, false, -2147483647 - 1, "1/4 Screen,no,-2147483648,Monitor"},
+      {Original, Desktop, false, 80, "Original,no,80,Desktop"},
+      {DoubleOriginal, Monitor, false, 80, "Double Original,no,80,Monitor"},
+      {kUnknownSize, Monitor, false, 80, "unknown,no,80,Monitor"},
+      {static_cast<SizeMode>(7), Monitor, false, 80, "unknown,no,80,Monitor"},
   };
   for (const auto& c : cases) {
-    RowValues v;
-    v.size = c.size;
-    v.style = c.style;
-    v.bounce = c.bounce;
-    v.volume = c.volume;
-    EXPECT_EQ(WrittenRow(v), "\"f\",1," + std::string(c.middle) + ",1.00\r\n") << c.middle;
+    CsvRow row = Row();
+    row.sizeMode = c.size;
+    row.style = c.style;
+    row.bounce = c.bounce;
+    row.volume = c.volume;
+    EXPECT_EQ(WrittenRow(row), "\"f\",1," + std::string(c.middle) + ",1.00\r\n") << c.middle;
   }
 }
 
-TEST(WriteCsv, NamesAreWrittenWholeAndUnescaped) {
-  for (const std::string& name : {std::string(5000, 'n') + ".avi", std::string("a \"b\", c\td")}) {
-    RowValues v;
-    v.fileName = name;
-    EXPECT_EQ(WrittenRow(v), "\"" + name + "\",1,Maximized,no,0,Monitor,1.00\r\n");
+TEST(WriteCsv, DoubleQuotesInNamesAreDoubled) {
+  const struct {
+    std::string name;
+    std::string field;
+  } cases[] = {
+      {R"(a "b", c)", R"("a ""b"", c")"},
+      {R"(")", R"("""")"},
+      {R"(""x)", R"("""""x")"},
+      {"tab\there\rcr", "\"tab\there\rcr\""},  // other control characters stand as they are
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WrittenRow(Row(c.name)), c.field + ",1,Maximized,no,0,Monitor,1.00\r\n") << c.name;
   }
-  // The longest row ends for every name length around the point where a row
-  // no longer fits in one piece.
-  const std::string longestTail =
-      "\",9999,Double Original,yes,-2147483648,unknown,-"
-      "1000000000000000000000000000000000000000.00\r\n";
-  for (std::size_t length = 300; length <= 520; ++length) {
-    RowValues v;
-    v.fileName = std::string(length, 'n');
-    v.loops = -1;
-    v.size = 6;
-    v.bounce = 1;
-    v.volume = -2147483647 - 1;
-    v.style = 7;
-    v.speed = -std::numeric_limits<float>::infinity();
-    ASSERT_EQ(WrittenRow(v), "\"" + v.fileName + longestTail) << length;
+}
+
+// The longest line a row can have after its name.
+CsvRow LongestTail(std::string name) {
+  return {std::move(name), -1, DoubleOriginal, true, -2147483647 - 1, Desktop,
+          -std::numeric_limits<float>::infinity()};
+}
+const std::string kLongestTail =
+    "\",9999,Double Original,yes,-2147483648,Desktop,-"
+    "1000000000000000000000000000000000000000.00";
+
+TEST(WriteCsv, RowsThatCannotReadBackAreRefusedAndNothingIsWritten) {
+  // A name whose line, quotes doubled, is 999 bytes is the longest written.
+  const std::size_t longestName = 999 - 1 - kLongestTail.size();
+  const std::string quotes(longestName / 2, '"');
+  const std::string kShortTail = "\"\",1,Maximized,no,0,Monitor,1.00";  // both quotes
+  const struct {
+    CsvRow row;
+    const char* reason;  // the start of the refusal; null: written
+  } cases[] = {
+      {Row(""), "the name is empty"},
+      {Row("a\nb"), "the name holds a line feed"},
+      {Row("a\x1a" "b"), "the name holds the byte 0x1A"},
+      {Row(std::string("a\0b", 3)), "the name holds a NUL byte"},
+      {LongestTail(std::string(longestName, 'n')), nullptr},
+      {LongestTail(std::string(longestName + 1, 'n')), "its line would be 1000 bytes long"},
+      {LongestTail(quotes + (longestName % 2 == 1 ? "n" : "")), nullptr},
+      {LongestTail(quotes + "\""), "its line would be"},
+      // A short tail leaves room for a longer name.
+      {Row(std::string(999 - kShortTail.size(), 'n')), nullptr},
+      {Row(std::string(1000 - kShortTail.size(), 'n')), "its line would be 1000 bytes long"},
+  };
+  for (const auto& c : cases) {
+    std::string refusal;
+    std::string bytes;
+    std::unique_ptr<TextWriter> out = platform::WriteToMemory(&bytes);
+    const bool wrote = WriteCsvRow(*out, c.row, &refusal);
+    ASSERT_TRUE(out->Close());
+    if (c.reason == nullptr) {
+      EXPECT_TRUE(wrote) << refusal;
+      EXPECT_EQ(bytes.size(), 999u + 2) << c.row.fileName.size();
+      continue;
+    }
+    EXPECT_FALSE(wrote) << c.reason;
+    EXPECT_TRUE(refusal.starts_with(c.reason)) << refusal;
+    EXPECT_EQ(bytes, "") << c.reason;
   }
 }
 
 TEST(WriteCsv, FalseOnceTheStreamFailed) {
-  std::unique_ptr<TextWriter> out = TextWriter::Open("/dev/full");
-  if (!out) GTEST_SKIP() << "/dev/full cannot be opened here";
-  // A row longer than any buffer reaches the device and fails there.
-  const std::string name(1 << 20, 'n');
-  EXPECT_FALSE(WriteCsvRow(*out, name, 1, 0, 0, 0, 0, 1.0f));
-  EXPECT_FALSE(WriteCsvRow(*out, "f", 1, 0, 0, 0, 0, 1.0f));
-  EXPECT_FALSE(WriteCsvHeader(*out));
-  EXPECT_FALSE(out->Close());
+  // A sink that takes nothing.
+  struct BrokenSink final : platform::ByteSink {
+    bool Write(const void*, std::size_t) override { return false; }
+    bool Close() override { return false; }
+  };
+  TextWriter out(std::make_unique<BrokenSink>());
+  const CsvRow row = Row(std::string(900, 'n'));
+  std::string refusal;
+  // The rows fill the stream's buffer; the write that flushes it fails, and
+  // every one after it.
+  int written = 0;
+  while (WriteCsvRow(out, row, &refusal) && written < 1000) ++written;
+  EXPECT_LT(written, 1000);
+  EXPECT_EQ(refusal, "") << "a failed stream is no refusal";
+  EXPECT_FALSE(WriteCsvRow(out, Row(), &refusal));
+  EXPECT_FALSE(WriteCsvHeader(out));
+  EXPECT_FALSE(out.Close());
 }
 
 TEST(WriteCsv, RowsReadBackAsWritten) {
   constexpr float kInfinity = std::numeric_limits<float>::infinity();
   const struct {
-    RowValues written;
+    CsvRow written;
     CsvRow read;
   } cases[] = {
-      {{R"(C:\v\a.avi)", 3, 3, 80, 1, 1, 1.0f}, {R"(C:\v\a.avi)", 3, HalfScreen, true, 80, Desktop, 1.0f}},
-      {{"a,b.avi", -1, 6, -3, 0, 255, 0.125f}, {"a,b.avi", 9999, DoubleOriginal, true, -3, Monitor, 0.13f}},
-      {{" lead", 0, 7, 0, 2, 0, -2.675f}, {" lead", 1, Maximized, false, 0, Monitor, -2.67f}},
-      {{"x", 10000, 5, 100, 1, 0, 123456.78f}, {"x", 9999, Original, false, 100, Desktop, 123456.78f}},
-      {{"big", 1, 1, 0, 0, 0, 3.0e38f}, {"big", 1, FullScreen, false, 0, Monitor, 3.0e38f}},
-      {{"inf", 1, 2, 0, 1, 0, kInfinity}, {"inf", 1, ThreeQuarterScreen, false, 0, Desktop, kInfinity}},
-      {{"-inf", 1, 4, 0, 1, 0, -kInfinity}, {"-inf", 1, QuarterScreen, false, 0, Desktop, -kInfinity}},
-      {{"nan", 1, 4, 0, 1, 0, std::numeric_limits<float>::quiet_NaN()},
+      {{R"(C:\v\a.avi)", 3, HalfScreen, true, 80, Desktop, 1.0f},
+       {R"(C:\v\a.avi)", 3, HalfScreen, true, 80, Desktop, 1.0f}},
+      {{"a,b.avi", -1, DoubleOriginal, true, -3, Monitor, 0.125f},
+       {"a,b.avi", 9999, DoubleOriginal, true, -3, Monitor, 0.13f}},
+      {{" lead", 0, kUnknownSize, false, 0, Monitor, -2.675f}, {" lead", 1, Maximized, false, 0, Monitor, -2.67f}},
+      {{"x", 10000, Original, false, 100, Desktop, 123456.78f}, {"x", 9999, Original, false, 100, Desktop, 123456.78f}},
+      {{"big", 1, FullScreen, false, 0, Monitor, 3.0e38f}, {"big", 1, FullScreen, false, 0, Monitor, 3.0e38f}},
+      {{"inf", 1, ThreeQuarterScreen, false, 0, Desktop, kInfinity},
+       {"inf", 1, ThreeQuarterScreen, false, 0, Desktop, kInfinity}},
+      {{"-inf", 1, QuarterScreen, false, 0, Desktop, -kInfinity},
+       {"-inf", 1, QuarterScreen, false, 0, Desktop, -kInfinity}},
+      {{"nan", 1, QuarterScreen, false, 0, Desktop, std::numeric_limits<float>::quiet_NaN()},
        {"nan", 1, QuarterScreen, false, 0, Desktop, 0.0f}},
-      {{"neg0", 1, 4, 0, 1, 0, -0.0f}, {"neg0", 1, QuarterScreen, false, 0, Desktop, -0.0f}},
+      {{"neg0", 1, QuarterScreen, false, 0, Desktop, -0.0f}, {"neg0", 1, QuarterScreen, false, 0, Desktop, -0.0f}},
+      // Names the old writer lost: quotes, quotes at either end, a long name.
+      {{R"(say "hi", "bye")", 1, Original, false, 0, Monitor, 1.0f},
+       {R"(say "hi", "bye")", 1, Original, false, 0, Monitor, 1.0f}},
+      {{R"("")", 1, Original, false, 0, Monitor, 1.0f}, {R"("")", 1, Original, false, 0, Monitor, 1.0f}},
+      {{std::string(900, 'j'), 1, Original, false, 0, Monitor, 1.0f},
+       {std::string(900, 'j'), 1, Original, false, 0, Monitor, 1.0f}},
   };
-  testing::TempDir dir;
-  const std::string path = dir.File("trip.csv");
+  std::string bytes;
   {
-    std::unique_ptr<TextWriter> out = TextWriter::Open(path);
-    ASSERT_NE(out, nullptr);
+    std::unique_ptr<TextWriter> out = platform::WriteToMemory(&bytes);
     ASSERT_TRUE(WriteCsvHeader(*out));
-    for (const auto& c : cases) {
-      const RowValues& v = c.written;
-      ASSERT_TRUE(WriteCsvRow(*out, v.fileName, v.loops, v.size, v.volume, v.style, v.bounce, v.speed));
-    }
+    std::string refusal;
+    for (const auto& c : cases) ASSERT_TRUE(WriteCsvRow(*out, c.written, &refusal)) << refusal;
     ASSERT_TRUE(out->Close());
   }
-  std::unique_ptr<TextReader> in = TextReader::Open(path);
-  ASSERT_NE(in, nullptr);
+  std::unique_ptr<TextReader> in = platform::ReadFromMemory(bytes);
   std::string header;
   ASSERT_TRUE(ReadLine(*in, &header));
   for (const auto& c : cases) {
