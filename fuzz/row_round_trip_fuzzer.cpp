@@ -135,9 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlaylistItem back;
     std::memset(&back, 0, sizeof back);
     trelmox::ItemFromRow(row, &back);
-    const std::int32_t size = trelmox::SizeOfItem(e->item);
+    const std::int32_t sizeWritten = trelmox::SizeOfItem(e->item);
     if (row.fileName != e->name || back.loops != trelmox::ClampLoops(e->item.loops) ||
-        trelmox::SizeOfItem(back) != (size == -1 ? 0 : size) || back.volume != e->item.volume ||
+        trelmox::SizeOfItem(back) != (sizeWritten == -1 ? 0 : sizeWritten) || back.volume != e->item.volume ||
         back.bounce != (e->item.bounce != 0 ? 1 : 0) ||
         back.monitorStyle != (e->item.monitorStyle != 0 ? 1 : 0) ||
         Bits(back.speed) != Bits(WrittenSpeed(e->item.speed))) {
