@@ -14,7 +14,9 @@ inline constexpr std::size_t kMaxSpeedText = 48;
 // (also for -0 and values that round to 0.00). Returns the length written to
 // `out`, which holds at least kMaxSpeedText characters. An infinity is written
 // as a fixed-notation number that reads back as the same infinity; NaN is
-// written as "0.00".
+// written as "0.00". Half away from zero is how people round by hand and how
+// every export has always written its speeds, so files stay byte for byte the
+// same as earlier versions wrote them.
 std::size_t FormatSpeed(float speed, char* out);
 
 // Reads a speed from [begin, end): optional white space, an optional sign,
@@ -23,7 +25,9 @@ std::size_t FormatSpeed(float speed, char* out);
 // 0). The value is the nearest float; a text exactly halfway between two
 // floats gives the one nearer zero; beyond the float range an infinity of the
 // text's sign. On success sets `*value` and `*stop` (the first character not
-// read) and returns true; false when no number starts there.
+// read) and returns true; false when no number starts there. A tie goes
+// toward zero because that is what reading such a text has always given, so
+// an existing file reads into the same speeds it always did.
 bool ParseSpeed(const char* begin, const char* end, float* value, const char** stop);
 
 }  // namespace trelmox
