@@ -24,9 +24,12 @@ std::string Entries(std::size_t count) {
 // as the header, and reading stops at the first line that is not a row. When
 // that line, or anything after it, is more than blank lines, the stop is
 // reported with the line's number and why; a stop before the first entry
-// then fails, since such a file is no playlist. False when the file cannot be
-// opened or read, an entry cannot be added, or the stop came before any entry.
-bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagnostic) {
+// then fails, since such a file is no playlist; after an entry it is a
+// warning, left in `*warning` for the caller to give once the playlist is
+// saved. False when the file cannot be opened or read, an entry cannot be
+// added, or the stop came before any entry.
+bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagnostic,
+                    std::string* warning) {
   const auto fail = [&](const std::string& reason) {
     diagnostic->Report(source, reason);
     return false;
@@ -81,7 +84,7 @@ bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagn
     }
     const std::string where = "line " + std::to_string(lineNumber) + ": " + why;
     if (added == 0) return fail(where + "; reading stopped before the first entry, so nothing was saved");
-    diagnostic->Report(source, where + "; reading stopped there, " + Entries(added) + " saved");
+    *warning = where + "; reading stopped there, " + Entries(added) + " saved";
     return true;
   }
   // A read error is not the end of the input: saving what came before it
@@ -101,7 +104,8 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
   }
 
   // The text file is closed before the playlist is saved.
-  if (!AddRowsFromCsv(source, *store, diagnostic)) return false;
+  std::string warning;
+  if (!AddRowsFromCsv(source, *store, diagnostic, &warning)) return false;
 
   WideString destinationPath;
   if (!platform::AnsiToWide(destination, &destinationPath) ||
@@ -109,6 +113,9 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
     diagnostic->Report(destination, "cannot be saved");
     return false;
   }
+  // The warning of an early stop, only once the entries before it are saved:
+  // a failed save is the one thing to report then.
+  if (!warning.empty()) diagnostic->Report(source, warning);
   return true;
 }
 

@@ -250,6 +250,14 @@ TEST_F(ImportTest, AFailedAddLeavesTheDestinationUntouched) {
     ScopedFaultStore fault(StoreFaults{.create = true});
     EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic_));
   }
+  {
+    // After an early stop, a failed save is what the user hears of.
+    WriteBytes(csv_, "h\na,1,Original,no,1,Monitor,1\nnot a row\n");
+    ScopedFaultStore fault(StoreFaults{.save = true});
+    Diagnostic diagnostic;
+    EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic));
+    EXPECT_EQ(diagnostic.Line(), "trelmox: " + vorn_ + ": cannot be saved\n");
+  }
   EXPECT_EQ(ReadBytes(vorn_), "old playlist");
 }
 
