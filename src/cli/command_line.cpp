@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <new>
+
 #include "convert/export.h"
 #include "convert/import.h"
 #include "platform/strings.h"
@@ -35,8 +37,16 @@ int RunCommandLine(int argc, const char* const* argv, std::string* console, std:
     return 1;
   }
   Diagnostic diagnostic;
-  const bool converted = sourceIsPlaylist ? ExportPlaylistToCsv(source, destination, &diagnostic)
-                                          : ImportCsvToPlaylist(source, destination, &diagnostic);
+  bool converted = false;
+  try {
+    converted = sourceIsPlaylist ? ExportPlaylistToCsv(source, destination, &diagnostic)
+                                 : ImportCsvToPlaylist(source, destination, &diagnostic);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out somewhere in the conversion; everything it held was
+    // released on the way out (a replacement's new file removed with it).
+    diagnostic.Report(sourceIsPlaylist ? destination : source, "out of memory");
+    converted = false;
+  }
   errors->append(diagnostic.Line());
   return converted ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "convert/com_scope.h"
 #include "convert/item_size.h"
 #include "platform/codepage.h"
+#include "platform/destination.h"
 #include "platform/text_file.h"
 #include "text/csv_writer.h"
 
@@ -38,6 +39,32 @@ std::string ShownName(std::string_view name) {
   return shown;
 }
 
+// Opens the text destination as its kind asks: standard output's own file
+// through standard output, a device or pipe in place, a regular file (or a
+// new one) through the replace protocol. Null, with `*failure`, when it
+// cannot be opened.
+std::unique_ptr<platform::TextWriter> OpenTextDestination(const std::string& path,
+                                                          platform::DestinationKind kind,
+                                                          bool isStandardOutput,
+                                                          std::string* failure) {
+  if (isStandardOutput) {
+    auto out = platform::TextWriter::OpenStandardOutput();
+    if (!out) *failure = "standard output is not open";
+    return out;
+  }
+  switch (kind) {
+    case platform::DestinationKind::kFolder:
+      *failure = "is a folder";
+      return nullptr;
+    case platform::DestinationKind::kSpecial:
+      return platform::TextWriter::OpenInPlace(path, failure);
+    case platform::DestinationKind::kNew:
+    case platform::DestinationKind::kRegular:
+      break;
+  }
+  return platform::TextWriter::OpenReplacing(path, failure);
+}
+
 }  // namespace
 
 bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic* diagnostic) {
@@ -45,6 +72,15 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
     diagnostic->Report(path, reason);
     return false;
   };
+  // Before anything is opened for writing: the destination is never the
+  // source, whatever names the two are given.
+  platform::DestinationKind kind = platform::DestinationKind::kNew;
+  bool isStandardOutput = false;
+  std::string why;
+  if (!platform::InspectDestination(source, destination, &kind, &isStandardOutput, &why)) {
+    diagnostic->Report(destination, why);
+    return false;
+  }
   ComApartment apartment;
   StorePtr store = CreatePlaylistStore();
   if (!store) return fail(source, "the playlist component cannot be created");
@@ -55,9 +91,19 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   // a source that cannot be loaded leaves an existing destination as it was.
   if (FAILED(store->Load(sourcePath.c_str()))) return fail(source, "cannot be loaded as a playlist");
 
-  std::unique_ptr<platform::TextWriter> out = platform::TextWriter::Open(destination);
-  if (!out) return fail(destination, "cannot be opened for writing");
-  if (!WriteCsvHeader(*out)) return fail(destination, "cannot be written");
+  std::unique_ptr<platform::TextWriter> out =
+      OpenTextDestination(destination, kind, isStandardOutput, &why);
+  if (!out) {
+    diagnostic->Report(destination, why.empty() ? "cannot be opened for writing" : why);
+    return false;
+  }
+  // A failed write is reported in the system's words when they are known.
+  const auto writeFailed = [&] {
+    const std::string words = out->Failure();
+    diagnostic->Report(destination, words.empty() ? "cannot be written" : words);
+    return false;
+  };
+  if (!WriteCsvHeader(*out)) return writeFailed();
 
   std::uint32_t count = 0;
   if (FAILED(store->GetCount(&count))) return fail(source, "the entries cannot be counted");
@@ -74,7 +120,7 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
     }
     RowFromItem(item, &row);
     if (!WriteCsvRow(*out, row, &refusal)) {
-      if (refusal.empty()) return fail(destination, "cannot be written");
+      if (refusal.empty()) return writeFailed();
       // An entry the text cannot hold fails the export: a text that silently
       // loses it, or everything after it on reading, would be worse.
       diagnostic->Report(destination, "entry " + std::to_string(i + 1) + " \"" +
@@ -83,8 +129,9 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
     }
     if (FAILED(store->MoveNext())) return fail(source, "an entry cannot be read");
   }
-  // Closing flushes the last buffer: a full disk may show only here.
-  if (!out->Close()) return fail(destination, "cannot be written");
+  // Closing flushes the last buffer and puts a replaced file in place: a
+  // full disk may show only here.
+  if (!out->Close()) return writeFailed();
   return true;
 }
 

@@ -8,6 +8,8 @@
 #include "convert/com_scope.h"
 #include "convert/item_size.h"
 #include "platform/codepage.h"
+#include "platform/destination.h"
+#include "platform/replace_file.h"
 #include "platform/text_file.h"
 #include "text/csv_reader.h"
 
@@ -96,6 +98,21 @@ bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagn
 }  // namespace
 
 bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic* diagnostic) {
+  // Before anything is opened for writing: the destination is never the
+  // source, and only a regular file (or none) is replaced by a playlist.
+  platform::DestinationKind kind = platform::DestinationKind::kNew;
+  bool isStandardOutput = false;
+  std::string why;
+  if (!platform::InspectDestination(source, destination, &kind, &isStandardOutput, &why)) {
+    diagnostic->Report(destination, why);
+    return false;
+  }
+  if (kind == platform::DestinationKind::kFolder || kind == platform::DestinationKind::kSpecial) {
+    diagnostic->Report(destination, kind == platform::DestinationKind::kFolder
+                                        ? "is a folder"
+                                        : "is not a regular file");
+    return false;
+  }
   ComApartment apartment;
   StorePtr store = CreatePlaylistStore();
   if (!store) {
@@ -110,7 +127,10 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
   WideString destinationPath;
   if (!platform::AnsiToWide(destination, &destinationPath) ||
       FAILED(store->Save(destinationPath.c_str(), 0))) {
-    diagnostic->Report(destination, "cannot be saved");
+    // Our store says why through the replace protocol; another component
+    // does not.
+    const std::string& words = platform::LastReplaceFailure();
+    diagnostic->Report(destination, words.empty() ? "cannot be saved" : words);
     return false;
   }
   // The warning of an early stop, only once the entries before it are saved:

@@ -4,6 +4,7 @@
 // operation of the same name.
 
 #include <cstddef>
+#include <string>
 
 namespace trelmox::platform {
 
@@ -22,6 +23,8 @@ class ByteSink {
   // Completes the output; false when it could not be completed. A sink
   // destroyed without a successful Close completes nothing it has not already.
   virtual bool Close() = 0;
+  // Why a Write or Close failed, in words, when the sink can tell.
+  virtual std::string Failure() const { return {}; }
 };
 
 }  // namespace trelmox::platform

@@ -1,7 +1,9 @@
 #pragma once
 // The operating system's files, behind a few operations with one-line
 // contracts. file_system_posix.cpp implements them on POSIX (through the
-// system-call table of posix_calls.h, which tests replace to inject faults).
+// system-call table of posix_calls.h, which tests replace to inject faults),
+// file_system_win.cpp on Windows. Holds are advisory on POSIX (record locks
+// of the process) and share modes on Windows.
 //
 // Paths come in two forms: narrow, in the ANSI code page, as the command line
 // gives them; and UTF-16, as the playlist component receives them.
@@ -11,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/replace_file.h"
 #include "platform/wide_char.h"
 
 namespace trelmox::platform {
@@ -37,7 +40,12 @@ class File {
   // Pipes and devices (/dev/stdout, /dev/full) open as they are.
   static bool OpenForWriting(const std::string& path, File* file);
 
-  bool is_open() const { return handle_ >= 0; }
+  // Standard output as a file of its own, sharing its position and its mode
+  // (a shell's ">>" appends): writes go where the process's output goes.
+  // Closing it leaves standard output open.
+  static bool OpenStandardOutput(File* file);
+
+  bool IsOpen() const { return handle_ >= 0; }
 
   // Reads up to `size` bytes: the count read, 0 at the end of the file,
   // -1 on a read error.
@@ -53,65 +61,29 @@ class File {
   bool Close();
 
  private:
-  friend class AtomicFileWriter;  // adopts the temporary file it creates
-
   std::intptr_t handle_ = -1;
 };
 
-// Replaces a file as one step: the new content goes to a temporary file
-// beside the destination, reaches the disk, and is renamed over the
-// destination. Until Commit succeeds the destination keeps its old bytes; a
-// writer destroyed without a successful Commit removes its temporary file.
-class AtomicFileWriter {
- public:
-  AtomicFileWriter() = default;
-  AtomicFileWriter(const AtomicFileWriter&) = delete;
-  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
-  ~AtomicFileWriter();
+// Why the last File operation on this thread that failed did so, in the
+// system's words.
+const std::string& LastFileFailure();
 
-  // Creates the temporary file beside `path`; false when it cannot.
-  bool Begin(const WideString& path);
-  // Appends to the temporary file; false on any error.
-  bool Write(const void* data, std::size_t size);
-  // Syncs and closes the temporary file, renames it over the destination and
-  // syncs the folder. False (and the destination untouched) on any error,
-  // except that a failed sync of the folder after the rename reports false
-  // with the new content already in place.
-  bool Commit();
-
- private:
-  void Abandon();
-
-#ifdef _WIN32
-  using NativePath = WideString;  // Windows names files in UTF-16
-#else
-  using NativePath = std::string;
-#endif
-  File temp_;
-  NativePath temp_path_;
-  NativePath final_path_;
-  bool failed_ = false;
-};
+// The store's save replaces its file through the one replace protocol.
+using AtomicFileWriter = FileReplacement;
 
 // The same on every system: only opening, closing and committing differ.
 inline File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
 
 inline File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (is_open()) Close();
+    if (IsOpen()) Close();
     handle_ = std::exchange(other.handle_, -1);
   }
   return *this;
 }
 
 inline File::~File() {
-  if (is_open()) Close();
-}
-
-inline bool AtomicFileWriter::Write(const void* data, std::size_t size) {
-  if (failed_ || !temp_.is_open()) return false;
-  if (!temp_.Write(data, size)) failed_ = true;
-  return !failed_;
+  if (IsOpen()) Close();
 }
 
 }  // namespace trelmox::platform

@@ -2,7 +2,6 @@
 
 #include "platform/posix_calls.h"
 
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,35 +9,58 @@
 namespace trelmox::platform {
 namespace {
 
-// open(2) is variadic; the table wants a fixed signature.
-int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+// openat(2) and fcntl(2) are variadic; the table wants fixed signatures.
+int RealOpenat(int folder, const char* path, int flags, mode_t mode) {
+  return ::openat(folder, path, flags, mode);
+}
 ssize_t RealRead(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
 ssize_t RealWrite(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
 int RealFsync(int fd) { return ::fsync(fd); }
+int RealSyncfs(int fd) { return ::syncfs(fd); }
 int RealClose(int fd) { return ::close(fd); }
-int RealRename(const char* from, const char* to) { return ::rename(from, to); }
-int RealUnlink(const char* path) { return ::unlink(path); }
-int RealFlock(int fd, int operation) { return ::flock(fd, operation); }
+int RealRenameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  return ::renameat(fromFolder, from, toFolder, to);
+}
+int RealLinkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  return ::linkat(fromFolder, from, toFolder, to, flags);
+}
+int RealUnlinkat(int folder, const char* path, int flags) {
+  return ::unlinkat(folder, path, flags);
+}
+int RealLock(int fd, short type) {
+  struct flock region {};
+  region.l_type = type;
+  region.l_whence = SEEK_SET;  // start 0, length 0: the whole file, however long
+  return ::fcntl(fd, F_SETLK, &region);
+}
 int RealFtruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int RealFstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+int RealFstatat(int folder, const char* path, struct stat* info, int flags) {
+  return ::fstatat(folder, path, info, flags);
+}
 int RealFchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
-int RealStat(const char* path, struct stat* info) { return ::stat(path, info); }
-int RealAccess(const char* path, int mode) { return ::access(path, mode); }
+int RealFchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+ssize_t RealReadlinkat(int folder, const char* path, char* buffer, std::size_t size) {
+  return ::readlinkat(folder, path, buffer, size);
+}
 
 constexpr PosixCalls kRealCalls = {
-    .open = RealOpen,
+    .openat = RealOpenat,
     .read = RealRead,
     .write = RealWrite,
     .fsync = RealFsync,
+    .syncfs = RealSyncfs,
     .close = RealClose,
-    .rename = RealRename,
-    .unlink = RealUnlink,
-    .flock = RealFlock,
+    .renameat = RealRenameat,
+    .linkat = RealLinkat,
+    .unlinkat = RealUnlinkat,
+    .lock = RealLock,
     .ftruncate = RealFtruncate,
     .fstat = RealFstat,
+    .fstatat = RealFstatat,
     .fchmod = RealFchmod,
-    .stat = RealStat,
-    .access = RealAccess,
+    .fchown = RealFchown,
+    .readlinkat = RealReadlinkat,
 };
 
 constinit std::atomic<const PosixCalls*> g_current{&kRealCalls};

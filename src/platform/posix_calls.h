@@ -3,8 +3,7 @@
 // tests can replace them: make the n-th write fail with ENOSPC, a close fail
 // with EIO, a write come back short. Production code only ever sees the real
 // calls. Each entry behaves as the system call of the same name: a result of
-// -1 with errno set on failure. (Resolving a symbolic link and picking a
-// random temporary name use the C library directly: they change nothing.)
+// -1 with errno set on failure.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,20 +14,26 @@
 namespace trelmox::platform {
 
 struct PosixCalls {
-  // open(2) with its mode always given (used only with O_CREAT).
-  int (*open)(const char* path, int flags, mode_t mode);
+  // openat(2) with its mode always given (used only with O_CREAT or
+  // O_TMPFILE); AT_FDCWD as `folder` for a path from the working folder.
+  int (*openat)(int folder, const char* path, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buffer, std::size_t size);
   ssize_t (*write)(int fd, const void* data, std::size_t size);
   int (*fsync)(int fd);
+  int (*syncfs)(int fd);
   int (*close)(int fd);
-  int (*rename)(const char* from, const char* to);
-  int (*unlink)(const char* path);
-  int (*flock)(int fd, int operation);
+  int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
+  int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+  int (*unlinkat)(int folder, const char* path, int flags);
+  // fcntl(2) F_SETLK over the whole file with a lock of `type` (F_RDLCK,
+  // F_WRLCK or F_UNLCK).
+  int (*lock)(int fd, short type);
   int (*ftruncate)(int fd, off_t length);
   int (*fstat)(int fd, struct stat* info);
+  int (*fstatat)(int folder, const char* path, struct stat* info, int flags);
   int (*fchmod)(int fd, mode_t mode);
-  int (*stat)(const char* path, struct stat* info);
-  int (*access)(const char* path, int mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  ssize_t (*readlinkat)(int folder, const char* path, char* buffer, std::size_t size);
 };
 
 // The table of the real system calls.

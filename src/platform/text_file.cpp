@@ -27,11 +27,35 @@ class FileSource final : public ByteSource {
 class FileSink final : public ByteSink {
  public:
   explicit FileSink(File file) : file_(std::move(file)) {}
-  bool Write(const void* data, std::size_t size) override { return file_.Write(data, size); }
-  bool Close() override { return file_.Close(); }
+  bool Write(const void* data, std::size_t size) override {
+    if (file_.Write(data, size)) return true;
+    failure_ = LastFileFailure();
+    return false;
+  }
+  bool Close() override {
+    if (file_.Close()) return true;
+    failure_ = LastFileFailure();
+    return false;
+  }
+  std::string Failure() const override { return failure_; }
 
  private:
   File file_;
+  std::string failure_;
+};
+
+// The new content of a file being replaced: Close puts it in place.
+class ReplacementSink final : public ByteSink {
+ public:
+  bool Begin(const std::string& path) { return replacement_.Begin(path); }
+  bool Write(const void* data, std::size_t size) override {
+    return replacement_.Write(data, size);
+  }
+  bool Close() override { return replacement_.Commit(); }
+  std::string Failure() const override { return replacement_.failure(); }
+
+ private:
+  FileReplacement replacement_;
 };
 
 }  // namespace
@@ -99,6 +123,31 @@ std::unique_ptr<TextWriter> TextWriter::Open(const std::string& path) {
   return std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(file)));
 }
 
+std::unique_ptr<TextWriter> TextWriter::OpenReplacing(const std::string& path,
+                                                      std::string* failure) {
+  auto sink = std::make_unique<ReplacementSink>();
+  if (!sink->Begin(path)) {
+    *failure = sink->Failure();
+    return nullptr;
+  }
+  return std::make_unique<TextWriter>(std::move(sink));
+}
+
+std::unique_ptr<TextWriter> TextWriter::OpenInPlace(const std::string& path, std::string* failure) {
+  File file;
+  if (!File::OpenForWriting(path, &file)) {
+    *failure = LastFileFailure();
+    return nullptr;
+  }
+  return std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(file)));
+}
+
+std::unique_ptr<TextWriter> TextWriter::OpenStandardOutput() {
+  File file;
+  if (!File::OpenStandardOutput(&file)) return nullptr;
+  return std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(file)));
+}
+
 TextWriter::TextWriter(std::unique_ptr<ByteSink> sink)
     : sink_(std::move(sink)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
@@ -145,6 +194,7 @@ bool TextWriter::Close() {
   Flush();
   // A sink whose content failed is dropped without completing it.
   if (failed_ || !sink_->Close()) failed_ = true;
+  failure_ = sink_->Failure();
   sink_.reset();
   return !failed_;
 }

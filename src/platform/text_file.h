@@ -76,6 +76,20 @@ class TextWriter {
   // when it cannot be opened.
   static std::unique_ptr<TextWriter> Open(const std::string& path);
 
+  // Writes a new content for the regular (or not yet existing) file `path`
+  // through the replace protocol: Close puts it in place whole; a writer
+  // destroyed unclosed, or whose writes failed, leaves the old file as it
+  // was. Null, with `*failure` in words, when the replacement cannot begin.
+  static std::unique_ptr<TextWriter> OpenReplacing(const std::string& path, std::string* failure);
+
+  // Writes the existing device, pipe or FIFO `path` in place. Null, with
+  // `*failure` in words, when it cannot be opened.
+  static std::unique_ptr<TextWriter> OpenInPlace(const std::string& path, std::string* failure);
+
+  // Writes through standard output, as the shell opened it (appending after
+  // ">>"). Null when standard output is not open.
+  static std::unique_ptr<TextWriter> OpenStandardOutput();
+
   // Appends text, each line feed becoming CR LF. Errors are remembered:
   // returns false once any write has failed.
   bool Write(std::string_view text);
@@ -85,6 +99,9 @@ class TextWriter {
 
   // True while no write has failed.
   bool ok() const { return !failed_; }
+
+  // Why the output failed, in words, when its sink can tell; empty otherwise.
+  std::string Failure() const { return sink_ ? sink_->Failure() : failure_; }
 
   explicit TextWriter(std::unique_ptr<ByteSink> sink);
   ~TextWriter();  // an unclosed writer flushes and closes quietly
@@ -96,6 +113,7 @@ class TextWriter {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
+  std::string failure_;  // the sink's words, kept once it is gone
 };
 
 }  // namespace trelmox::platform

@@ -160,14 +160,21 @@ TEST_F(IoFaultTest, AnExportReportsEveryFailedStep) {
           injector.FailNth(step, n, error);
           exported = ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_);
         }
-        // Every write and the text file's close carry the output: their
-        // failure must be reported. Success means the whole text is there.
-        if (step == Call::kWrite || (step == Call::kClose && n == calls[static_cast<int>(step)])) {
+        // Every write carries the output: its failure must be reported.
+        // Success means the whole text is there; a failure leaves no text
+        // or, when only a step after the replace failed, the whole text.
+        if (step == Call::kWrite) {
           EXPECT_FALSE(exported);
         }
         if (exported) {
           EXPECT_EQ(ReadBytes(csv), kCsv);
+        } else if (testing::Exists(csv)) {
+          EXPECT_EQ(ReadBytes(csv), kCsv);
         }
+        // No temporary file is left behind.
+        std::vector<std::string> expected{"in.csv", "list.vorn"};
+        if (testing::Exists(csv)) expected.push_back("out.csv");
+        EXPECT_EQ(testing::Listing(dir_.path()), expected);
       }
     }
   }

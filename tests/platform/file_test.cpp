@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
@@ -42,7 +44,7 @@ TEST(File, WritesThenReadsBackWithSize) {
   const std::string content = std::string("line\r\n\x1a\0tail", 12) + std::string(70000, 'x');
   ASSERT_TRUE(out.Write(content.data(), content.size()));
   ASSERT_TRUE(out.Close());
-  EXPECT_FALSE(out.is_open());
+  EXPECT_FALSE(out.IsOpen());
 
   File in;
   ASSERT_TRUE(File::OpenForReading(path, &in));
@@ -58,7 +60,7 @@ TEST(File, MissingFileFailsForReadingAndIsCreatedForWriting) {
   TempDir dir;
   File file;
   EXPECT_FALSE(File::OpenForReading(dir.File("missing"), &file));
-  EXPECT_FALSE(file.is_open());
+  EXPECT_FALSE(file.IsOpen());
   EXPECT_FALSE(File::OpenForWriting(dir.File("no-such-folder/x"), &file));
 
   ASSERT_TRUE(File::OpenForWriting(dir.File("new"), &file));
@@ -83,7 +85,7 @@ TEST(File, FoldersAreRejected) {
   File file;
   EXPECT_FALSE(File::OpenForReading(dir.path(), &file));
   EXPECT_FALSE(File::OpenForWriting(dir.path(), &file));
-  EXPECT_FALSE(file.is_open());
+  EXPECT_FALSE(file.IsOpen());
 }
 
 TEST(File, ExistingFileIsEmptiedForWriting) {
@@ -97,30 +99,81 @@ TEST(File, ExistingFileIsEmptiedForWriting) {
   EXPECT_EQ(ReadBytes(path), "new");
 }
 
+// Holds `path` in a child process (holds exclude other processes; a
+// process never excludes itself) until the holder is destroyed.
+class HeldElsewhere {
+ public:
+  HeldElsewhere(const std::string& path, bool writing) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      File file;
+      const bool opened = writing ? File::OpenForWriting(path, &file) && file.Write("kept", 4)
+                                  : File::OpenForReading(path, &file);
+      const char answer = opened ? 'y' : 'n';
+      if (write(ready[1], &answer, 1) != 1) _exit(1);
+      pause();
+      _exit(0);
+    }
+    char answer = 0;
+    held_ = read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~HeldElsewhere() { Release(); }
+  HeldElsewhere(const HeldElsewhere&) = delete;
+  HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+
+  bool held() const { return held_; }
+  void Release() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+// Whether another process could open `path` for reading now.
+bool OpensForReadingElsewhere(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    File file;
+    _exit(File::OpenForReading(path, &file) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(File, WriterExcludesReadersAndWritersWithoutEmptyingTheFile) {
   TempDir dir;
   const std::string path = dir.File("f");
-  File writer;
-  ASSERT_TRUE(File::OpenForWriting(path, &writer));
-  ASSERT_TRUE(writer.Write("kept", 4));
+  HeldElsewhere writer(path, true);
+  ASSERT_TRUE(writer.held());
 
   File other;
   EXPECT_FALSE(File::OpenForReading(path, &other));
+  EXPECT_EQ(LastFileFailure(), "is in use by another program");
   EXPECT_FALSE(File::OpenForWriting(path, &other));
-  EXPECT_FALSE(other.is_open());
+  EXPECT_FALSE(other.IsOpen());
   EXPECT_EQ(ReadBytes(path), "kept");  // the failed writer did not empty it
 
-  ASSERT_TRUE(writer.Close());
-  EXPECT_TRUE(File::OpenForReading(path, &other));  // the hold ends with the close
+  writer.Release();
+  EXPECT_TRUE(File::OpenForReading(path, &other));  // the hold ends with the holder
 }
 
 TEST(File, ReadersShareButExcludeWriters) {
   TempDir dir;
   const std::string path = dir.File("f");
   WriteBytes(path, "shared");
-  File first;
+  HeldElsewhere reader(path, false);
+  ASSERT_TRUE(reader.held());
   File second;
-  ASSERT_TRUE(File::OpenForReading(path, &first));
   ASSERT_TRUE(File::OpenForReading(path, &second));
 
   File writer;
@@ -128,8 +181,8 @@ TEST(File, ReadersShareButExcludeWriters) {
   EXPECT_EQ(ReadBytes(path), "shared");
   EXPECT_EQ(ReadAll(second), "shared");
 
-  first = File();  // moving an empty file in closes the old one
-  second = File();
+  reader.Release();
+  second = File();  // moving an empty file in closes the old one
   EXPECT_TRUE(File::OpenForWriting(path, &writer));
 }
 
@@ -139,10 +192,9 @@ TEST(File, MovedFileKeepsItsHold) {
   File writer;
   ASSERT_TRUE(File::OpenForWriting(path, &writer));
   File moved(std::move(writer));
-  EXPECT_FALSE(writer.is_open());
-  EXPECT_TRUE(moved.is_open());
-  File reader;
-  EXPECT_FALSE(File::OpenForReading(path, &reader));
+  EXPECT_FALSE(writer.IsOpen());
+  EXPECT_TRUE(moved.IsOpen());
+  EXPECT_FALSE(OpensForReadingElsewhere(path));
   EXPECT_FALSE(writer.Close());  // nothing to close
   EXPECT_TRUE(moved.Close());
 }
@@ -218,7 +270,7 @@ TEST(File, InterruptedCallsAreRepeated) {
   TempDir dir;
   const std::string path = dir.File("f");
   WriteBytes(path, "old");
-  for (const Call call : {Call::kOpen, Call::kFstat, Call::kFlock, Call::kFtruncate, Call::kRead}) {
+  for (const Call call : {Call::kOpen, Call::kFstat, Call::kLock, Call::kFtruncate, Call::kRead}) {
     SCOPED_TRACE(testing::CallName(call));
     FaultInjector faults;
     faults.FailNth(call, 1, EINTR);
@@ -235,14 +287,14 @@ TEST(File, InterruptedCallsAreRepeated) {
 TEST(File, FailedSystemCallsFailTheOpenAndLeaveTheFile) {
   TempDir dir;
   const std::string path = dir.File("f");
-  for (const Call call : {Call::kOpen, Call::kFstat, Call::kFlock, Call::kFtruncate}) {
+  for (const Call call : {Call::kOpen, Call::kFstat, Call::kLock, Call::kFtruncate}) {
     SCOPED_TRACE(testing::CallName(call));
     WriteBytes(path, "old");
     FaultInjector faults;
     faults.FailNth(call, 1, EIO);
     File file;
     EXPECT_FALSE(File::OpenForWriting(path, &file));
-    EXPECT_FALSE(file.is_open());
+    EXPECT_FALSE(file.IsOpen());
     if (call != Call::kFtruncate) {
       EXPECT_EQ(ReadBytes(path), "old");
     }
@@ -263,7 +315,7 @@ TEST(File, ErrorsOfReadWriteAndCloseAreReported) {
   EXPECT_EQ(file.Read(buffer, sizeof buffer), -1);
   faults.FailNth(Call::kClose, 1, EIO);
   EXPECT_FALSE(file.Close());
-  EXPECT_FALSE(file.is_open());
+  EXPECT_FALSE(file.IsOpen());
 
   ASSERT_TRUE(File::OpenForWriting(path, &file));
   faults.FailNth(Call::kWrite, 2, ENOSPC);
@@ -277,10 +329,10 @@ TEST(File, LockUnsupportedByTheFileSystemStillOpens) {
   const std::string path = dir.File("f");
   WriteBytes(path, "abc");
   FaultInjector faults;
-  faults.FailAlways(Call::kFlock, ENOLCK);
+  faults.FailAlways(Call::kLock, ENOLCK);
   File file;
   EXPECT_TRUE(File::OpenForReading(path, &file));
-  faults.FailAlways(Call::kFlock, EWOULDBLOCK);
+  faults.FailAlways(Call::kLock, EAGAIN);
   File other;
   EXPECT_FALSE(File::OpenForReading(path, &other));
 }

@@ -50,8 +50,8 @@ ssize_t FailingRead(int fd, void* buffer, std::size_t size) {
   return FaultNow(EIO) ? -1 : RealPosixCalls().read(fd, buffer, size);
 }
 int FailingFsync(int fd) { return FaultNow(EIO) ? -1 : RealPosixCalls().fsync(fd); }
-int FailingRename(const char* from, const char* to) {
-  return FaultNow(EXDEV) ? -1 : RealPosixCalls().rename(from, to);
+int FailingRename(int fromFolder, const char* from, int toFolder, const char* to) {
+  return FaultNow(EXDEV) ? -1 : RealPosixCalls().renameat(fromFolder, from, toFolder, to);
 }
 
 // A playlist of some 2.5 MB, so that saving takes several writes.
@@ -77,7 +77,7 @@ TEST(VornFileFaultTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
       {"first write", with([](PosixCalls& c) { c.write = FailingWrite; }), 0},
       {"disk full mid-file", with([](PosixCalls& c) { c.write = FailingWrite; }), 1},
       {"sync", with([](PosixCalls& c) { c.fsync = FailingFsync; }), 0},
-      {"rename", with([](PosixCalls& c) { c.rename = FailingRename; }), 0},
+      {"rename", with([](PosixCalls& c) { c.renameat = FailingRename; }), 0},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -1,6 +1,11 @@
 // The store against real files: Save and Load through the platform layer.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -167,6 +172,7 @@ TEST_F(VornFileTest, FailedLoadKeepsThePlaylistAndCursor) {
   }
 }
 
+#ifdef _WIN32
 TEST_F(VornFileTest, LoadFailsWhileAWriterHoldsTheFile) {
   const std::string path = dir_.File("list.vorn");
   platform::File writer;
@@ -178,6 +184,36 @@ TEST_F(VornFileTest, LoadFailsWhileAWriterHoldsTheFile) {
   ASSERT_TRUE(writer.Close());
   EXPECT_EQ(store->Load(Wide(path).c_str()), S_OK);
 }
+#else
+TEST_F(VornFileTest, LoadFailsWhileAWriterHoldsTheFile) {
+  const std::string path = dir_.File("list.vorn");
+  const std::string bytes = SampleFileBytes();
+  // Holds keep other processes out (the process's own opens share them):
+  // the writer is a child process.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    platform::File file;
+    const bool wrote = platform::File::OpenForWriting(path, &file) &&
+                       file.Write(bytes.data(), bytes.size());
+    if (write(ready[1], wrote ? "y" : "n", 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char answer = 0;
+  ASSERT_EQ(read(ready[0], &answer, 1), 1);
+  ASSERT_EQ(answer, 'y');
+  StorePtr store = NewStore();
+  EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_FILENOTFOUND);
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(store->Load(Wide(path).c_str()), S_OK);
+}
+#endif
 
 TEST_F(VornFileTest, ImplausibleCountsAndLengthsAllocateNoMoreThanTheFile) {
   std::string file = SampleFileBytes();

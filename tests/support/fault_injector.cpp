@@ -31,8 +31,15 @@ bool Fails(Call call) {
   return false;
 }
 
-int Open(const char* path, int flags, mode_t mode) {
-  return Fails(Call::kOpen) ? -1 : RealPosixCalls().open(path, flags, mode);
+int Openat(int folder, const char* path, int flags, mode_t mode) {
+#ifdef O_TMPFILE
+  const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+#else
+  const bool unnamed = false;
+#endif
+  return Fails(unnamed ? Call::kOpenUnnamed : Call::kOpen)
+             ? -1
+             : RealPosixCalls().openat(folder, path, flags, mode);
 }
 ssize_t Read(int fd, void* buffer, std::size_t size) {
   if (Fails(Call::kRead)) return -1;
@@ -45,6 +52,7 @@ ssize_t Write(int fd, const void* data, std::size_t size) {
   return RealPosixCalls().write(fd, data, size);
 }
 int Fsync(int fd) { return Fails(Call::kFsync) ? -1 : RealPosixCalls().fsync(fd); }
+int Syncfs(int fd) { return Fails(Call::kSyncfs) ? -1 : RealPosixCalls().syncfs(fd); }
 // A failed close still releases the descriptor, as on Linux.
 int Close(int fd) {
   const bool fails = Fails(Call::kClose);
@@ -54,51 +62,61 @@ int Close(int fd) {
   errno = saved;
   return -1;
 }
-int Rename(const char* from, const char* to) {
-  return Fails(Call::kRename) ? -1 : RealPosixCalls().rename(from, to);
+int Renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  return Fails(Call::kRename) ? -1 : RealPosixCalls().renameat(fromFolder, from, toFolder, to);
 }
-int Unlink(const char* path) { return Fails(Call::kUnlink) ? -1 : RealPosixCalls().unlink(path); }
-int Flock(int fd, int operation) {
-  return Fails(Call::kFlock) ? -1 : RealPosixCalls().flock(fd, operation);
+int Linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  return Fails(Call::kLink) ? -1
+                            : RealPosixCalls().linkat(fromFolder, from, toFolder, to, flags);
 }
+int Unlinkat(int folder, const char* path, int flags) {
+  return Fails(Call::kUnlink) ? -1 : RealPosixCalls().unlinkat(folder, path, flags);
+}
+int Lock(int fd, short type) { return Fails(Call::kLock) ? -1 : RealPosixCalls().lock(fd, type); }
 int Ftruncate(int fd, off_t length) {
   return Fails(Call::kFtruncate) ? -1 : RealPosixCalls().ftruncate(fd, length);
 }
 int Fstat(int fd, struct stat* info) {
   return Fails(Call::kFstat) ? -1 : RealPosixCalls().fstat(fd, info);
 }
+int Fstatat(int folder, const char* path, struct stat* info, int flags) {
+  return Fails(Call::kFstat) ? -1 : RealPosixCalls().fstatat(folder, path, info, flags);
+}
 int Fchmod(int fd, mode_t mode) {
   return Fails(Call::kFchmod) ? -1 : RealPosixCalls().fchmod(fd, mode);
 }
-int Stat(const char* path, struct stat* info) {
-  return Fails(Call::kStat) ? -1 : RealPosixCalls().stat(path, info);
+int Fchown(int fd, uid_t owner, gid_t group) {
+  return Fails(Call::kFchown) ? -1 : RealPosixCalls().fchown(fd, owner, group);
 }
-int Access(const char* path, int mode) {
-  return Fails(Call::kAccess) ? -1 : RealPosixCalls().access(path, mode);
+ssize_t Readlinkat(int folder, const char* path, char* buffer, std::size_t size) {
+  return Fails(Call::kReadlink) ? -1 : RealPosixCalls().readlinkat(folder, path, buffer, size);
 }
 
 constexpr PosixCalls kInjectingCalls = {
-    .open = Open,
+    .openat = Openat,
     .read = Read,
     .write = Write,
     .fsync = Fsync,
+    .syncfs = Syncfs,
     .close = Close,
-    .rename = Rename,
-    .unlink = Unlink,
-    .flock = Flock,
+    .renameat = Renameat,
+    .linkat = Linkat,
+    .unlinkat = Unlinkat,
+    .lock = Lock,
     .ftruncate = Ftruncate,
     .fstat = Fstat,
+    .fstatat = Fstatat,
     .fchmod = Fchmod,
-    .stat = Stat,
-    .access = Access,
+    .fchown = Fchown,
+    .readlinkat = Readlinkat,
 };
 
 }  // namespace
 
 const char* CallName(Call call) {
-  static constexpr const char* kNames[kKinds] = {"open",   "read",   "write", "fsync",     "close",
-                                                 "rename", "unlink", "flock", "ftruncate", "fstat",
-                                                 "fchmod", "stat",   "access"};
+  static constexpr const char* kNames[kKinds] = {
+      "open",   "open unnamed", "read",  "write", "fsync",     "syncfs", "close",  "rename",
+      "link",   "unlink",       "lock",  "ftruncate", "fstat", "fchmod", "fchown", "readlink"};
   return kNames[static_cast<int>(call)];
 }
 

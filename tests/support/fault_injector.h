@@ -12,19 +12,22 @@
 namespace trelmox::testing {
 
 enum class Call {
-  kOpen,
+  kOpen,         // openat of a named file or folder
+  kOpenUnnamed,  // openat with O_TMPFILE: a file without a name
   kRead,
   kWrite,
   kFsync,
+  kSyncfs,
   kClose,
   kRename,
+  kLink,
   kUnlink,
-  kFlock,
+  kLock,
   kFtruncate,
-  kFstat,
+  kFstat,  // fstat and fstatat
   kFchmod,
-  kStat,
-  kAccess,
+  kFchown,
+  kReadlink,
   kCount
 };
 

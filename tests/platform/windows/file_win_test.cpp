@@ -35,7 +35,7 @@ TEST(FileShareModes, WriterHoldsTheFileAlone) {
   EXPECT_FALSE(File::OpenForReading(path, &other));
   EXPECT_FALSE(File::OpenForReading(Wide(path), &other));
   EXPECT_FALSE(File::OpenForWriting(path, &other));
-  EXPECT_FALSE(other.is_open());
+  EXPECT_FALSE(other.IsOpen());
 
   ASSERT_TRUE(writer.Close());
   EXPECT_EQ(ReadBytes(path), "held");  // the failed second writer emptied nothing
@@ -74,7 +74,7 @@ TEST(FileOpen, FoldersAndMissingFilesFail) {
   EXPECT_FALSE(File::OpenForReading(dir.File("missing.csv"), &file));
   EXPECT_FALSE(File::OpenForReading(Wide(dir.File("missing.csv")), &file));
   EXPECT_FALSE(File::OpenForWriting(dir.File("missing/list.csv"), &file));
-  EXPECT_FALSE(file.is_open());
+  EXPECT_FALSE(file.IsOpen());
   EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
   EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{});
 }

@@ -1,0 +1,428 @@
+// The replace primitives on Windows, through the system's own file calls.
+//
+// Names: a path is made full by the system (which also drops a trailing dot
+// or blank of the last name, as every Windows call does), and given the
+// "\\?\" form when it is too long for the classic limit, so that any length
+// the file system allows works.
+//
+// Holds are share modes: the destination is held open for writing, sharing
+// only deletion, so that nobody else reads or writes it while it is replaced
+// and the replace itself can still go ahead.
+
+#include "platform/os_files.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "platform/codepage.h"
+
+namespace trelmox::platform::os {
+namespace {
+
+constexpr DWORD kMaxTransfer = DWORD{1} << 30;
+constexpr int kAttempts = 100;
+
+bool Fail(Failure* failure) {
+  failure->code = static_cast<long>(GetLastError());
+  failure->words = nullptr;
+  return false;
+}
+
+HANDLE AsHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+Handle FromHandle(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(handle);
+}
+
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The full form of `path`, normalised by the system; "\\?\" before it when
+// it is longer than the classic limit.
+bool FullName(const WideString& path, WideString* full) {
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return false;
+  WideString buffer(needed, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
+  if (length == 0 || length >= needed) return false;
+  buffer.resize(length);
+  if (buffer.size() >= MAX_PATH && buffer.rfind(L"\\\\?\\", 0) != 0) {
+    buffer = buffer.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + buffer.substr(2)
+                                           : L"\\\\?\\" + buffer;
+  }
+  *full = std::move(buffer);
+  return true;
+}
+
+WideString Joined(const Place& place) {
+  if (!place.folderPath.empty() && place.folderPath.back() == L'\\') {
+    return place.folderPath + place.name;
+  }
+  return place.folderPath + L"\\" + place.name;
+}
+
+void Split(const WideString& full, Place* place) {
+  const std::size_t separator = full.find_last_of(L"\\/");
+  place->folderPath = full.substr(0, separator);
+  place->name = full.substr(separator + 1);
+  // A drive's root keeps its separator.
+  if (place->folderPath.size() == 2 && place->folderPath[1] == L':') place->folderPath += L'\\';
+}
+
+// Opens `path` only to ask about it; links are followed.
+HANDLE OpenToAsk(const WideString& path) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool FactsOf(HANDLE handle, FileFacts* facts) {
+  *facts = FileFacts();
+  const DWORD type = GetFileType(handle);
+  if (type != FILE_TYPE_DISK) {
+    facts->kind = FileKind::kOther;
+    // A console or pipe has no file index; its handle value tells it apart.
+    facts->identity = {0xFFFFFFFFu, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  facts->kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::kFolder
+                                                                   : FileKind::kRegular;
+  facts->identity = {info.dwVolumeSerialNumber,
+                     (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  facts->permissions = info.dwFileAttributes;  // the attributes stand in for the mode
+  return true;
+}
+
+bool LookUpFull(const WideString& full, FileFacts* facts, Failure* failure) {
+  const HANDLE handle = OpenToAsk(full);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (IsMissing(GetLastError())) {
+      *facts = FileFacts();
+      return true;
+    }
+    return Fail(failure);
+  }
+  const bool known = FactsOf(handle, facts);
+  if (!known) Fail(failure);
+  ::CloseHandle(handle);
+  return known;
+}
+
+WideString UniqueSuffix() {
+  static LONG counter = 0;
+  std::uint32_t mix = static_cast<std::uint32_t>(InterlockedIncrement(&counter)) * 0x9E3779B9u;
+  LARGE_INTEGER ticks{};
+  QueryPerformanceCounter(&ticks);
+  mix ^= static_cast<std::uint32_t>(ticks.QuadPart) ^ (GetCurrentProcessId() << 16);
+  // A 32-bit finaliser (murmur3's) spreads the few changing bits.
+  mix ^= mix >> 16;
+  mix *= 0x85EBCA6Bu;
+  mix ^= mix >> 13;
+  mix *= 0xC2B2AE35u;
+  mix ^= mix >> 16;
+  static constexpr wchar_t kHex[] = L"0123456789abcdef";
+  WideString suffix;
+  for (int i = 0; i < 8; ++i) {
+    suffix.push_back(kHex[mix & 0xFu]);
+    mix >>= 4;
+  }
+  return suffix;
+}
+
+// "<name>.trelmox-tmp-XXXXXXXX", or ".trelmox-tmp-XXXXXXXX" when the long form
+// would not fit the file system's limit for one name.
+WideString TemporaryNameFor(const WideString& name) {
+  const WideString tail = L".trelmox-tmp-" + UniqueSuffix();
+  return name.size() + tail.size() <= 255 ? name + tail : tail;
+}
+
+// Temporary files to remove when the console is interrupted or closed.
+constexpr int kCleanupSlots = 8;
+CRITICAL_SECTION g_cleanupLock;
+INIT_ONCE g_cleanupInit = INIT_ONCE_STATIC_INIT;
+WideString g_cleanup[kCleanupSlots];
+
+BOOL CALLBACK InitCleanupLock(PINIT_ONCE, PVOID, PVOID*) {
+  InitializeCriticalSection(&g_cleanupLock);
+  return TRUE;
+}
+
+void LockCleanup() {
+  InitOnceExecuteOnce(&g_cleanupInit, InitCleanupLock, nullptr, nullptr);
+  EnterCriticalSection(&g_cleanupLock);
+}
+
+// Runs on a thread of its own when the console sends Ctrl-C, Ctrl-Break or
+// its close; the process ends when it returns.
+BOOL WINAPI RemoveTemporaryFiles(DWORD) {
+  LockCleanup();
+  for (WideString& name : g_cleanup) {
+    if (!name.empty()) DeleteFileW(name.c_str());
+  }
+  LeaveCriticalSection(&g_cleanupLock);
+  return FALSE;  // the default handler ends the process
+}
+
+}  // namespace
+
+std::string Describe(const Failure& failure) {
+  if (failure.words != nullptr) return failure.words;
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(failure.code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  WideString words = length > 0 ? WideString(text, length) : WideString();
+  if (text != nullptr) LocalFree(text);
+  // The system ends its words with a full stop and a line end.
+  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
+                            words.back() == L'.' || words.back() == L' ')) {
+    words.pop_back();
+  }
+  std::string narrow;
+  if (words.empty() || !WideToAnsi(words, &narrow)) {
+    return "system error " + std::to_string(failure.code);
+  }
+  return narrow;
+}
+
+bool NativeFromAnsi(const std::string& path, NativeName* native) {
+  WideString wide;
+  return AnsiToWide(path, &wide) && NativeFromWide(wide, native);
+}
+
+bool NativeFromWide(const WideString& path, NativeName* native) {
+  if (path.empty()) return false;
+  return FullName(path, native);
+}
+
+Place::Place(Place&& other) noexcept
+    : folder(std::exchange(other.folder, kNoHandle)),
+      folderPath(std::move(other.folderPath)),
+      name(std::move(other.name)) {}
+
+Place& Place::operator=(Place&& other) noexcept {
+  if (this != &other) {
+    if (folder != kNoHandle) ::CloseHandle(AsHandle(folder));
+    folder = std::exchange(other.folder, kNoHandle);
+    folderPath = std::move(other.folderPath);
+    name = std::move(other.name);
+  }
+  return *this;
+}
+
+Place::~Place() {
+  if (folder != kNoHandle) ::CloseHandle(AsHandle(folder));
+}
+
+bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
+  *place = Place();
+  // An existing file is named by the path the system reaches through every
+  // link; MoveFileExW would otherwise replace a link to it by the new file.
+  const HANDLE handle = OpenToAsk(path);
+  if (handle != INVALID_HANDLE_VALUE) {
+    WideString final(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(handle, final.data(),
+                                                   static_cast<DWORD>(final.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const bool named = length > 0 && length < final.size();
+    if (!named) Fail(failure);
+    ::CloseHandle(handle);
+    if (!named) return false;
+    final.resize(length);
+    Split(final, place);
+    return true;
+  }
+  if (!IsMissing(GetLastError())) return Fail(failure);
+  // Nothing there, or a link that leads nowhere: a dangling link is refused
+  // rather than replaced by a plain file.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    failure->code = ERROR_CANT_RESOLVE_FILENAME;
+    failure->words = "is a link that leads to no file";
+    return false;
+  }
+  Split(path, place);
+  return true;
+}
+
+bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
+  return LookUpFull(Joined(place), facts, failure);
+}
+
+bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
+  return LookUpFull(path, facts, failure);
+}
+
+bool LookUpStandardOutput(FileFacts* facts) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
+  return FactsOf(output, facts) && facts->kind != FileKind::kOther;
+}
+
+bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
+  // Opening for writing fails on a read-only file and while anyone else has
+  // it open; sharing deletion lets the replace go ahead.
+  const HANDLE handle = CreateFileW(Joined(place).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      failure->code = ERROR_SHARING_VIOLATION;
+      failure->words = "is in use by another program";
+      return false;
+    }
+    return Fail(failure);
+  }
+  *hold = FromHandle(handle);
+  return true;
+}
+
+bool CreateNewBeside(const Place& place, NewFile* file, Failure* failure) {
+  *file = NewFile();
+  Place folder;
+  folder.folderPath = place.folderPath;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    folder.name = TemporaryNameFor(place.name);
+    const WideString full = Joined(folder);
+    const int slot = RegisterForCleanup(place, folder.name);
+    if (slot < 0) {
+      failure->code = ERROR_TOO_MANY_OPEN_FILES;
+      failure->words = nullptr;
+      return false;
+    }
+    const HANDLE handle = CreateFileW(full.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      file->handle = FromHandle(handle);
+      file->temporaryName = folder.name;
+      file->cleanupSlot = slot;
+      return true;
+    }
+    const DWORD error = GetLastError();
+    UnregisterCleanup(slot);
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      SetLastError(error);
+      return Fail(failure);
+    }
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return Fail(failure);
+}
+
+bool WriteAll(Handle handle, const void* data, std::size_t size, Failure* failure) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const DWORD chunk = size < kMaxTransfer ? static_cast<DWORD>(size) : kMaxTransfer;
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(handle), bytes, chunk, &written, nullptr)) return Fail(failure);
+    if (written == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return Fail(failure);
+    }
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool SyncFile(Handle handle, Failure* failure) {
+  return FlushFileBuffers(AsHandle(handle)) || Fail(failure);
+}
+
+bool CarryOver(Handle handle, const FileFacts& old, Failure* failure) {
+  // The old file's attributes (hidden, system, not indexed...) go over; its
+  // owner and access list are not carried over yet: the new file has those
+  // its folder gives.
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(AsHandle(handle), FileBasicInfo, &basic, sizeof basic)) {
+    return Fail(failure);
+  }
+  constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  // NORMAL stands alone: it means no other attribute is set.
+  const DWORD carried = old.permissions & kCarried;
+  basic.FileAttributes = carried != 0 ? carried : DWORD{FILE_ATTRIBUTE_NORMAL};
+  if (!SetFileInformationByHandle(AsHandle(handle), FileBasicInfo, &basic, sizeof basic)) {
+    return Fail(failure);
+  }
+  return true;
+}
+
+bool Publish(NewFile* file, const Place& place, Failure* failure) {
+  Place temporary;
+  temporary.folderPath = place.folderPath;
+  temporary.name = file->temporaryName;
+  const WideString from = Joined(temporary);
+  const WideString to = Joined(place);
+  // Refused while someone else has the destination open; another save
+  // replacing the same file holds it for a moment only, so the replace is
+  // tried again for about half a second before the save gives up.
+  constexpr int kTries = 25;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      break;
+    }
+    const DWORD error = GetLastError();
+    if (attempt == kTries || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) {
+      return Fail(failure);
+    }
+    Sleep(20);
+  }
+  UnregisterCleanup(file->cleanupSlot);
+  file->cleanupSlot = -1;
+  file->temporaryName.clear();
+  return true;
+}
+
+bool SyncFolder(const Place&, Handle, Failure*) {
+  // MOVEFILE_WRITE_THROUGH returns only once the move is on the disk.
+  return true;
+}
+
+void DiscardNew(NewFile* file, const Place& place) {
+  if (file->handle != kNoHandle) ::CloseHandle(AsHandle(file->handle));
+  if (!file->temporaryName.empty()) {
+    Place temporary;
+    temporary.folderPath = place.folderPath;
+    temporary.name = file->temporaryName;
+    DeleteFileW(Joined(temporary).c_str());
+  }
+  UnregisterCleanup(file->cleanupSlot);
+  *file = NewFile();
+}
+
+bool CloseHandle(Handle handle, Failure* failure) {
+  return ::CloseHandle(AsHandle(handle)) || Fail(failure);
+}
+
+int RegisterForCleanup(const Place& place, const NativeName& name) {
+  Place file;
+  file.folderPath = place.folderPath;
+  file.name = name;
+  const WideString full = Joined(file);
+  LockCleanup();
+  int found = -1;
+  for (int i = 0; i < kCleanupSlots && found < 0; ++i) {
+    if (g_cleanup[i].empty()) {
+      g_cleanup[i] = full;
+      found = i;
+    }
+  }
+  LeaveCriticalSection(&g_cleanupLock);
+  return found;
+}
+
+void UnregisterCleanup(int slot) {
+  if (slot < 0 || slot >= kCleanupSlots) return;
+  LockCleanup();
+  g_cleanup[slot].clear();
+  LeaveCriticalSection(&g_cleanupLock);
+}
+
+void InstallSignalHandling() { SetConsoleCtrlHandler(RemoveTemporaryFiles, TRUE); }
+
+}  // namespace trelmox::platform::os
