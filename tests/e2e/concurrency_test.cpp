@@ -32,7 +32,7 @@ std::string ManyRows(int count, const std::string& tag) {
 constexpr int kRows = 20000;
 
 constexpr char kCannotSeeHolds[] =
-    "this kernel does not list flock locks in /proc/<pid>/fdinfo, so a held file cannot be seen";
+    "this kernel does not list record locks in /proc/<pid>/fdinfo, so a held file cannot be seen";
 
 class Concurrency : public ::testing::Test {
  protected:

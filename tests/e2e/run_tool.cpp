@@ -5,7 +5,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +66,21 @@ void Drain(int outFd, int errFd, std::string* out, std::string* err) {
   const int in = open(options.stdinPath.empty() ? "/dev/null" : options.stdinPath.c_str(),
                       O_RDONLY);
   if (in < 0 || dup2(in, 0) < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(127);
+  if (!options.stdoutPath.empty()) {
+    const int out = open(options.stdoutPath.c_str(),
+                         O_WRONLY | O_CREAT | (options.stdoutAppends ? O_APPEND : O_TRUNC), 0644);
+    if (out < 0 || dup2(out, 1) < 0) _exit(127);
+  }
+  if (options.stdoutClosedPipe) {
+    int closed[2];
+    if (pipe(closed) != 0 || dup2(closed[1], 1) < 0) _exit(127);
+    close(closed[0]);
+  }
+  if (options.fileSizeLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                       static_cast<rlim_t>(options.fileSizeLimit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+  }
   if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(127);
   if (options.unprivileged && geteuid() == 0) {
     constexpr uid_t kNobody = 65534;
@@ -167,7 +182,23 @@ ToolRun RunningTool::Finish() {
     }
   }
   if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
+}
+
+bool RunningTool::WritesNewFileIn(const std::string& folder) const {
+  std::error_code error;
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd", error)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+    if (target.rfind(folder + "/", 0) != 0) continue;
+    // An unnamed file shows as "<folder>/#<inode> (deleted)".
+    if (target.find(".trelmox-tmp-") != std::string::npos ||
+        target.find("/#") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 ToolRun RunTool(const std::vector<std::string>& args, const RunOptions& options) {
@@ -181,7 +212,10 @@ bool CanSeeHolds() {
   if (fd < 0) return false;
   unlink(path);
   bool listed = false;
-  if (flock(fd, LOCK_SH) == 0) {
+  struct flock region {};
+  region.l_type = F_RDLCK;
+  region.l_whence = SEEK_SET;
+  if (fcntl(fd, F_SETLK, &region) == 0) {
     std::ifstream details("/proc/self/fdinfo/" + std::to_string(fd));
     for (std::string line; std::getline(details, line);) {
       if (line.rfind("lock:", 0) == 0) listed = true;

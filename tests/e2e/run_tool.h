@@ -14,6 +14,7 @@ namespace trelmox::testing {
 
 struct ToolRun {
   int status = -1;  // exit status; -1 when the process did not exit normally
+  int signal = 0;   // the signal that ended the process, 0 when it exited
   std::string out;  // everything written to standard output
   std::string err;  // everything written to standard error
 };
@@ -22,6 +23,12 @@ struct RunOptions {
   std::string folder;      // working folder of the process
   std::string stdinPath;   // file given as standard input; /dev/null when empty
   bool unprivileged = false;  // when running as root, run as "nobody" instead
+  // Standard output to this file instead of the captured pipe, opened as a
+  // shell's ">>" (appending) or ">" (emptied) would.
+  std::string stdoutPath;
+  bool stdoutAppends = false;
+  bool stdoutClosedPipe = false;  // standard output a pipe nobody reads
+  long fileSizeLimit = -1;        // bytes, as "ulimit -f" sets; -1 for none
   // Variables set in the process's environment, over those it inherits.
   std::vector<std::pair<std::string, std::string>> environment;
 };
@@ -44,6 +51,9 @@ class RunningTool {
   void Resume();  // SIGCONT
   // Waits for the process to end and returns its status and output.
   ToolRun Finish();
+  // True once the process has a file open in `folder` that has no name, or
+  // a temporary name: a replacement under way.
+  bool WritesNewFileIn(const std::string& folder) const;
 
  private:
   bool Holds(const std::string& path) const;
@@ -55,8 +65,8 @@ class RunningTool {
 };
 
 // True when this system shows which file a process holds: always under Wine
-// (an open file is held), and on Linux when the kernel lists a descriptor's
-// flock in /proc/<pid>/fdinfo.
+// (an open file is held), and on Linux when the kernel lists a process's
+// record locks in /proc/<pid>/fdinfo.
 bool CanSeeHolds();
 
 // True when the tool under test is the Windows build (TRELMOX_TARGET=windows).

@@ -1,0 +1,352 @@
+// The tool at the edge of the file system, run as a person would in a
+// scratch folder: links, special files, one file under two names, standard
+// output, signals, limits, permissions and long paths. Nothing outside the
+// scratch folder is ever written; cases that need root (device nodes,
+// another user's file) skip with the reason elsewhere.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/run_tool.h"
+#include "support/temp_dir.h"
+
+namespace trelmox::testing {
+namespace {
+
+constexpr char kCsv[] =
+    "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n"
+    "\"/videos/a.mp4\",2,Original,yes,50,Desktop,1.25\r\n"
+    "\"/videos/b.mp4\",1,Maximized,no,100,Monitor,1.00\r\n";
+
+constexpr uid_t kNobody = 65534;
+
+bool IsRoot() { return geteuid() == 0; }
+
+class FileEdge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (TestingWindowsBuild()) GTEST_SKIP() << "these cases are the POSIX file system's";
+    options_.folder = dir_.path();
+    WriteBytes(dir_.File("list.csv"), kCsv);
+    ASSERT_EQ(Run({"list.csv", "list.vorn"}).status, 0);
+    vorn_ = ReadBytes(dir_.File("list.vorn"));
+  }
+
+  ToolRun Run(const std::vector<std::string>& args) { return RunTool(args, options_); }
+  ToolRun Run(const std::vector<std::string>& args, RunOptions options) {
+    if (options.folder.empty()) options.folder = dir_.path();
+    return RunTool(args, options);
+  }
+
+  // Expects a refusal: status 1, nothing on standard output, one line
+  // "trelmox: <path>: <reason>".
+  static void ExpectRefused(const ToolRun& run, const std::string& path, const std::string& reason) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "trelmox: " + path + ": " + reason + "\n");
+  }
+
+  TempDir dir_;
+  RunOptions options_;
+  std::string vorn_;
+};
+
+bool IsFifo(const std::string& path) { return std::filesystem::is_fifo(path); }
+
+// A ".vorn" destination that is not a regular file, directly or through a
+// link, is refused and stays what it was.
+TEST_F(FileEdge, OnlyRegularFilesBecomePlaylists) {
+  ASSERT_EQ(mkfifo(dir_.File("fifo.vorn").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("fifo.vorn", dir_.File("to-fifo.vorn").c_str()), 0);
+  // A link made in the scratch folder to the system's null device: refused,
+  // so the device is never touched.
+  ASSERT_EQ(symlink("/dev/null", dir_.File("null.vorn").c_str()), 0);
+  for (const char* name : {"fifo.vorn", "to-fifo.vorn", "null.vorn"}) {
+    SCOPED_TRACE(name);
+    ExpectRefused(Run({"list.csv", name}), name, "is not a regular file");
+  }
+  EXPECT_TRUE(IsFifo(dir_.File("fifo.vorn")));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"fifo.vorn", "list.csv", "list.vorn",
+                                                            "null.vorn", "to-fifo.vorn"}));
+}
+
+TEST_F(FileEdge, ADeviceNodeIsNeverReplaced) {
+  if (!IsRoot()) GTEST_SKIP() << "making a device node needs root";
+  // A node of the null device, made in the scratch folder.
+  ASSERT_EQ(mknod(dir_.File("device.vorn").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(symlink("device.vorn", dir_.File("link.vorn").c_str()), 0);
+  ExpectRefused(Run({"list.csv", "device.vorn"}), "device.vorn", "is not a regular file");
+  ExpectRefused(Run({"list.csv", "link.vorn"}), "link.vorn", "is not a regular file");
+  EXPECT_TRUE(std::filesystem::is_character_file(dir_.File("device.vorn")));
+  // A text destination that is a device is written in place.
+  ASSERT_EQ(mknod(dir_.File("device.csv").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  EXPECT_EQ(Run({"list.vorn", "device.csv"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_character_file(dir_.File("device.csv")));
+}
+
+TEST_F(FileEdge, LinksAreFollowedDanglingOnesCreateLoopsFail) {
+  ASSERT_EQ(symlink("made.vorn", dir_.File("dangling.vorn").c_str()), 0);
+  ASSERT_EQ(Run({"list.csv", "dangling.vorn"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("dangling.vorn")));
+  EXPECT_EQ(ReadBytes(dir_.File("made.vorn")), vorn_);
+
+  ASSERT_EQ(symlink("loop-b.vorn", dir_.File("loop-a.vorn").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a.vorn", dir_.File("loop-b.vorn").c_str()), 0);
+  ExpectRefused(Run({"list.csv", "loop-a.vorn"}), "loop-a.vorn", "Too many levels of symbolic links");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("loop-a.vorn")));
+
+  // A link to an existing text file: the file it names is replaced.
+  WriteBytes(dir_.File("real.csv"), "old");
+  ASSERT_EQ(symlink("real.csv", dir_.File("link.csv").c_str()), 0);
+  ASSERT_EQ(Run({"list.vorn", "link.csv"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("link.csv")));
+  EXPECT_EQ(ReadBytes(dir_.File("real.csv")), kCsv);
+}
+
+// One file under two names is refused before anything is opened for
+// writing; both names keep their bytes.
+TEST_F(FileEdge, TheSourceIsNeverTheDestination) {
+  ASSERT_EQ(symlink("list.csv", dir_.File("same.vorn").c_str()), 0);
+  ASSERT_EQ(link(dir_.File("list.vorn").c_str(), dir_.File("hard.csv").c_str()), 0);
+  ASSERT_EQ(symlink(".", dir_.File("here").c_str()), 0);
+  ASSERT_EQ(link(dir_.File("list.csv").c_str(), dir_.File("twin.vorn").c_str()), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string destination;
+  };
+  const Case cases[] = {
+      {{"list.csv", "same.vorn"}, "same.vorn"},         // a symbolic link to the source
+      {{"list.vorn", "hard.csv"}, "hard.csv"},          // a hard link of the source
+      {{"here/list.csv", "twin.vorn"}, "twin.vorn"},    // through a link to its folder
+      {{"list.vorn", "here/hard.csv"}, "here/hard.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    ExpectRefused(Run(c.args), c.destination, "is the same file as the source");
+  }
+  EXPECT_EQ(ReadBytes(dir_.File("list.csv")), kCsv);
+  EXPECT_EQ(ReadBytes(dir_.File("list.vorn")), vorn_);
+
+  // Standard output redirected to the source: refused before the shell's
+  // file is written.
+  RunOptions appending;
+  appending.stdoutPath = dir_.File("list.vorn");
+  appending.stdoutAppends = true;
+  const ToolRun run = Run({"list.vorn", "/dev/stdout"}, appending);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "trelmox: /dev/stdout: is the same file as the source\n");
+  EXPECT_EQ(ReadBytes(dir_.File("list.vorn")), vorn_);
+}
+
+// The file standard output writes to is written through standard output,
+// as the shell opened it.
+TEST_F(FileEdge, StandardOutputHonoursAppendAndTruncate) {
+  struct Case {
+    const char* what;
+    std::string destination;
+    bool appends;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {">> log, /dev/stdout", "/dev/stdout", true, std::string("old line\n") + kCsv},
+      {">> log, log by name", "log", true, std::string("old line\n") + kCsv},
+      {"> log, /dev/stdout", "/dev/stdout", false, kCsv},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir_.File("log"), "old line\n");
+    RunOptions options;
+    options.stdoutPath = dir_.File("log");
+    options.stdoutAppends = c.appends;
+    const ToolRun run = Run({"list.vorn", c.destination}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(dir_.File("log")), c.expected);
+  }
+}
+
+TEST_F(FileEdge, ATextFifoIsWrittenInPlace) {
+  ASSERT_EQ(mkfifo(dir_.File("out.csv").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream in(dir_.File("out.csv"), std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  const ToolRun run = Run({"list.vorn", "out.csv"});
+  reader.join();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(received, kCsv);
+  EXPECT_TRUE(IsFifo(dir_.File("out.csv")));
+}
+
+// A replace breaks hard links: the other name keeps the old bytes.
+TEST_F(FileEdge, AReplaceBreaksHardLinks) {
+  WriteBytes(dir_.File("out.csv"), "old");
+  ASSERT_EQ(link(dir_.File("out.csv").c_str(), dir_.File("other-name.csv").c_str()), 0);
+  ASSERT_EQ(Run({"list.vorn", "out.csv"}).status, 0);
+  EXPECT_EQ(ReadBytes(dir_.File("out.csv")), kCsv);
+  EXPECT_EQ(ReadBytes(dir_.File("other-name.csv")), "old");
+}
+
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT while the new file is being written:
+// the process removes it and ends by that signal; the old file stands.
+TEST_F(FileEdge, ASignalDuringASaveLeavesNothingBehind) {
+  std::string many = "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n";
+  for (int i = 0; i < 200000; ++i) {
+    many += "\"/videos/clip number " + std::to_string(i) + ".mp4\",2,Original,yes,50,Desktop,1.25\r\n";
+  }
+  WriteBytes(dir_.File("many.csv"), many);
+  ASSERT_EQ(Run({"many.csv", "many.vorn"}).status, 0);
+  WriteBytes(dir_.File("out.csv"), "old");
+  const std::vector<std::string> before = Listing(dir_.path());
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    bool caught = false;
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+      RunningTool tool({"many.vorn", "out.csv"}, options_);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!tool.WritesNewFileIn(dir_.path()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      kill(tool.pid(), signal);
+      const ToolRun run = tool.Finish();
+      if (run.status == 0) {  // it finished first: try again
+        WriteBytes(dir_.File("out.csv"), "old");
+        continue;
+      }
+      caught = true;
+      EXPECT_EQ(run.signal, signal);
+      EXPECT_EQ(ReadBytes(dir_.File("out.csv")), "old");
+      EXPECT_EQ(Listing(dir_.path()), before);
+    }
+    EXPECT_TRUE(caught) << "the export always finished before the signal";
+  }
+}
+
+// Writes that the system refuses end the conversion with status 1, not by a
+// signal, and clean up.
+TEST_F(FileEdge, AClosedPipeAndTheFileSizeLimitAreFailures) {
+  RunOptions closedPipe;
+  closedPipe.stdoutClosedPipe = true;
+  const ToolRun piped = Run({"list.vorn", "/dev/stdout"}, closedPipe);
+  EXPECT_EQ(piped.signal, 0);
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, "trelmox: /dev/stdout: Broken pipe\n");
+
+  WriteBytes(dir_.File("out.csv"), "old");
+  RunOptions limited;
+  limited.fileSizeLimit = 64;
+  const ToolRun export_ = Run({"list.vorn", "out.csv"}, limited);
+  EXPECT_EQ(export_.signal, 0);
+  ExpectRefused(export_, "out.csv", "File too large");
+  EXPECT_EQ(ReadBytes(dir_.File("out.csv")), "old");
+  const ToolRun import_ = Run({"list.csv", "list.vorn"}, limited);
+  ExpectRefused(import_, "list.vorn", "File too large");
+  EXPECT_EQ(ReadBytes(dir_.File("list.vorn")), vorn_);
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"list.csv", "list.vorn", "out.csv"}));
+}
+
+// Ownership and permissions of a replaced file are kept: root saving a
+// user's private playlist leaves it the user's.
+TEST_F(FileEdge, RootKeepsTheOwnerOfAReplacedFile) {
+  if (!IsRoot()) GTEST_SKIP() << "giving a file to another user needs root";
+  WriteBytes(dir_.File("theirs.vorn"), "old");
+  ASSERT_EQ(chown(dir_.File("theirs.vorn").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(dir_.File("theirs.vorn").c_str(), 0640), 0);
+  ASSERT_EQ(Run({"list.csv", "theirs.vorn"}).status, 0);
+  struct stat info {};
+  ASSERT_EQ(stat(dir_.File("theirs.vorn").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadBytes(dir_.File("theirs.vorn")), vorn_);
+}
+
+// Folders: one the user may write but not list takes an import; a writable
+// file in a folder the user may not write is refused, never rewritten in
+// place. As root these run as "nobody", for whom permissions count.
+TEST_F(FileEdge, FolderPermissions) {
+  const bool asNobody = IsRoot();
+  RunOptions options;
+  options.unprivileged = asNobody;
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir_.File("list.csv").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(dir_.File("list.vorn").c_str(), 0644), 0);
+
+  const std::string unlisted = dir_.File("unlisted");
+  ASSERT_TRUE(std::filesystem::create_directory(unlisted));
+  const std::string locked = dir_.File("locked");
+  ASSERT_TRUE(std::filesystem::create_directory(locked));
+  WriteBytes(locked + "/out.csv", "old");
+  WriteBytes(locked + "/list.vorn", "old");
+  for (const std::string& file : {locked + "/out.csv", locked + "/list.vorn"}) {
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+  }
+  if (asNobody) {
+    ASSERT_EQ(chown(unlisted.c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(chmod(unlisted.c_str(), 0300), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+
+  const ToolRun imported = Run({"list.csv", "unlisted/new.vorn"}, options);
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  ASSERT_EQ(chmod(unlisted.c_str(), 0700), 0);
+  EXPECT_EQ(ReadBytes(unlisted + "/new.vorn"), vorn_);
+
+  ExpectRefused(Run({"list.vorn", "locked/out.csv"}, options), "locked/out.csv", "Permission denied");
+  ExpectRefused(Run({"list.csv", "locked/list.vorn"}, options), "locked/list.vorn",
+                "Permission denied");
+  ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
+  EXPECT_EQ(ReadBytes(locked + "/out.csv"), "old");
+  EXPECT_EQ(ReadBytes(locked + "/list.vorn"), "old");
+  EXPECT_EQ(Listing(locked), (std::vector<std::string>{"list.vorn", "out.csv"}));
+}
+
+// Makes folders of 200-character names inside `base` until the path from
+// `base` is longer than `length`; returns that relative path.
+std::string MakeDeepFolder(const std::string& base, std::size_t length) {
+  std::string relative;
+  int folder = open(base.c_str(), O_PATH | O_DIRECTORY);
+  for (int i = 0; relative.size() <= length; ++i) {
+    const std::string name = std::to_string(i) + std::string(200, 'd');
+    EXPECT_EQ(mkdirat(folder, name.c_str(), 0755), 0);
+    const int next = openat(folder, name.c_str(), O_PATH | O_DIRECTORY);
+    close(folder);
+    folder = next;
+    relative += (relative.empty() ? "" : "/") + name;
+  }
+  close(folder);
+  return relative;
+}
+
+// Paths longer than the system's limit (4,096 bytes) work: the tool opens
+// them a folder at a time.
+TEST_F(FileEdge, PathsLongerThanTheSystemLimitWork) {
+  const std::string deep = MakeDeepFolder(dir_.path(), 5000);
+  ASSERT_GT(deep.size(), 4096u);
+  ASSERT_EQ(Run({"list.csv", deep + "/list.vorn"}).status, 0);
+  ASSERT_EQ(Run({deep + "/list.vorn", deep + "/list.csv"}).status, 0);
+  const ToolRun back = Run({deep + "/list.csv", "back.vorn"});
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(ReadBytes(dir_.File("back.vorn")), vorn_);
+  const ToolRun missing = Run({"list.csv", deep + "/missing/list.vorn"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(IsOneFailureLine(missing.err)) << missing.err;
+}
+
+}  // namespace
+}  // namespace trelmox::testing
