@@ -152,7 +152,9 @@ TextWriter::TextWriter(std::unique_ptr<ByteSink> sink)
     : sink_(std::move(sink)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 TextWriter::~TextWriter() {
-  if (sink_) Close();
+  // The buffered text goes to the sink, but the sink is not completed: a
+  // file closes quietly, a replacement that was never closed is given up.
+  if (sink_) Flush();
 }
 
 bool TextWriter::Write(std::string_view text) {

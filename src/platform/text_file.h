@@ -104,7 +104,10 @@ class TextWriter {
   std::string Failure() const { return sink_ ? sink_->Failure() : failure_; }
 
   explicit TextWriter(std::unique_ptr<ByteSink> sink);
-  ~TextWriter();  // an unclosed writer flushes and closes quietly
+  // An unclosed writer hands its buffered text to its sink and drops it
+  // without completing it: a file closes quietly, a replacement is given up
+  // and leaves the old file as it was.
+  ~TextWriter();
 
  private:
   bool Flush();

@@ -1,5 +1,7 @@
 #include "convert/fault_store.h"
 
+#include <new>
+
 #include "playlist/playlist_store.h"
 #include "playlist/vorn_store.h"
 
@@ -47,6 +49,9 @@ class FaultStore final : public IPlaylistStore {
   HRESULT STDMETHODCALLTYPE NotUsed5() override { return inner_->NotUsed5(); }
   HRESULT STDMETHODCALLTYPE NotUsed6() override { return inner_->NotUsed6(); }
   HRESULT STDMETHODCALLTYPE GetCurrentItem(PlaylistItem* item) override {
+    if (g_faults.outOfMemoryAt >= 0 && itemsRead_++ == g_faults.outOfMemoryAt) {
+      throw std::bad_alloc();
+    }
     return g_faults.getCurrentItem ? E_FAIL : inner_->GetCurrentItem(item);
   }
   HRESULT STDMETHODCALLTYPE Load(const WideChar* path) override {
@@ -64,6 +69,7 @@ class FaultStore final : public IPlaylistStore {
 
   IPlaylistStore* inner_;
   ULONG refs_ = 1;
+  int itemsRead_ = 0;
   int addCalls_ = 0;
 };
 

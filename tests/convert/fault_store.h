@@ -17,6 +17,9 @@ struct StoreFaults {
   bool moveNext = false;
   bool save = false;
   int addItemAt = -1;  // the 0-based AddItem call that fails; -1: none
+  // GetCurrentItem runs out of memory (throws std::bad_alloc) on this
+  // 0-based call; -1: never.
+  int outOfMemoryAt = -1;
 };
 
 class ScopedFaultStore {
