@@ -22,9 +22,9 @@ class Diagnostic {
     }
   }
 
-  bool reported() const { return reported_; }
-  const std::string& path() const { return path_; }
-  const std::string& reason() const { return reason_; }
+  bool Reported() const { return reported_; }
+  const std::string& Path() const { return path_; }
+  const std::string& Reason() const { return reason_; }
 
   // "trelmox: <path>: <reason>\n", or nothing when nothing was reported.
   std::string Line() const {

@@ -72,7 +72,7 @@ bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagn
     // from here on is, and the user hears of it.
     const bool stoppedInHeader = headerBeganWithNul && lineNumber == 1;
     if (!stoppedInHeader && line.IsBlank() && RestIsBlank(*in)) break;
-    if (in->failed()) break;
+    if (in->Failed()) break;
     switch (line.kind) {
       case LineKind::kTooLong:
         why = "the line is longer than 999 characters";
@@ -91,7 +91,7 @@ bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagn
   }
   // A read error is not the end of the input: saving what came before it
   // would replace the destination with a cut-short playlist.
-  if (in->failed()) return fail("cannot be read");
+  if (in->Failed()) return fail("cannot be read");
   return true;
 }
 

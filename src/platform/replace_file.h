@@ -45,7 +45,7 @@ class FileReplacement {
 
   // Why the last step failed, in words ("Permission denied", "is not a
   // regular file"); empty while nothing failed.
-  const std::string& failure() const { return failure_; }
+  const std::string& Failure() const { return failure_; }
 
  private:
   bool BeginNative(const os::NativeName& path);

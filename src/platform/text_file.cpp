@@ -52,7 +52,7 @@ class ReplacementSink final : public ByteSink {
     return replacement_.Write(data, size);
   }
   bool Close() override { return replacement_.Commit(); }
-  std::string Failure() const override { return replacement_.failure(); }
+  std::string Failure() const override { return replacement_.Failure(); }
 
  private:
   FileReplacement replacement_;

@@ -53,7 +53,7 @@ class TextReader {
   void Skip(std::size_t count) { next_ += count; }
 
   // True once a read error (not the end of the file) has ended the input.
-  bool failed() const { return failed_; }
+  bool Failed() const { return failed_; }
 
   explicit TextReader(std::unique_ptr<ByteSource> source);
 
@@ -98,7 +98,7 @@ class TextWriter {
   bool Close();
 
   // True while no write has failed.
-  bool ok() const { return !failed_; }
+  bool Ok() const { return !failed_; }
 
   // Why the output failed, in words, when its sink can tell; empty otherwise.
   std::string Failure() const { return sink_ ? sink_->Failure() : failure_; }

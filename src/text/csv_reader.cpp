@@ -221,13 +221,13 @@ LineRead ReadLineFrom(platform::TextReader& in, LineBuffer& buffer) {
   }
   const std::string_view raw(buffer.data(), length);
   // A line cut short by a read error is no line either.
-  if (in.failed()) return {LineKind::kEnd, {}, raw};
+  if (in.Failed()) return {LineKind::kEnd, {}, raw};
   const int c = in.Peek();
   if (length == kMaxLine && c != '\n' && c != platform::TextReader::kEnd) {
     // The 1,000th character of an overlong line (whatever its first byte) is
     // consumed; the next read starts at the 1,001st.
     const int overflow = in.Get();
-    if (in.failed()) return {LineKind::kEnd, {}, raw};
+    if (in.Failed()) return {LineKind::kEnd, {}, raw};
     return {LineKind::kTooLong, {}, raw, overflow};
   }
   if (length == 0) return {c == '\n' ? LineKind::kEmpty : LineKind::kEnd, {}, raw};
@@ -235,7 +235,7 @@ LineRead ReadLineFrom(platform::TextReader& in, LineBuffer& buffer) {
   // line, leaves its line feed unread.
   if (buffer[0] == '\0') return {LineKind::kEmpty, {}, raw};
   in.Get();  // the line feed, or nothing at the end of the input
-  if (in.failed()) return {LineKind::kEnd, {}, raw};
+  if (in.Failed()) return {LineKind::kEnd, {}, raw};
   return {LineKind::kText, UpToNul(raw), raw};
 }
 

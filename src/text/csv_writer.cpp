@@ -64,7 +64,7 @@ std::int32_t ClampLoops(std::int32_t loops) {
 
 bool WriteCsvHeader(platform::TextWriter& out) {
   out.Write("File,Loops,Size,Bounce,Volume %,Style,Speed,\n");
-  return out.ok();
+  return out.Ok();
 }
 
 bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refusal) {
@@ -108,7 +108,7 @@ bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refu
   next = Put(next, std::string_view(tail.data(), tailLength));
   *next++ = '\n';
   out.Write(std::string_view(line.data(), static_cast<std::size_t>(next - line.data())));
-  return out.ok();
+  return out.Ok();
 }
 
 }  // namespace trelmox

@@ -62,7 +62,7 @@ TEST_F(IoFaultTest, AnImportReplacesThePlaylistWholeOrNotAtAll) {
   {
     FaultInjector counter;
     ASSERT_TRUE(ImportCsvToPlaylist(csv.c_str(), vorn.c_str(), &diagnostic_));
-    for (Call step : kSteps) calls[static_cast<int>(step)] = counter.count(step);
+    for (Call step : kSteps) calls[static_cast<int>(step)] = counter.Count(step);
   }
   newBytes = ReadBytes(vorn);
   ASSERT_NE(newBytes, oldBytes);
@@ -144,7 +144,7 @@ TEST_F(IoFaultTest, AnExportReportsEveryFailedStep) {
   {
     FaultInjector counter;
     ASSERT_TRUE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_));
-    for (Call step : kSteps) calls[static_cast<int>(step)] = counter.count(step);
+    for (Call step : kSteps) calls[static_cast<int>(step)] = counter.Count(step);
   }
   ASSERT_EQ(ReadBytes(csv), kCsv);
 

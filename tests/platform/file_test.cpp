@@ -260,7 +260,7 @@ TEST(File, ShortAndInterruptedWritesAreCompleted) {
     ASSERT_TRUE(File::OpenForWriting(path, &file));
     faults.FailNth(Call::kWrite, 3, EINTR);
     ASSERT_TRUE(file.Write(content.data(), content.size()));
-    EXPECT_GT(faults.count(Call::kWrite), 100);
+    EXPECT_GT(faults.Count(Call::kWrite), 100);
     ASSERT_TRUE(file.Close());
   }
   EXPECT_EQ(ReadBytes(path), content);
@@ -299,7 +299,7 @@ TEST(File, FailedSystemCallsFailTheOpenAndLeaveTheFile) {
       EXPECT_EQ(ReadBytes(path), "old");
     }
     // Every descriptor opened was closed again.
-    EXPECT_EQ(faults.count(Call::kClose), call == Call::kOpen ? 0 : 1);
+    EXPECT_EQ(faults.Count(Call::kClose), call == Call::kOpen ? 0 : 1);
   }
 }
 

@@ -138,7 +138,7 @@ TEST(FileReplacement, ReadOnlyFileIsNotReplaced) {
     faults.FailNth(Call::kOpen, 2, EACCES);  // the folder, then the file
     FileReplacement writer;
     EXPECT_FALSE(writer.Begin(path));
-    EXPECT_EQ(writer.failure(), "Permission denied");
+    EXPECT_EQ(writer.Failure(), "Permission denied");
   }
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"locked"});
@@ -151,7 +151,7 @@ TEST(FileReplacement, OnlyRegularFilesAreReplaced) {
   for (const char* name : {"fifo", "to-fifo"}) {
     FileReplacement writer;
     EXPECT_FALSE(writer.Begin(dir.File(name)));
-    EXPECT_EQ(writer.failure(), "is not a regular file");
+    EXPECT_EQ(writer.Failure(), "is not a regular file");
     EXPECT_EQ(LastReplaceFailure(), "is not a regular file");
   }
   EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
@@ -169,7 +169,7 @@ TEST(FileReplacement, DanglingLinksNameTheFileToCreateAndLoopsFail) {
   ASSERT_EQ(symlink("a", dir.File("b").c_str()), 0);
   FileReplacement writer;
   EXPECT_FALSE(writer.Begin(dir.File("a")));
-  EXPECT_EQ(writer.failure(), "Too many levels of symbolic links");
+  EXPECT_EQ(writer.Failure(), "Too many levels of symbolic links");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("a")));
 }
 
@@ -194,7 +194,7 @@ TEST(FileReplacement, AFileHeldByAnotherProcessIsNotReplaced) {
   EXPECT_EQ(answer, 'y');
   FileReplacement writer;
   EXPECT_FALSE(writer.Begin(path));
-  EXPECT_EQ(writer.failure(), "is in use by another program");
+  EXPECT_EQ(writer.Failure(), "is in use by another program");
   kill(reader, SIGKILL);
   waitpid(reader, nullptr, 0);
   close(ready[0]);
@@ -247,7 +247,7 @@ std::vector<int> CallsOfOneReplacement(const std::string& path, const std::strin
   EXPECT_TRUE(Replace(path, content));
   std::vector<int> counts;
   for (int kind = 0; kind < static_cast<int>(Call::kCount); ++kind) {
-    counts.push_back(faults.count(static_cast<Call>(kind)));
+    counts.push_back(faults.Count(static_cast<Call>(kind)));
   }
   return counts;
 }
@@ -271,7 +271,7 @@ TEST(FileReplacement, EveryFailingCallLeavesOldOrNewAndNoTemporaryFile) {
       faults.LimitWrites(3);
       ASSERT_TRUE(Replace(path, new_bytes));
       for (int kind = 0; kind < static_cast<int>(Call::kCount); ++kind) {
-        counts.push_back(faults.count(static_cast<Call>(kind)));
+        counts.push_back(faults.Count(static_cast<Call>(kind)));
       }
     }
     ASSERT_GE(counts[static_cast<int>(Call::kWrite)], 5);
@@ -294,7 +294,7 @@ TEST(FileReplacement, EveryFailingCallLeavesOldOrNewAndNoTemporaryFile) {
           faults.LimitWrites(3);
           faults.FailNth(call, n, call == Call::kWrite ? ENOSPC : EIO);
           committed = Replace(path, new_bytes);
-          renames = faults.count(Call::kRename);
+          renames = faults.Count(Call::kRename);
         }
         const std::string now = ReadBytes(path);
         if (committed) {
@@ -379,7 +379,7 @@ TEST(FileReplacement, AFolderThatCannotBeListedIsSyncedAnotherWay) {
   faults.FailNth(Call::kOpen, 3, EACCES);  // the folder, the held file, the folder to sync
   ASSERT_TRUE(Replace(path, "new"));
   EXPECT_EQ(ReadBytes(path), "new");
-  EXPECT_EQ(faults.count(Call::kSyncfs), 1);
+  EXPECT_EQ(faults.Count(Call::kSyncfs), 1);
 }
 
 TEST(FileReplacement, InterruptedCallsAreRepeated) {

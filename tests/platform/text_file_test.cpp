@@ -37,9 +37,9 @@ std::string ReadText(const std::string& path, bool* failed = nullptr) {
   }
   EXPECT_EQ(reader->Get(), TextReader::kEnd);  // the end stays the end
   if (failed != nullptr) {
-    *failed = reader->failed();
+    *failed = reader->Failed();
   } else {
-    EXPECT_FALSE(reader->failed());
+    EXPECT_FALSE(reader->Failed());
   }
   return text;
 }
@@ -175,7 +175,7 @@ TEST(TextWriter, FullDeviceFailsOnClose) {
   ASSERT_NE(writer, nullptr);
   writer->Write("buffered, so not yet failed\n");
   EXPECT_FALSE(writer->Close());
-  EXPECT_FALSE(writer->ok());
+  EXPECT_FALSE(writer->Ok());
 }
 
 TEST(TextWriter, WriteErrorsAreSticky) {
@@ -185,10 +185,10 @@ TEST(TextWriter, WriteErrorsAreSticky) {
   ASSERT_NE(writer, nullptr);
   faults.FailNth(Call::kWrite, 1, ENOSPC);
   EXPECT_FALSE(writer->Write(std::string(kBuffer + 1, 'a')));
-  EXPECT_FALSE(writer->ok());
+  EXPECT_FALSE(writer->Ok());
   EXPECT_FALSE(writer->Write("b"));
   EXPECT_FALSE(writer->Close());
-  EXPECT_EQ(faults.count(Call::kWrite), 1);  // nothing written after the failure
+  EXPECT_EQ(faults.Count(Call::kWrite), 1);  // nothing written after the failure
 }
 
 TEST(TextWriter, CloseReportsAFailedClose) {

@@ -140,6 +140,6 @@ void FaultInjector::LimitWrites(std::size_t bytes) { g_plan.write_limit = bytes;
 
 void FaultInjector::LimitReads(std::size_t bytes) { g_plan.read_limit = bytes; }
 
-int FaultInjector::count(Call call) const { return g_plan.calls[static_cast<int>(call)]; }
+int FaultInjector::Count(Call call) const { return g_plan.calls[static_cast<int>(call)]; }
 
 }  // namespace trelmox::testing

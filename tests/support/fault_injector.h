@@ -52,7 +52,7 @@ class FaultInjector {
   void LimitReads(std::size_t bytes);
 
   // Calls of `call` made since the injector was installed (failed ones too).
-  int count(Call call) const;
+  int Count(Call call) const;
 
  private:
   platform::ScopedPosixCalls scope_;

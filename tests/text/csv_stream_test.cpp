@@ -97,7 +97,7 @@ bool ReadLineByCharacters(TextReader& in, std::string* line) {
     in.Get();
     ok = true;
   }
-  if (in.failed()) ok = false;
+  if (in.Failed()) ok = false;
   *line = ok ? text.substr(0, text.find('\0')) : std::string();
   return !line->empty();
 }

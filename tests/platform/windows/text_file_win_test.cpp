@@ -27,7 +27,7 @@ std::string ReadText(const std::string& path) {
   for (int c = reader->Get(); c != TextReader::kEnd; c = reader->Get()) {
     text += static_cast<char>(c);
   }
-  EXPECT_FALSE(reader->failed());
+  EXPECT_FALSE(reader->Failed());
   return text;
 }
 
