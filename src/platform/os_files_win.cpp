@@ -5,9 +5,10 @@
 // "\\?\" form when it is too long for the classic limit, so that any length
 // the file system allows works.
 //
-// Holds are share modes: the destination is held open for writing, sharing
-// only deletion, so that nobody else reads or writes it while it is replaced
-// and the replace itself can still go ahead.
+// Holds are share modes. The system's move will not replace a file that is
+// open, so the destination is only checked (it must open for writing, which
+// fails while another program has it open) and the move is what fails when
+// another program opens it meanwhile.
 
 #include "platform/os_files.h"
 
@@ -265,10 +266,23 @@ bool LookUpStandardOutput(FileFacts* facts) {
 }
 
 bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
+  *hold = kNoHandle;
   // Opening for writing fails on a read-only file and while anyone else has
-  // it open; sharing deletion lets the replace go ahead.
-  const HANDLE handle = CreateFileW(Joined(place).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // it open. The handle is closed again at once: the system's move refuses
+  // to replace a file that is still open, even with deletion shared, so on
+  // Windows this is a check, and the move itself is what fails while
+  // someone else opens the file meanwhile.
+  const WideString path = Joined(place);
+  // A read-only file is not replaced behind its owner's back. Windows' own
+  // calls refuse it; Wine's open and move do not, so the attribute is looked
+  // at first.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return Fail(failure);
+  }
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_SHARING_VIOLATION) {
       failure->code = ERROR_SHARING_VIOLATION;
@@ -277,7 +291,7 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
     }
     return Fail(failure);
   }
-  *hold = FromHandle(handle);
+  ::CloseHandle(handle);
   return true;
 }
 
@@ -358,6 +372,12 @@ bool Publish(NewFile* file, const Place& place, Failure* failure) {
   temporary.name = file->temporaryName;
   const WideString from = Joined(temporary);
   const WideString to = Joined(place);
+  // The content is on the disk already; the move wants the file closed.
+  if (file->handle != kNoHandle) {
+    const bool closed = ::CloseHandle(AsHandle(file->handle)) != 0;
+    file->handle = kNoHandle;
+    if (!closed) return Fail(failure);
+  }
   // Refused while someone else has the destination open; another save
   // replacing the same file holds it for a moment only, so the replace is
   // tried again for about half a second before the save gives up.

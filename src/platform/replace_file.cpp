@@ -67,7 +67,7 @@ bool FileReplacement::Commit() {
   const bool synced = os::SyncFolder(place_, file_.handle, &failure);
   const os::Handle published = std::exchange(file_.handle, os::kNoHandle);
   os::Failure closing;
-  const bool closed = os::CloseHandle(published, &closing);
+  const bool closed = published == os::kNoHandle || os::CloseHandle(published, &closing);
   ReleaseHold();
   place_ = os::Place();
   if (!synced) return Fail(failure);
