@@ -125,6 +125,7 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
   if (!AddRowsFromCsv(source, *store, diagnostic, &warning)) return false;
 
   WideString destinationPath;
+  platform::ForgetLastReplaceFailure();
   if (!platform::AnsiToWide(destination, &destinationPath) ||
       FAILED(store->Save(destinationPath.c_str(), 0))) {
     // Our store says why through the replace protocol; another component

@@ -91,8 +91,7 @@ bool LookUpStandardOutput(FileFacts* facts);
 
 // Takes the writer's hold of the existing regular file at `place`: refused
 // while anyone else reads or writes it, and when the user may not write it.
-// The hold lasts until the handle is closed. Where the system cannot replace
-// a file that is held (Windows), this only checks, and `*hold` is kNoHandle.
+// The hold lasts until the handle is closed (or Publish closes it).
 bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure);
 
 // The file that receives the new content. Where the system allows, it has no
@@ -119,10 +118,11 @@ bool SyncFile(Handle handle, Failure* failure);
 bool CarryOver(Handle handle, const FileFacts& old, Failure* failure);
 
 // Gives the new file `place`'s name in one step, replacing what is there
-// (another program may have created it meanwhile). The new file's handle
-// stays open where the system allows it (POSIX); otherwise it is closed and
-// set to kNoHandle.
-bool Publish(NewFile* file, const Place& place, Failure* failure);
+// (another program may have created it meanwhile). Where the system allows
+// it (POSIX) the new file's handle and the old file's `*hold` stay open;
+// where its move will not replace an open file (Windows) both are closed
+// first and set to kNoHandle.
+bool Publish(NewFile* file, const Place& place, Handle* hold, Failure* failure);
 
 // Brings the new name to the disk. A folder that cannot be opened to sync it
 // (one the user may write but not list) is synced another way or left to

@@ -463,7 +463,7 @@ bool CarryOver(Handle handle, const FileFacts& old, Failure* failure) {
   return true;
 }
 
-bool Publish(NewFile* file, const Place& place, Failure* failure) {
+bool Publish(NewFile* file, const Place& place, Handle* /*hold*/, Failure* failure) {
   const PosixCalls& calls = CurrentPosixCalls();
   const int folder = static_cast<int>(place.folder);
   const int fd = static_cast<int>(file->handle);

@@ -5,10 +5,10 @@
 // "\\?\" form when it is too long for the classic limit, so that any length
 // the file system allows works.
 //
-// Holds are share modes. The system's move will not replace a file that is
-// open, so the destination is only checked (it must open for writing, which
-// fails while another program has it open) and the move is what fails when
-// another program opens it meanwhile.
+// Holds are share modes: the destination is held open for writing, sharing
+// only deletion, while the new content is written. The system's move will
+// not replace a file that is still open, so the hold ends just before the
+// move.
 
 #include "platform/os_files.h"
 
@@ -267,11 +267,6 @@ bool LookUpStandardOutput(FileFacts* facts) {
 
 bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   *hold = kNoHandle;
-  // Opening for writing fails on a read-only file and while anyone else has
-  // it open. The handle is closed again at once: the system's move refuses
-  // to replace a file that is still open, even with deletion shared, so on
-  // Windows this is a check, and the move itself is what fails while
-  // someone else opens the file meanwhile.
   const WideString path = Joined(place);
   // A read-only file is not replaced behind its owner's back. Windows' own
   // calls refuse it; Wine's open and move do not, so the attribute is looked
@@ -281,6 +276,8 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
     SetLastError(ERROR_ACCESS_DENIED);
     return Fail(failure);
   }
+  // Opening for writing fails while anyone else has the file open, and keeps
+  // everyone else out until Publish lets go of it for the move.
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -291,7 +288,16 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
     }
     return Fail(failure);
   }
-  ::CloseHandle(handle);
+  // The file held must still be a regular file: something else may have
+  // taken the name since it was looked up.
+  FileFacts held;
+  if (!FactsOf(handle, &held) || held.kind != FileKind::kRegular) {
+    ::CloseHandle(handle);
+    failure->code = ERROR_INVALID_FUNCTION;
+    failure->words = "is not a regular file";
+    return false;
+  }
+  *hold = FromHandle(handle);
   return true;
 }
 
@@ -366,13 +372,19 @@ bool CarryOver(Handle handle, const FileFacts& old, Failure* failure) {
   return true;
 }
 
-bool Publish(NewFile* file, const Place& place, Failure* failure) {
+bool Publish(NewFile* file, const Place& place, Handle* hold, Failure* failure) {
   Place temporary;
   temporary.folderPath = place.folderPath;
   temporary.name = file->temporaryName;
   const WideString from = Joined(temporary);
   const WideString to = Joined(place);
-  // The content is on the disk already; the move wants the file closed.
+  // The content is on the disk already; the move wants both files closed.
+  // From here to the move, another program could open the old file: the
+  // move then fails, and is tried again below.
+  if (*hold != kNoHandle) {
+    ::CloseHandle(AsHandle(*hold));
+    *hold = kNoHandle;
+  }
   if (file->handle != kNoHandle) {
     const bool closed = ::CloseHandle(AsHandle(file->handle)) != 0;
     file->handle = kNoHandle;

@@ -13,6 +13,8 @@ thread_local std::string t_lastFailure;
 
 const std::string& LastReplaceFailure() { return t_lastFailure; }
 
+void ForgetLastReplaceFailure() { t_lastFailure.clear(); }
+
 FileReplacement::~FileReplacement() { Abandon(); }
 
 bool FileReplacement::Begin(const std::string& path) {
@@ -62,7 +64,7 @@ bool FileReplacement::Commit() {
   os::Failure failure;
   // The content reaches the disk before the name points at it.
   if (!os::SyncFile(file_.handle, &failure)) return Fail(failure);
-  if (!os::Publish(&file_, place_, &failure)) return Fail(failure);
+  if (!os::Publish(&file_, place_, &hold_, &failure)) return Fail(failure);
   writing_ = false;
   const bool synced = os::SyncFolder(place_, file_.handle, &failure);
   const os::Handle published = std::exchange(file_.handle, os::kNoHandle);

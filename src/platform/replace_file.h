@@ -64,5 +64,8 @@ class FileReplacement {
 // did not. It lets a caller that reaches the replacement only through the
 // playlist store's Save say why the save failed.
 const std::string& LastReplaceFailure();
+// Empties it, so that a failure that never reached a replacement is not
+// explained by an earlier one.
+void ForgetLastReplaceFailure();
 
 }  // namespace trelmox::platform

@@ -1,7 +1,8 @@
-// Two conversions on the same files at once. A text file being written is
-// held exclusively and one being read admits no writer, so the second
-// conversion fails with status 1 and the first finishes whole; two imports
-// replacing the same playlist leave one of the two complete playlists.
+// Two conversions on the same files at once. An existing file being
+// replaced is held exclusively and one being read admits no writer, so the
+// second conversion fails with status 1 and the first finishes whole; two
+// imports replacing the same playlist leave one of the two complete
+// playlists.
 //
 // To make the overlap certain, the first process is stopped (SIGSTOP) while it
 // holds the file, and let go on once the second has run.
@@ -69,6 +70,9 @@ class Concurrency : public ::testing::Test {
 
 TEST_F(Concurrency, TwoExportsToOneFile) {
   if (!CanSeeHolds()) GTEST_SKIP() << kCannotSeeHolds;
+  // An existing text file is held while it is replaced; a new one has no
+  // name to hold until it is complete.
+  WriteBytes(dir_.File("out.csv"), "old");
   ToolRun second;
   const ToolRun first = RunWhileHeld({"list.vorn", "out.csv"}, "out.csv", [&] {
     second = RunTool({"list.vorn", "out.csv"}, options_);
@@ -82,6 +86,7 @@ TEST_F(Concurrency, TwoExportsToOneFile) {
 
 TEST_F(Concurrency, AnImportCannotReadATextFileBeingWritten) {
   if (!CanSeeHolds()) GTEST_SKIP() << kCannotSeeHolds;
+  WriteBytes(dir_.File("out.csv"), "old");
   ToolRun importer;
   const ToolRun exporter = RunWhileHeld({"list.vorn", "out.csv"}, "out.csv", [&] {
     importer = RunTool({"out.csv", "other.vorn"}, options_);

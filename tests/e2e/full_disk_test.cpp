@@ -51,7 +51,10 @@ TEST_F(TinyFileSystem, ConversionsThatDoNotFitFailAndKeepTheOldFiles) {
   EXPECT_EQ(import.status, 1);
   EXPECT_EQ(import.out, "");
   EXPECT_TRUE(IsOneFailureLine(import.err)) << import.err;
-  EXPECT_EQ(import.err, "trelmox: tiny/list.vorn: No space left on device\n");
+  // The system's own words; Windows has other ones.
+  if (!TestingWindowsBuild()) {
+    EXPECT_EQ(import.err, "trelmox: tiny/list.vorn: No space left on device\n");
+  }
   EXPECT_EQ(ReadBytes(dir_.File("tiny/list.vorn")), old);
 
   // An export that does not fit keeps the old text whole.
@@ -59,7 +62,10 @@ TEST_F(TinyFileSystem, ConversionsThatDoNotFitFailAndKeepTheOldFiles) {
   const ToolRun exported = RunTool({"big.vorn", "tiny/out.csv"}, options);
   EXPECT_EQ(exported.status, 1);
   EXPECT_EQ(exported.out, "");
-  EXPECT_EQ(exported.err, "trelmox: tiny/out.csv: No space left on device\n");
+  if (!TestingWindowsBuild()) {
+    EXPECT_EQ(exported.err, "trelmox: tiny/out.csv: No space left on device\n");
+  }
+  EXPECT_TRUE(IsOneFailureLine(exported.err)) << exported.err;
   EXPECT_EQ(ReadBytes(dir_.File("tiny/out.csv")), "old text");
 
   EXPECT_EQ(Listing(mountPoint_), (std::vector<std::string>{"list.vorn", "out.csv"}))

@@ -152,7 +152,14 @@ bool RunningTool::PauseHolding(const std::string& path) {
         info.si_pid == pid_) {
       return false;  // it ended
     }
-    if (Holds(path)) {
+    // Under Wine any open shows, the brief ones that only ask about the
+    // file too: a hold is a file that stays open over several looks.
+    bool held = Holds(path);
+    for (int look = 0; held && TestingWindowsBuild() && look < 5; ++look) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      held = Holds(path);
+    }
+    if (held) {
       // The process may let go between the look and the stop: look again
       // once it has stopped.
       kill(pid_, SIGSTOP);

@@ -12,6 +12,7 @@
 
 #include "platform/codepage.h"
 #include "platform/destination.h"
+#include "platform/file_system.h"
 #include "platform/replace_file.h"
 #include "support/temp_dir.h"
 
@@ -98,6 +99,25 @@ TEST(OsFilesWin, LongPathsTakeTheExtendedForm) {
   os::Failure failure;
   ASSERT_TRUE(os::LookUpPath(longName, &facts, &failure));
   EXPECT_EQ(facts.kind, os::FileKind::kRegular);
+}
+
+// While its new content is written, an existing file is held: share modes
+// keep every other opener out, readers included, in this process too.
+TEST(OsFilesWin, AFileBeingReplacedIsHeld) {
+  TempDir dir;
+  const std::string path = dir.File("out.csv");
+  WriteBytes(path, "old");
+  FileReplacement writer;
+  ASSERT_TRUE(writer.Begin(path)) << writer.Failure();
+  ASSERT_TRUE(writer.Write("new", 3));
+  File reader;
+  EXPECT_FALSE(File::OpenForReading(path, &reader));
+  FileReplacement second;
+  EXPECT_FALSE(second.Begin(path));
+  EXPECT_EQ(second.Failure(), "is in use by another program");
+  ASSERT_TRUE(writer.Commit()) << writer.Failure();
+  EXPECT_TRUE(File::OpenForReading(path, &reader));
+  EXPECT_EQ(ReadBytes(path), "new");
 }
 
 }  // namespace
