@@ -29,13 +29,23 @@ namespace trelmox::platform {
 
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
   const std::size_t slash = path.rfind('/');
+  // Single characters go in with assign(count, char): GCC 12 at -O3 warns
+  // falsely of overlapping copies when a literal is assigned here.
   if (slash == std::string::npos) {
-    *folder = ".";
+    folder->assign(1, '.');
     *name = path;
     return;
   }
-  *folder = slash == 0 ? "/" : path.substr(0, slash);
-  *name = slash + 1 == path.size() ? "." : path.substr(slash + 1);
+  if (slash == 0) {
+    folder->assign(1, '/');
+  } else {
+    *folder = path.substr(0, slash);
+  }
+  if (slash + 1 == path.size()) {
+    name->assign(1, '.');
+  } else {
+    *name = path.substr(slash + 1);
+  }
 }
 
 int OpenFolderAnyLength(const std::string& path) {
