@@ -276,6 +276,29 @@ TEST_F(FileEdge, RootKeepsTheOwnerOfAReplacedFile) {
   EXPECT_EQ(ReadBytes(dir_.File("theirs.vorn")), vorn_);
 }
 
+// An ordinary user saving another user's group-writable playlist: the system
+// refuses to give the new file the old owner, and the save goes on with the
+// old group and permission bits, the file now the user's.
+TEST_F(FileEdge, AnOrdinaryUserSavingAnotherUsersFileKeepsGroupAndMode) {
+  if (!IsRoot()) GTEST_SKIP() << "a file of another user needs root to set up";
+  constexpr uid_t kDaemon = 1;
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(dir_.File("list.csv").c_str(), 0644), 0);
+  WriteBytes(dir_.File("shared.vorn"), "old");
+  ASSERT_EQ(chown(dir_.File("shared.vorn").c_str(), kDaemon, kNobody), 0);
+  ASSERT_EQ(chmod(dir_.File("shared.vorn").c_str(), 0664), 0);
+  RunOptions asNobody;
+  asNobody.unprivileged = true;
+  const ToolRun run = Run({"list.csv", "shared.vorn"}, asNobody);
+  EXPECT_EQ(run.status, 0) << run.err;
+  struct stat info {};
+  ASSERT_EQ(stat(dir_.File("shared.vorn").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
+  EXPECT_EQ(ReadBytes(dir_.File("shared.vorn")), vorn_);
+}
+
 // Folders: one the user may write but not list takes an import; a writable
 // file in a folder the user may not write is refused, never rewritten in
 // place. As root these run as "nobody", for whom permissions count.
