@@ -394,12 +394,15 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
 bool CreateNewBeside(const Place& place, NewFile* file, Failure* failure) {
   *file = NewFile();
   const int folder = static_cast<int>(place.folder);
-  const int unnamed = OpenUnnamed(folder);
+  // An unnamed file is named at the end through /proc; without /proc an
+  // ordinary user could not name it at all, so a named one is used.
+  static const bool canNameUnnamed = access("/proc/self/fd", X_OK) == 0;
+  const int unnamed = canNameUnnamed ? OpenUnnamed(folder) : -1;
   if (unnamed >= 0) {
     file->handle = unnamed;
     return true;
   }
-  if (!UnnamedUnsupported(errno)) return Fail(failure);
+  if (canNameUnnamed && !UnnamedUnsupported(errno)) return Fail(failure);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::string name = TemporaryNameFor(place.name);
     const int slot = RegisterForCleanup(place, name);
