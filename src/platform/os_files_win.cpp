@@ -1,13 +1,18 @@
 // The replace primitives on Windows, through the system's own file calls.
 //
 // Names: a path is made full by the system (which also drops a trailing dot
-// or blank of the last name, as every Windows call does), and given the
-// "\\?\" form when it is too long for the classic limit, so that any length
-// the file system allows works.
+// or blank of the last name, as every Windows call does, so "list.vorn." is
+// list.vorn here too), and any name handed to the system that reaches the
+// classic limit of MAX_PATH characters takes the "\\?\" form, so that any
+// length the file system allows works.
 //
-// Holds are share modes: the destination is held open for writing, sharing
-// only deletion, so that nobody else reads or writes it while it is replaced
-// and the replace itself can still go ahead.
+// Holds are share modes, checked rather than kept: the system may refuse to
+// replace a file that anyone has open, even one who shares deletion (Wine
+// always does), so a hold kept on the destination would stop the replace
+// itself. Instead the destination is opened for writing, sharing
+// only deletion, when the replacement begins, which fails while anyone else
+// reads or writes it or when the user may not write it; and the replace
+// fails, leaving the old file, while anyone has it open then.
 
 #include "platform/os_files.h"
 
@@ -40,8 +45,27 @@ bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// The full form of `path`, normalised by the system; "\\?\" before it when
-// it is longer than the classic limit.
+constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
+constexpr wchar_t kDevicePrefix[] = L"\\\\.\\";
+
+bool StartsWith(const WideString& text, const wchar_t* prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// `full` (a full, normalised path) as the system takes it at any length:
+// unchanged below MAX_PATH characters or when it already names the system's
+// own namespaces; otherwise "\\?\" before a drive path, "\\?\UNC\" in place
+// of a share's leading "\\".
+WideString LongForm(const WideString& full) {
+  if (full.size() < MAX_PATH || StartsWith(full, kLongPrefix) || StartsWith(full, kDevicePrefix)) {
+    return full;
+  }
+  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return kLongPrefix + full;
+}
+
+// The full form of `path`, normalised by the system, in its long form when
+// it needs one.
 bool FullName(const WideString& path, WideString* full) {
   const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return false;
@@ -49,27 +73,25 @@ bool FullName(const WideString& path, WideString* full) {
   const DWORD length = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
   if (length == 0 || length >= needed) return false;
   buffer.resize(length);
-  if (buffer.size() >= MAX_PATH && buffer.rfind(L"\\\\?\\", 0) != 0) {
-    buffer = buffer.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + buffer.substr(2)
-                                           : L"\\\\?\\" + buffer;
-  }
-  *full = std::move(buffer);
+  *full = LongForm(buffer);
   return true;
 }
 
+// The full name of `place`, in its long form when it needs one (a short
+// folder with a long name, or a temporary name longer than the file's).
 WideString Joined(const Place& place) {
   if (!place.folderPath.empty() && place.folderPath.back() == L'\\') {
-    return place.folderPath + place.name;
+    return LongForm(place.folderPath + place.name);
   }
-  return place.folderPath + L"\\" + place.name;
+  return LongForm(place.folderPath + L"\\" + place.name);
 }
 
 void Split(const WideString& full, Place* place) {
   const std::size_t separator = full.find_last_of(L"\\/");
   place->folderPath = full.substr(0, separator);
   place->name = full.substr(separator + 1);
-  // A drive's root keeps its separator.
-  if (place->folderPath.size() == 2 && place->folderPath[1] == L':') place->folderPath += L'\\';
+  // A drive's root keeps its separator: C:\ and \\?\C:\ alike.
+  if (!place->folderPath.empty() && place->folderPath.back() == L':') place->folderPath += L'\\';
 }
 
 // Opens `path` only to ask about it; links are followed.
@@ -96,6 +118,27 @@ bool FactsOf(HANDLE handle, FileFacts* facts) {
                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   facts->permissions = info.dwFileAttributes;  // the attributes stand in for the mode
   return true;
+}
+
+// The path by which the system knows the open file, every link followed:
+// with its drive letter or share, or, on a volume that has neither, with the
+// volume's own name. Names that cannot be normalised (some network file
+// systems) are taken as opened.
+bool FinalName(HANDLE handle, WideString* final) {
+  constexpr DWORD kForms[] = {FILE_NAME_NORMALIZED | VOLUME_NAME_DOS,
+                              FILE_NAME_OPENED | VOLUME_NAME_DOS,
+                              FILE_NAME_NORMALIZED | VOLUME_NAME_GUID};
+  for (const DWORD form : kForms) {
+    const DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, form);
+    if (needed == 0) continue;
+    WideString buffer(needed, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), needed, form);
+    if (length == 0 || length >= needed) continue;
+    buffer.resize(length);
+    *final = std::move(buffer);
+    return true;
+  }
+  return false;
 }
 
 bool LookUpFull(const WideString& full, FileFacts* facts, Failure* failure) {
@@ -225,16 +268,25 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   // link; MoveFileExW would otherwise replace a link to it by the new file.
   const HANDLE handle = OpenToAsk(path);
   if (handle != INVALID_HANDLE_VALUE) {
-    WideString final(32768, L'\0');
-    const DWORD length = GetFinalPathNameByHandleW(handle, final.data(),
-                                                   static_cast<DWORD>(final.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    const bool named = length > 0 && length < final.size();
-    if (!named) Fail(failure);
+    WideString final;
+    const bool onDisk = GetFileType(handle) == FILE_TYPE_DISK;
+    const bool named = onDisk && FinalName(handle, &final);
+    const DWORD error = GetLastError();
     ::CloseHandle(handle);
-    if (!named) return false;
-    final.resize(length);
-    Split(final, place);
+    if (named) {
+      Split(final, place);
+      return true;
+    }
+    // A device or pipe has no final name and is refused as it is. So is a
+    // file whose final name the system cannot give (Wine cannot beyond
+    // MAX_PATH) as long as its own name is no link: that name is where it is.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (onDisk && (attributes == INVALID_FILE_ATTRIBUTES ||
+                   (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+      SetLastError(error);
+      return Fail(failure);
+    }
+    Split(path, place);
     return true;
   }
   if (!IsMissing(GetLastError())) return Fail(failure);
@@ -265,9 +317,20 @@ bool LookUpStandardOutput(FileFacts* facts) {
 }
 
 bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
-  // Opening for writing fails on a read-only file and while anyone else has
-  // it open; sharing deletion lets the replace go ahead.
-  const HANDLE handle = CreateFileW(Joined(place).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+  *hold = kNoHandle;
+  const WideString path = Joined(place);
+  // A read-only file is not replaced, even where the system would let the
+  // user open it for writing (an administrator, or Wine run by root).
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    failure->code = ERROR_ACCESS_DENIED;
+    failure->words = "is read-only";
+    return false;
+  }
+  // Opening for writing fails when the user may not write the file, and
+  // while anyone else has it open. The handle is not kept: the system would
+  // refuse to replace a file this process still has open.
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_SHARING_VIOLATION) {
@@ -277,7 +340,7 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
     }
     return Fail(failure);
   }
-  *hold = FromHandle(handle);
+  ::CloseHandle(handle);
   return true;
 }
 
