@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/codepage.h"
 
@@ -184,6 +185,62 @@ WideString TemporaryNameFor(const WideString& name) {
   return name.size() + tail.size() <= 255 ? name + tail : tail;
 }
 
+bool InUse(Failure* failure) {
+  failure->code = ERROR_SHARING_VIOLATION;
+  failure->words = "is in use by another program";
+  return false;
+}
+
+// The hold that conversions take on a file they replace: a named object of
+// the system, named after the file's identity (so every name of the file
+// leads to it), that exists exactly as long as its holder keeps it open.
+// Null, with the failure, when another process has it (or another user, whose
+// object this user may not open).
+HANDLE TakeNamedHold(const FileIdentity& identity, Failure* failure) {
+  WideString name = L"Global\\trelmox-hold-";
+  for (const std::uint64_t part : {identity.volume, identity.index}) {
+    static constexpr wchar_t kHex[] = L"0123456789abcdef";
+    for (int shift = 60; shift >= 0; shift -= 4) name.push_back(kHex[(part >> shift) & 0xFu]);
+  }
+  const HANDLE hold = CreateMutexW(nullptr, FALSE, name.c_str());
+  if (hold == nullptr) {
+    if (GetLastError() == ERROR_ACCESS_DENIED) {
+      InUse(failure);
+    } else {
+      Fail(failure);
+    }
+    return nullptr;
+  }
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    ::CloseHandle(hold);
+    InUse(failure);
+    return nullptr;
+  }
+  return hold;
+}
+
+// The permissions of the file at `path` when they are its own: a list of
+// who may do what that does not follow its folder's (inheritance cut, as
+// making a file private does). Empty when the file follows its folder, when
+// there is no file, or when the file system keeps no such list.
+std::vector<unsigned char> OwnPermissionsOf(const WideString& path) {
+  DWORD needed = 0;
+  GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<unsigned char> descriptor(needed);
+  if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed,
+                        &needed)) {
+    return {};
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorControl(descriptor.data(), &control, &revision) ||
+      (control & SE_DACL_PROTECTED) == 0) {
+    return {};
+  }
+  return descriptor;
+}
+
 // Temporary files to remove when the console is interrupted or closed.
 constexpr int kCleanupSlots = 8;
 CRITICAL_SECTION g_cleanupLock;
@@ -327,25 +384,37 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
     failure->words = "is read-only";
     return false;
   }
+  FileFacts facts;
+  if (!LookUpFull(path, &facts, failure)) return false;
+  const HANDLE named = TakeNamedHold(facts.identity, failure);
+  if (named == nullptr) return false;
   // Opening for writing fails when the user may not write the file, and
   // while anyone else has it open. The handle is not kept: the system would
   // refuse to replace a file this process still has open.
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_SHARING_VIOLATION) {
-      failure->code = ERROR_SHARING_VIOLATION;
-      failure->words = "is in use by another program";
-      return false;
-    }
+    const DWORD error = GetLastError();
+    ::CloseHandle(named);
+    if (error == ERROR_SHARING_VIOLATION) return InUse(failure);
+    SetLastError(error);
     return Fail(failure);
   }
   ::CloseHandle(handle);
+  *hold = FromHandle(named);
   return true;
 }
 
 bool CreateNewBeside(const Place& place, NewFile* file, Failure* failure) {
   *file = NewFile();
+  // A file with permissions of its own passes them on from the start: its
+  // new content is never open to those its folder would let in. A file that
+  // follows its folder's gets the same from the folder. Its owner becomes
+  // the user: Windows lets only an administrator give a file away.
+  const std::vector<unsigned char> permissions = OwnPermissionsOf(Joined(place));
+  SECURITY_ATTRIBUTES security{};
+  security.nLength = sizeof security;
+  security.lpSecurityDescriptor = const_cast<unsigned char*>(permissions.data());
   Place folder;
   folder.folderPath = place.folderPath;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -357,8 +426,12 @@ bool CreateNewBeside(const Place& place, NewFile* file, Failure* failure) {
       failure->words = nullptr;
       return false;
     }
-    const HANDLE handle = CreateFileW(full.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Deletion is asked for now: permissions carried over need not let the
+    // user delete the file by its name when the replacement is given up.
+    const HANDLE handle =
+        CreateFileW(full.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                    permissions.empty() ? nullptr : &security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       file->handle = FromHandle(handle);
       file->temporaryName = folder.name;
@@ -447,8 +520,18 @@ bool SyncFolder(const Place&, Handle, Failure*) {
 }
 
 void DiscardNew(NewFile* file, const Place& place) {
-  if (file->handle != kNoHandle) ::CloseHandle(AsHandle(file->handle));
-  if (!file->temporaryName.empty()) {
+  bool deleted = false;
+  if (file->handle != kNoHandle) {
+    // Through the handle first: it may delete what the name may not.
+    if (!file->temporaryName.empty()) {
+      FILE_DISPOSITION_INFO disposition{};
+      disposition.DeleteFile = TRUE;
+      deleted = SetFileInformationByHandle(AsHandle(file->handle), FileDispositionInfo,
+                                           &disposition, sizeof disposition);
+    }
+    ::CloseHandle(AsHandle(file->handle));
+  }
+  if (!deleted && !file->temporaryName.empty()) {
     Place temporary;
     temporary.folderPath = place.folderPath;
     temporary.name = file->temporaryName;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <sddl.h>
 
 #include <string>
 #include <vector>
@@ -303,6 +304,78 @@ TEST(LongPathsWin, FilesBeyondMaxPathAreReplacedReadAndWritten) {
   ASSERT_TRUE(writer.Close());
   EXPECT_EQ(ReadAll(text), "text");
   EXPECT_EQ(folder.Names(), (std::vector<WideString>{L"list.csv", L"list.vorn"}));
+}
+
+// A conversion replacing a file holds it until it is done: a second one, by
+// whatever name, is refused and leaves it as the first made it.
+TEST(ReplaceWin, SecondReplacementOfOneFileIsRefusedUntilTheFirstEnds) {
+  TempDir dir;
+  const std::string path = dir.File("list.vorn");
+  WriteBytes(path, "old");
+  FileReplacement first;
+  ASSERT_TRUE(first.Begin(path)) << first.failure();
+  ASSERT_TRUE(first.Write("first", 5));
+  for (const char* name : {"list.vorn", "list.vorn.", "LIST.VORN"}) {
+    FileReplacement second;
+    EXPECT_FALSE(second.Begin(dir.File(name))) << name;
+    EXPECT_EQ(second.failure(), "is in use by another program") << name;
+  }
+  ASSERT_TRUE(first.Commit()) << first.failure();
+  EXPECT_EQ(ReadBytes(path), "first");
+  EXPECT_TRUE(Replace(path, "second"));
+  EXPECT_EQ(ReadBytes(path), "second");
+  // A replacement given up lets go too.
+  FileReplacement abandoned;
+  ASSERT_TRUE(abandoned.Begin(path));
+  abandoned.Abandon();
+  EXPECT_TRUE(Replace(path, "third"));
+  EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
+}
+
+// The permissions of `path` in the system's text form ("D:P(A;;FA;;;WD)").
+std::string PermissionsOf(const std::string& path) {
+  DWORD needed = 0;
+  const WideString wide = Wide(path);
+  GetFileSecurityW(wide.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  std::vector<unsigned char> descriptor(needed == 0 ? 1 : needed);
+  if (!GetFileSecurityW(wide.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed,
+                        &needed)) {
+    return "(unreadable)";
+  }
+  char* text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(
+          descriptor.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    return "(unreadable)";
+  }
+  const std::string result = text;
+  LocalFree(text);
+  return result;
+}
+
+// A file made private (its permissions cut from its folder's) stays private
+// once replaced; one that follows its folder keeps following it.
+TEST(ReplaceWin, PermissionsOfTheFileItselfAreCarriedOver) {
+  TempDir dir;
+  const std::string path = dir.File("list.vorn");
+  WriteBytes(path, "old");
+  const std::string follower = dir.File("other.vorn");
+  WriteBytes(follower, "old");
+  const std::string inherited = PermissionsOf(follower);
+  PSECURITY_DESCRIPTOR own = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;WD)", SDDL_REVISION_1,
+                                                                   &own, nullptr));
+  const BOOL set = SetFileSecurityW(Wide(path).c_str(), DACL_SECURITY_INFORMATION, own);
+  LocalFree(own);
+  ASSERT_TRUE(set);
+  if (PermissionsOf(path) != "D:P(A;;FA;;;WD)") {
+    GTEST_SKIP() << "this file system keeps no permissions of a file's own (Wine derives them "
+                    "from the mode)";
+  }
+  ASSERT_TRUE(Replace(path, "new"));
+  ASSERT_TRUE(Replace(follower, "new"));
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(PermissionsOf(path), "D:P(A;;FA;;;WD)");
+  EXPECT_EQ(PermissionsOf(follower), inherited);
 }
 
 // A reader that opens the destination after the replacement began keeps the
