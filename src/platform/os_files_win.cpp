@@ -6,13 +6,14 @@
 // classic limit of MAX_PATH characters takes the "\\?\" form, so that any
 // length the file system allows works.
 //
-// Holds are share modes, checked rather than kept: the system may refuse to
-// replace a file that anyone has open, even one who shares deletion (Wine
-// always does), so a hold kept on the destination would stop the replace
-// itself. Instead the destination is opened for writing, sharing
-// only deletion, when the replacement begins, which fails while anyone else
-// reads or writes it or when the user may not write it; and the replace
-// fails, leaving the old file, while anyone has it open then.
+// Holds: the system may refuse to replace a file that anyone has open, even
+// one who shares deletion (Wine always does), so no hold is kept open on the
+// destination itself. When the replacement begins, the destination is opened
+// for writing, sharing only deletion, which fails while anyone else reads or
+// writes it or when the user may not write it; and the replace fails,
+// leaving the old file, while anyone has it open then. Between the two,
+// conversions keep each other out by a named object of the system for the
+// file, as advisory as the record locks on POSIX.
 
 #include "platform/os_files.h"
 
@@ -494,9 +495,10 @@ bool Publish(NewFile* file, const Place& place, Failure* failure) {
   temporary.name = file->temporaryName;
   const WideString from = Joined(temporary);
   const WideString to = Joined(place);
-  // Refused while someone else has the destination open; another save
-  // replacing the same file holds it for a moment only, so the replace is
-  // tried again for about half a second before the save gives up.
+  // Refused while anyone has the destination open. Programs that look at a
+  // file for a moment (an indexer, a virus scanner, another conversion
+  // checking its source) should not fail the save, so the replace is tried
+  // again for about half a second before the save gives up.
   constexpr int kTries = 25;
   for (int attempt = 1;; ++attempt) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
