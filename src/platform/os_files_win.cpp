@@ -259,14 +259,16 @@ void LockCleanup() {
 }
 
 // Runs on a thread of its own when the console sends Ctrl-C, Ctrl-Break or
-// its close; the process ends when it returns.
+// its close. A new file still open is deleted once the process ends, which
+// it does here with the status the system's own handler gives (Wine's would
+// give 0, a success).
 BOOL WINAPI RemoveTemporaryFiles(DWORD) {
   LockCleanup();
   for (WideString& name : g_cleanup) {
     if (!name.empty()) DeleteFileW(name.c_str());
   }
   LeaveCriticalSection(&g_cleanupLock);
-  return FALSE;  // the default handler ends the process
+  ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 }  // namespace

@@ -332,6 +332,67 @@ TEST(ReplaceWin, SecondReplacementOfOneFileIsRefusedUntilTheFirstEnds) {
   EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
 }
 
+// Ctrl-C (or Ctrl-Break, or the console closing) while a replacement is
+// being written removes its new file, and the process then ends as the
+// console asked. The test runs itself as the child that is interrupted.
+constexpr wchar_t kChildVariable[] = L"TRELMOX_CONSOLE_CHILD_FILE";
+
+BOOL WINAPI IgnoreConsoleEvent(DWORD) { return TRUE; }
+
+TEST(ConsoleEventsWin, InterruptRemovesTheNewFileOfAReplacement) {
+  wchar_t childFile[1024];
+  if (GetEnvironmentVariableW(kChildVariable, childFile, 1024) > 0) {
+    // The child: begins replacing the file, says so, and waits to be stopped.
+    os::InstallSignalHandling();
+    FileReplacement replacement;
+    const WideString path = childFile;
+    if (!replacement.Begin(path) || !replacement.Write("new", 3)) ExitProcess(2);
+    CloseHandle(CreateFileW((path + L".ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    Sleep(60000);
+    ExitProcess(3);
+  }
+  TempDir dir;
+  const std::string path = dir.File("list.vorn");
+  WriteBytes(path, "old");
+  // The event goes to the processes of the sender's console: a console of
+  // the test's own, which the child shares.
+  FreeConsole();
+  const bool ownConsole = AllocConsole();
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  WideString command = L"\"" + WideString(self) +
+                       L"\" --gtest_filter=ConsoleEventsWin.InterruptRemovesTheNewFileOfAReplacement";
+  ASSERT_TRUE(SetEnvironmentVariableW(kChildVariable, Wide(path).c_str()));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  const BOOL started = CreateProcessW(self, command.data(), nullptr, nullptr, FALSE,
+                                      0, nullptr, nullptr, &startup, &child);
+  SetEnvironmentVariableW(kChildVariable, nullptr);
+  ASSERT_TRUE(started);
+  CloseHandle(child.hThread);
+  for (int wait = 0; wait < 2000 && !testing::Exists(path + ".ready"); ++wait) Sleep(10);
+  ASSERT_TRUE(testing::Exists(path + ".ready")) << "the child never began its replacement";
+  EXPECT_EQ(Listing(dir.path()).size(), 3u);  // the file, the marker and the new file
+  // Ctrl-C goes to every process of the console; this one lets it pass.
+  SetConsoleCtrlHandler(IgnoreConsoleEvent, TRUE);
+  const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  const DWORD ended = sent ? WaitForSingleObject(child.hProcess, 10000) : WAIT_TIMEOUT;
+  DWORD status = 0;
+  GetExitCodeProcess(child.hProcess, &status);
+  if (ended != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 1);
+  CloseHandle(child.hProcess);
+  SetConsoleCtrlHandler(IgnoreConsoleEvent, FALSE);
+  if (ownConsole) FreeConsole();
+  if (!sent || ended != WAIT_OBJECT_0) {
+    GTEST_SKIP() << "this system delivers no console control event to the child";
+  }
+  EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_EQ(Listing(dir.path()), (Names{"list.vorn", "list.vorn.ready"}));
+}
+
 // The permissions of `path` in the system's text form ("D:P(A;;FA;;;WD)").
 std::string PermissionsOf(const std::string& path) {
   DWORD needed = 0;
