@@ -20,6 +20,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,6 +104,31 @@ HANDLE OpenToAsk(const WideString& path) {
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// A file's identity as Windows 8 and later give it: the volume's 64-bit
+// serial number and a 128-bit file ID, which ReFS needs (its 64-bit file
+// index need not be unique). The upper half is mixed into the lower one;
+// on NTFS it is zero and the identity is the file index. Left as it is where
+// the system cannot tell (Windows 7).
+void FullIdentity(HANDLE handle, FileIdentity* identity) {
+  struct FileIdInformation {  // FILE_ID_INFO
+    ULONGLONG volumeSerialNumber;
+    unsigned char fileId[16];
+  };
+  constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+  FileIdInformation info{};
+  if (!GetFileInformationByHandleEx(handle, kFileIdInfo, &info, sizeof info)) return;
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::memcpy(&low, info.fileId, sizeof low);
+  std::memcpy(&high, info.fileId + sizeof low, sizeof high);
+  // splitmix64's finaliser: zero stays zero, and IDs made of a folder's
+  // number and a file's number do not cancel out.
+  high = (high ^ (high >> 30)) * 0xBF58476D1CE4E5B9u;
+  high = (high ^ (high >> 27)) * 0x94D049BB133111EBu;
+  high ^= high >> 31;
+  *identity = {info.volumeSerialNumber, low ^ high};
+}
+
 bool FactsOf(HANDLE handle, FileFacts* facts) {
   *facts = FileFacts();
   const DWORD type = GetFileType(handle);
@@ -118,6 +144,7 @@ bool FactsOf(HANDLE handle, FileFacts* facts) {
                                                                    : FileKind::kRegular;
   facts->identity = {info.dwVolumeSerialNumber,
                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  FullIdentity(handle, &facts->identity);
   facts->permissions = info.dwFileAttributes;  // the attributes stand in for the mode
   return true;
 }
