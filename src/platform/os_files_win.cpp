@@ -223,9 +223,12 @@ bool InUse(Failure* failure) {
 // the system, named after the file's identity (so every name of the file
 // leads to it), that exists exactly as long as its holder keeps it open.
 // Null, with the failure, when another process has it (or another user, whose
-// object this user may not open).
+// object this user may not open). The name lives in the session's own
+// namespace, where every process may create objects (the global one may be
+// closed to a sandboxed process); conversions of other sessions are kept out
+// by the share modes alone.
 HANDLE TakeNamedHold(const FileIdentity& identity, Failure* failure) {
-  WideString name = L"Global\\trelmox-hold-";
+  WideString name = L"Local\\trelmox-hold-";
   for (const std::uint64_t part : {identity.volume, identity.index}) {
     static constexpr wchar_t kHex[] = L"0123456789abcdef";
     for (int shift = 60; shift >= 0; shift -= 4) name.push_back(kHex[(part >> shift) & 0xFu]);
