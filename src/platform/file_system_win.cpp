@@ -5,6 +5,10 @@
 // other readers in but no writer, a writer lets nobody in. A writer's file is
 // emptied by the open itself, which the system does only once the share check
 // has passed, so a file someone else has open is never emptied.
+//
+// A path too long for the classic limit is opened by its "\\?\" form, which
+// the replace primitives make (os_files.h); shorter paths go to the runtime
+// as given.
 
 #include "platform/file_system.h"
 
@@ -17,7 +21,11 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
+
+#include "platform/codepage.h"
+#include "platform/os_files.h"
 
 namespace trelmox::platform {
 namespace {
@@ -56,6 +64,33 @@ bool Adopt(int fd, std::intptr_t* handle) {
   return true;
 }
 
+// The "\\?\" form of `path` when its full form reaches the classic limit;
+// false when `path` is short enough to open as it is.
+bool LongName(const WideString& path, WideString* name) {
+  os::NativeName full;
+  if (!os::NativeFromWide(path, &full) || full.size() < MAX_PATH) return false;
+  *name = std::move(full);
+  return true;
+}
+
+bool LongName(const std::string& path, WideString* name) {
+  WideString wide;
+  return AnsiToWide(path, &wide) && LongName(wide, name);
+}
+
+// Opens `path` with the runtime's share mode `share`, by its long form when
+// it needs one.
+template <typename Path>
+bool OpenShared(const Path& path, int flags, int share, int mode, int* fd) {
+  WideString name;
+  if (LongName(path, &name)) return _wsopen_s(fd, name.c_str(), flags, share, mode) == 0;
+  if constexpr (std::is_same_v<Path, std::string>) {
+    return _sopen_s(fd, path.c_str(), flags, share, mode) == 0;
+  } else {
+    return _wsopen_s(fd, path.c_str(), flags, share, mode) == 0;
+  }
+}
+
 }  // namespace
 
 const std::string& LastFileFailure() { return t_lastFailure; }
@@ -73,21 +108,21 @@ bool File::OpenStandardOutput(File* file) {
 bool File::OpenForReading(const std::string& path, File* file) {
   *file = File();
   int fd = -1;
-  if (_sopen_s(&fd, path.c_str(), kReadFlags, _SH_DENYWR, 0) != 0) return Failed();
+  if (!OpenShared(path, kReadFlags, _SH_DENYWR, 0, &fd)) return Failed();
   return Adopt(fd, &file->handle_);
 }
 
 bool File::OpenForReading(const WideString& path, File* file) {
   *file = File();
   int fd = -1;
-  if (_wsopen_s(&fd, path.c_str(), kReadFlags, _SH_DENYWR, 0) != 0) return Failed();
+  if (!OpenShared(path, kReadFlags, _SH_DENYWR, 0, &fd)) return Failed();
   return Adopt(fd, &file->handle_);
 }
 
 bool File::OpenForWriting(const std::string& path, File* file) {
   *file = File();
   int fd = -1;
-  if (_sopen_s(&fd, path.c_str(), kWriteFlags, _SH_DENYRW, kNewFileMode) != 0) return Failed();
+  if (!OpenShared(path, kWriteFlags, _SH_DENYRW, kNewFileMode, &fd)) return Failed();
   return Adopt(fd, &file->handle_);
 }
 

@@ -118,10 +118,9 @@ bool SyncFile(Handle handle, Failure* failure);
 bool CarryOver(Handle handle, const FileFacts& old, Failure* failure);
 
 // Gives the new file `place`'s name in one step, replacing what is there
-// (another program may have created it meanwhile). Where the system allows
-// it (POSIX) the new file's handle and the old file's `*hold` stay open;
-// where its move will not replace an open file (Windows) both are closed
-// first and set to kNoHandle.
+// (another program may have created it meanwhile). The new file's handle and
+// the old file's `*hold` stay open, unless the system's move needs them
+// closed: it then closes them and sets them to kNoHandle.
 bool Publish(NewFile* file, const Place& place, Handle* hold, Failure* failure);
 
 // Brings the new name to the disk. A folder that cannot be opened to sync it

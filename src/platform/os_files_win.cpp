@@ -1,22 +1,29 @@
 // The replace primitives on Windows, through the system's own file calls.
 //
 // Names: a path is made full by the system (which also drops a trailing dot
-// or blank of the last name, as every Windows call does), and given the
-// "\\?\" form when it is too long for the classic limit, so that any length
-// the file system allows works.
+// or blank of the last name, as every Windows call does, so "list.vorn." is
+// list.vorn here too), and any name handed to the system that reaches the
+// classic limit of MAX_PATH characters takes the "\\?\" form, so that any
+// length the file system allows works.
 //
-// Holds are share modes: the destination is held open for writing, sharing
-// only deletion, while the new content is written. The system's move will
-// not replace a file that is still open, so the hold ends just before the
-// move.
+// Holds: the system may refuse to replace a file that anyone has open, even
+// one who shares deletion (Wine always does), so no hold is kept open on the
+// destination itself. When the replacement begins, the destination is opened
+// for writing, sharing only deletion, which fails while anyone else reads or
+// writes it or when the user may not write it; and the replace fails,
+// leaving the old file, while anyone has it open then. Between the two,
+// conversions keep each other out by a named object of the system for the
+// file, as advisory as the record locks on POSIX.
 
 #include "platform/os_files.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/codepage.h"
 
@@ -41,8 +48,27 @@ bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// The full form of `path`, normalised by the system; "\\?\" before it when
-// it is longer than the classic limit.
+constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
+constexpr wchar_t kDevicePrefix[] = L"\\\\.\\";
+
+bool StartsWith(const WideString& text, const wchar_t* prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// `full` (a full, normalised path) as the system takes it at any length:
+// unchanged below MAX_PATH characters or when it already names the system's
+// own namespaces; otherwise "\\?\" before a drive path, "\\?\UNC\" in place
+// of a share's leading "\\".
+WideString LongForm(const WideString& full) {
+  if (full.size() < MAX_PATH || StartsWith(full, kLongPrefix) || StartsWith(full, kDevicePrefix)) {
+    return full;
+  }
+  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return kLongPrefix + full;
+}
+
+// The full form of `path`, normalised by the system, in its long form when
+// it needs one.
 bool FullName(const WideString& path, WideString* full) {
   const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return false;
@@ -50,27 +76,25 @@ bool FullName(const WideString& path, WideString* full) {
   const DWORD length = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
   if (length == 0 || length >= needed) return false;
   buffer.resize(length);
-  if (buffer.size() >= MAX_PATH && buffer.rfind(L"\\\\?\\", 0) != 0) {
-    buffer = buffer.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + buffer.substr(2)
-                                           : L"\\\\?\\" + buffer;
-  }
-  *full = std::move(buffer);
+  *full = LongForm(buffer);
   return true;
 }
 
+// The full name of `place`, in its long form when it needs one (a short
+// folder with a long name, or a temporary name longer than the file's).
 WideString Joined(const Place& place) {
   if (!place.folderPath.empty() && place.folderPath.back() == L'\\') {
-    return place.folderPath + place.name;
+    return LongForm(place.folderPath + place.name);
   }
-  return place.folderPath + L"\\" + place.name;
+  return LongForm(place.folderPath + L"\\" + place.name);
 }
 
 void Split(const WideString& full, Place* place) {
   const std::size_t separator = full.find_last_of(L"\\/");
   place->folderPath = full.substr(0, separator);
   place->name = full.substr(separator + 1);
-  // A drive's root keeps its separator.
-  if (place->folderPath.size() == 2 && place->folderPath[1] == L':') place->folderPath += L'\\';
+  // A drive's root keeps its separator: C:\ and \\?\C:\ alike.
+  if (!place->folderPath.empty() && place->folderPath.back() == L':') place->folderPath += L'\\';
 }
 
 // Opens `path` only to ask about it; links are followed.
@@ -78,6 +102,31 @@ HANDLE OpenToAsk(const WideString& path) {
   return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// A file's identity as Windows 8 and later give it: the volume's 64-bit
+// serial number and a 128-bit file ID, which ReFS needs (its 64-bit file
+// index need not be unique). The upper half is mixed into the lower one;
+// on NTFS it is zero and the identity is the file index. Left as it is where
+// the system cannot tell (Windows 7).
+void FullIdentity(HANDLE handle, FileIdentity* identity) {
+  struct FileIdInformation {  // FILE_ID_INFO
+    ULONGLONG volumeSerialNumber;
+    unsigned char fileId[16];
+  };
+  constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+  FileIdInformation info{};
+  if (!GetFileInformationByHandleEx(handle, kFileIdInfo, &info, sizeof info)) return;
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  std::memcpy(&low, info.fileId, sizeof low);
+  std::memcpy(&high, info.fileId + sizeof low, sizeof high);
+  // splitmix64's finaliser: zero stays zero, and IDs made of a folder's
+  // number and a file's number do not cancel out.
+  high = (high ^ (high >> 30)) * 0xBF58476D1CE4E5B9u;
+  high = (high ^ (high >> 27)) * 0x94D049BB133111EBu;
+  high ^= high >> 31;
+  *identity = {info.volumeSerialNumber, low ^ high};
 }
 
 bool FactsOf(HANDLE handle, FileFacts* facts) {
@@ -95,8 +144,30 @@ bool FactsOf(HANDLE handle, FileFacts* facts) {
                                                                    : FileKind::kRegular;
   facts->identity = {info.dwVolumeSerialNumber,
                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  FullIdentity(handle, &facts->identity);
   facts->permissions = info.dwFileAttributes;  // the attributes stand in for the mode
   return true;
+}
+
+// The path by which the system knows the open file, every link followed:
+// with its drive letter or share, or, on a volume that has neither, with the
+// volume's own name. Names that cannot be normalised (some network file
+// systems) are taken as opened.
+bool FinalName(HANDLE handle, WideString* final) {
+  constexpr DWORD kForms[] = {FILE_NAME_NORMALIZED | VOLUME_NAME_DOS,
+                              FILE_NAME_OPENED | VOLUME_NAME_DOS,
+                              FILE_NAME_NORMALIZED | VOLUME_NAME_GUID};
+  for (const DWORD form : kForms) {
+    const DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, form);
+    if (needed == 0) continue;
+    WideString buffer(needed, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), needed, form);
+    if (length == 0 || length >= needed) continue;
+    buffer.resize(length);
+    *final = std::move(buffer);
+    return true;
+  }
+  return false;
 }
 
 bool LookUpFull(const WideString& full, FileFacts* facts, Failure* failure) {
@@ -142,6 +213,65 @@ WideString TemporaryNameFor(const WideString& name) {
   return name.size() + tail.size() <= 255 ? name + tail : tail;
 }
 
+bool InUse(Failure* failure) {
+  failure->code = ERROR_SHARING_VIOLATION;
+  failure->words = "is in use by another program";
+  return false;
+}
+
+// The hold that conversions take on a file they replace: a named object of
+// the system, named after the file's identity (so every name of the file
+// leads to it), that exists exactly as long as its holder keeps it open.
+// Null, with the failure, when another process has it (or another user, whose
+// object this user may not open). The name lives in the session's own
+// namespace, where every process may create objects (the global one may be
+// closed to a sandboxed process); conversions of other sessions are kept out
+// by the share modes alone.
+HANDLE TakeNamedHold(const FileIdentity& identity, Failure* failure) {
+  WideString name = L"Local\\trelmox-hold-";
+  for (const std::uint64_t part : {identity.volume, identity.index}) {
+    static constexpr wchar_t kHex[] = L"0123456789abcdef";
+    for (int shift = 60; shift >= 0; shift -= 4) name.push_back(kHex[(part >> shift) & 0xFu]);
+  }
+  const HANDLE hold = CreateMutexW(nullptr, FALSE, name.c_str());
+  if (hold == nullptr) {
+    if (GetLastError() == ERROR_ACCESS_DENIED) {
+      InUse(failure);
+    } else {
+      Fail(failure);
+    }
+    return nullptr;
+  }
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    ::CloseHandle(hold);
+    InUse(failure);
+    return nullptr;
+  }
+  return hold;
+}
+
+// The permissions of the file at `path` when they are its own: a list of
+// who may do what that does not follow its folder's (inheritance cut, as
+// making a file private does). Empty when the file follows its folder, when
+// there is no file, or when the file system keeps no such list.
+std::vector<unsigned char> OwnPermissionsOf(const WideString& path) {
+  DWORD needed = 0;
+  GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<unsigned char> descriptor(needed);
+  if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed,
+                        &needed)) {
+    return {};
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorControl(descriptor.data(), &control, &revision) ||
+      (control & SE_DACL_PROTECTED) == 0) {
+    return {};
+  }
+  return descriptor;
+}
+
 // Temporary files to remove when the console is interrupted or closed.
 constexpr int kCleanupSlots = 8;
 CRITICAL_SECTION g_cleanupLock;
@@ -159,14 +289,16 @@ void LockCleanup() {
 }
 
 // Runs on a thread of its own when the console sends Ctrl-C, Ctrl-Break or
-// its close; the process ends when it returns.
+// its close. A new file still open is deleted once the process ends, which
+// it does here with the status the system's own handler gives (Wine's would
+// give 0, a success).
 BOOL WINAPI RemoveTemporaryFiles(DWORD) {
   LockCleanup();
   for (WideString& name : g_cleanup) {
     if (!name.empty()) DeleteFileW(name.c_str());
   }
   LeaveCriticalSection(&g_cleanupLock);
-  return FALSE;  // the default handler ends the process
+  ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 }  // namespace
@@ -226,16 +358,25 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   // link; MoveFileExW would otherwise replace a link to it by the new file.
   const HANDLE handle = OpenToAsk(path);
   if (handle != INVALID_HANDLE_VALUE) {
-    WideString final(32768, L'\0');
-    const DWORD length = GetFinalPathNameByHandleW(handle, final.data(),
-                                                   static_cast<DWORD>(final.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    const bool named = length > 0 && length < final.size();
-    if (!named) Fail(failure);
+    WideString final;
+    const bool onDisk = GetFileType(handle) == FILE_TYPE_DISK;
+    const bool named = onDisk && FinalName(handle, &final);
+    const DWORD error = GetLastError();
     ::CloseHandle(handle);
-    if (!named) return false;
-    final.resize(length);
-    Split(final, place);
+    if (named) {
+      Split(final, place);
+      return true;
+    }
+    // A device or pipe has no final name and is refused as it is. So is a
+    // file whose final name the system cannot give (Wine cannot beyond
+    // MAX_PATH) as long as its own name is no link: that name is where it is.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (onDisk && (attributes == INVALID_FILE_ATTRIBUTES ||
+                   (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+      SetLastError(error);
+      return Fail(failure);
+    }
+    Split(path, place);
     return true;
   }
   if (!IsMissing(GetLastError())) return Fail(failure);
@@ -268,41 +409,45 @@ bool LookUpStandardOutput(FileFacts* facts) {
 bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   *hold = kNoHandle;
   const WideString path = Joined(place);
-  // A read-only file is not replaced behind its owner's back. Windows' own
-  // calls refuse it; Wine's open and move do not, so the attribute is looked
-  // at first.
+  // A read-only file is not replaced, even where the system would let the
+  // user open it for writing (an administrator, or Wine run by root).
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return Fail(failure);
-  }
-  // Opening for writing fails while anyone else has the file open, and keeps
-  // everyone else out until Publish lets go of it for the move.
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_SHARING_VIOLATION) {
-      failure->code = ERROR_SHARING_VIOLATION;
-      failure->words = "is in use by another program";
-      return false;
-    }
-    return Fail(failure);
-  }
-  // The file held must still be a regular file: something else may have
-  // taken the name since it was looked up.
-  FileFacts held;
-  if (!FactsOf(handle, &held) || held.kind != FileKind::kRegular) {
-    ::CloseHandle(handle);
-    failure->code = ERROR_INVALID_FUNCTION;
-    failure->words = "is not a regular file";
+    failure->code = ERROR_ACCESS_DENIED;
+    failure->words = "is read-only";
     return false;
   }
-  *hold = FromHandle(handle);
+  FileFacts facts;
+  if (!LookUpFull(path, &facts, failure)) return false;
+  const HANDLE named = TakeNamedHold(facts.identity, failure);
+  if (named == nullptr) return false;
+  // Opening for writing fails when the user may not write the file, and
+  // while anyone else has it open. The handle is not kept: the system would
+  // refuse to replace a file this process still has open.
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    ::CloseHandle(named);
+    if (error == ERROR_SHARING_VIOLATION) return InUse(failure);
+    SetLastError(error);
+    return Fail(failure);
+  }
+  ::CloseHandle(handle);
+  *hold = FromHandle(named);
   return true;
 }
 
 bool CreateNewBeside(const Place& place, NewFile* file, Failure* failure) {
   *file = NewFile();
+  // A file with permissions of its own passes them on from the start: its
+  // new content is never open to those its folder would let in. A file that
+  // follows its folder's gets the same from the folder. Its owner becomes
+  // the user: Windows lets only an administrator give a file away.
+  const std::vector<unsigned char> permissions = OwnPermissionsOf(Joined(place));
+  SECURITY_ATTRIBUTES security{};
+  security.nLength = sizeof security;
+  security.lpSecurityDescriptor = const_cast<unsigned char*>(permissions.data());
   Place folder;
   folder.folderPath = place.folderPath;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -314,8 +459,12 @@ bool CreateNewBeside(const Place& place, NewFile* file, Failure* failure) {
       failure->words = nullptr;
       return false;
     }
-    const HANDLE handle = CreateFileW(full.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Deletion is asked for now: permissions carried over need not let the
+    // user delete the file by its name when the replacement is given up.
+    const HANDLE handle =
+        CreateFileW(full.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                    permissions.empty() ? nullptr : &security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       file->handle = FromHandle(handle);
       file->temporaryName = folder.name;
@@ -372,27 +521,18 @@ bool CarryOver(Handle handle, const FileFacts& old, Failure* failure) {
   return true;
 }
 
-bool Publish(NewFile* file, const Place& place, Handle* hold, Failure* failure) {
+bool Publish(NewFile* file, const Place& place, Handle* /*hold*/, Failure* failure) {
+  // The hold is a named one, not the file kept open, so it stays through the
+  // move.
   Place temporary;
   temporary.folderPath = place.folderPath;
   temporary.name = file->temporaryName;
   const WideString from = Joined(temporary);
   const WideString to = Joined(place);
-  // The content is on the disk already; the move wants both files closed.
-  // From here to the move, another program could open the old file: the
-  // move then fails, and is tried again below.
-  if (*hold != kNoHandle) {
-    ::CloseHandle(AsHandle(*hold));
-    *hold = kNoHandle;
-  }
-  if (file->handle != kNoHandle) {
-    const bool closed = ::CloseHandle(AsHandle(file->handle)) != 0;
-    file->handle = kNoHandle;
-    if (!closed) return Fail(failure);
-  }
-  // Refused while someone else has the destination open; another save
-  // replacing the same file holds it for a moment only, so the replace is
-  // tried again for about half a second before the save gives up.
+  // Refused while anyone has the destination open. Programs that look at a
+  // file for a moment (an indexer, a virus scanner, another conversion
+  // checking its source) should not fail the save, so the replace is tried
+  // again for about half a second before the save gives up.
   constexpr int kTries = 25;
   for (int attempt = 1;; ++attempt) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -416,8 +556,18 @@ bool SyncFolder(const Place&, Handle, Failure*) {
 }
 
 void DiscardNew(NewFile* file, const Place& place) {
-  if (file->handle != kNoHandle) ::CloseHandle(AsHandle(file->handle));
-  if (!file->temporaryName.empty()) {
+  bool deleted = false;
+  if (file->handle != kNoHandle) {
+    // Through the handle first: it may delete what the name may not.
+    if (!file->temporaryName.empty()) {
+      FILE_DISPOSITION_INFO disposition{};
+      disposition.DeleteFile = TRUE;
+      deleted = SetFileInformationByHandle(AsHandle(file->handle), FileDispositionInfo,
+                                           &disposition, sizeof disposition);
+    }
+    ::CloseHandle(AsHandle(file->handle));
+  }
+  if (!deleted && !file->temporaryName.empty()) {
     Place temporary;
     temporary.folderPath = place.folderPath;
     temporary.name = file->temporaryName;

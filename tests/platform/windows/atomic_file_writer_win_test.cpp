@@ -104,8 +104,8 @@ TEST(AtomicFileWriterWin, ReadOnlyDestinationKeepsItsBytes) {
   EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
 }
 
-// A destination name so long that "<name>.tmp-XXXXXXXX" does not fit takes
-// the short temporary name instead.
+// A destination name so long that "<name>.trelmox-tmp-XXXXXXXX" does not
+// fit takes the short temporary name instead.
 TEST(AtomicFileWriterWin, LongDestinationNameStillWorks) {
   TempDir dir;
   const std::string name = std::string(240, 'n') + ".vorn";
