@@ -292,7 +292,7 @@ TEST(LongPathsWin, FilesBeyondMaxPathAreReplacedReadAndWritten) {
     FileReplacement replacement;
     ASSERT_TRUE(replacement.Begin(playlist) && replacement.Write(content, 5 + (content[0] == 's')) &&
                 replacement.Commit())
-        << content << ": " << replacement.failure();
+        << content << ": " << replacement.Failure();
   }
   EXPECT_EQ(ReadAll(playlist), "second");
   EXPECT_EQ(ReadAll(playlist + "."), "second");
@@ -313,14 +313,14 @@ TEST(ReplaceWin, SecondReplacementOfOneFileIsRefusedUntilTheFirstEnds) {
   const std::string path = dir.File("list.vorn");
   WriteBytes(path, "old");
   FileReplacement first;
-  ASSERT_TRUE(first.Begin(path)) << first.failure();
+  ASSERT_TRUE(first.Begin(path)) << first.Failure();
   ASSERT_TRUE(first.Write("first", 5));
   for (const char* name : {"list.vorn", "list.vorn.", "LIST.VORN"}) {
     FileReplacement second;
     EXPECT_FALSE(second.Begin(dir.File(name))) << name;
-    EXPECT_EQ(second.failure(), "is in use by another program") << name;
+    EXPECT_EQ(second.Failure(), "is in use by another program") << name;
   }
-  ASSERT_TRUE(first.Commit()) << first.failure();
+  ASSERT_TRUE(first.Commit()) << first.Failure();
   EXPECT_EQ(ReadBytes(path), "first");
   EXPECT_TRUE(Replace(path, "second"));
   EXPECT_EQ(ReadBytes(path), "second");
@@ -446,12 +446,12 @@ TEST(ReplaceWin, ReaderArrivingBeforeTheCommitKeepsTheOldBytes) {
   const std::string path = dir.File("list.vorn");
   WriteBytes(path, "old");
   FileReplacement replacement;
-  ASSERT_TRUE(replacement.Begin(path)) << replacement.failure();
+  ASSERT_TRUE(replacement.Begin(path)) << replacement.Failure();
   ASSERT_TRUE(replacement.Write("new", 3));
   File reader;
   ASSERT_TRUE(File::OpenForReading(path, &reader));
   EXPECT_FALSE(replacement.Commit());
-  EXPECT_FALSE(replacement.failure().empty());
+  EXPECT_FALSE(replacement.Failure().empty());
   ASSERT_TRUE(reader.Close());
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
