@@ -162,6 +162,75 @@ DecodeError CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileS
   return DecodeError::kNone;
 }
 
+LayoutWalk::LayoutWalk(std::uint64_t fileSize, std::uint32_t count)
+    : end_(fileSize - kChecksumSize), position_(kHeaderSize), entriesLeft_(count) {
+  if (entriesLeft_ == 0 && position_ != end_) error_ = DecodeError::kTrailingBytes;
+}
+
+void LayoutWalk::CheckFixedPart(const std::uint8_t* fixed) {
+  // `position_` is where the fixed part begins.
+  const std::uint64_t left = end_ - position_ - kMinEntrySize;
+  if (LoadU32(fixed + kPointerSlot) != 0) {
+    error_ = DecodeError::kBadPointerSlot;
+    return;
+  }
+  const std::uint32_t nameLength = StoredNameLength(fixed);
+  if (nameLength > left / 2) {
+    error_ = DecodeError::kTruncated;
+    return;
+  }
+  position_ += kMinEntrySize;
+  skip_ = 2 * std::uint64_t{nameLength};
+  --entriesLeft_;
+}
+
+void LayoutWalk::Feed(const std::uint8_t* data, std::size_t size) {
+  while (size > 0 && error_ == DecodeError::kNone) {
+    if (skip_ > 0) {
+      const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, size));
+      skip_ -= passed;
+      position_ += passed;
+      data += passed;
+      size -= passed;
+      continue;
+    }
+    if (entriesLeft_ == 0) {
+      // Only the checksum may follow the last entry.
+      if (position_ != end_) error_ = DecodeError::kTrailingBytes;
+      return;
+    }
+    if (fixedHave_ == 0 && end_ - position_ < kMinEntrySize) {
+      error_ = DecodeError::kTruncated;
+      return;
+    }
+    if (fixedHave_ == 0 && size >= kMinEntrySize) {
+      // The usual case: the whole fixed part lies in this piece.
+      CheckFixedPart(data);
+      data += kMinEntrySize;
+      size -= kMinEntrySize;
+      continue;
+    }
+    const std::size_t take = std::min(size, kMinEntrySize - fixedHave_);
+    std::memcpy(fixed_ + fixedHave_, data, take);
+    fixedHave_ += take;
+    data += take;
+    size -= take;
+    if (fixedHave_ == kMinEntrySize) {
+      fixedHave_ = 0;
+      CheckFixedPart(fixed_);
+    }
+  }
+  if (error_ == DecodeError::kNone && entriesLeft_ == 0 && skip_ == 0 && position_ != end_) {
+    error_ = DecodeError::kTrailingBytes;
+  }
+}
+
+DecodeError LayoutWalk::Finish() const {
+  if (error_ != DecodeError::kNone) return error_;
+  if (entriesLeft_ != 0 || skip_ != 0 || fixedHave_ != 0) return DecodeError::kTruncated;
+  return DecodeError::kNone;
+}
+
 void FileCheck::Advance(std::size_t available) {
   if (error_ != DecodeError::kNone) return;
   const std::uint8_t* const file = file_.data();
@@ -203,6 +272,11 @@ void FileCheck::Advance(std::size_t available) {
     nextEntry_ += entrySize;
     ++entriesChecked_;
   }
+  // Bytes between the last entry and the checksum are known at once.
+  if (entriesChecked_ == count_ && nextEntry_ != end_) {
+    error_ = DecodeError::kTrailingBytes;
+    return;
+  }
 
   const std::size_t sumUpTo = std::min(available, end_);
   if (sumUpTo > summed_) {
@@ -218,21 +292,6 @@ DecodeError FileCheck::Finish(Layout* layout) const {
   if (nextEntry_ != end_) return DecodeError::kTrailingBytes;
   if (crc_.value() != LoadU32(file_.data() + end_)) return DecodeError::kChecksumMismatch;
   *layout = Layout{kHeaderSize, end_, count_};
-  return DecodeError::kNone;
-}
-
-DecodeError ParseFile(std::span<const std::uint8_t> file, Layout* layout) {
-  FileCheck check(file);
-  check.Advance(file.size());
-  return check.Finish(layout);
-}
-
-DecodeError DecodeFile(std::unique_ptr<std::uint8_t[]> file, std::size_t size,
-                       EntryBlocks* entries) {
-  Layout layout;
-  const DecodeError error = ParseFile({file.get(), size}, &layout);
-  if (error != DecodeError::kNone) return error;
-  entries->Adopt(std::move(file), layout.entriesBegin, layout.entriesEnd, layout.count);
   return DecodeError::kNone;
 }
 
