@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>  // the compiler's vector operations, no system header
+#endif
+
 #include "platform/codepage.h"
 
 namespace trelmox::platform {
@@ -95,13 +99,25 @@ char* PutUtf8(char32_t code_point, char* out) {
 }
 
 // Text is mostly ASCII, so both directions first take the longest run of
-// ASCII they can, four characters at a time in one 64-bit word of units (on
-// little-endian hosts; elsewhere none), and return how many they took.
+// ASCII they can and return how many characters they took: sixteen at a
+// time in vector registers where the processor has SSE2 (every x86-64 one),
+// then four at a time in one 64-bit word of units (on little-endian hosts).
+// The caller goes on one character at a time from there.
+constexpr std::size_t kBlockUnits = 16;
 constexpr std::size_t kWordUnits = 4;
 
 std::size_t WidenAsciiRun(const unsigned char* text, std::size_t size, WideChar* out) {
-  if constexpr (std::endian::native != std::endian::little || sizeof(WideChar) != 2) return 0;
   std::size_t done = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; size - done >= kBlockUnits; done += kBlockUnits) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
+    if (_mm_movemask_epi8(bytes) != 0) break;  // a byte with its high bit set
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#endif
+  if constexpr (std::endian::native != std::endian::little || sizeof(WideChar) != 2) return done;
   for (; size - done >= kWordUnits; done += kWordUnits) {
     std::uint32_t bytes = 0;
     std::memcpy(&bytes, text + done, sizeof bytes);
@@ -116,8 +132,20 @@ std::size_t WidenAsciiRun(const unsigned char* text, std::size_t size, WideChar*
 }
 
 std::size_t NarrowAsciiRun(const WideChar* units, std::size_t size, char* out) {
-  if constexpr (std::endian::native != std::endian::little || sizeof(WideChar) != 2) return 0;
   std::size_t done = 0;
+#ifdef __SSE2__
+  const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; size - done >= kBlockUnits; done += kBlockUnits) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + done));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + done + 8));
+    const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), notAscii);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)) != 0xFFFF) break;
+    // Every unit is below 0x80, so packing keeps each one's value.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_packus_epi16(low, high));
+  }
+#endif
+  if constexpr (std::endian::native != std::endian::little || sizeof(WideChar) != 2) return done;
   for (; size - done >= kWordUnits; done += kWordUnits) {
     std::uint64_t word = 0;
     std::memcpy(&word, units + done, sizeof word);

@@ -24,6 +24,16 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  if (FoldCase(a[0]) != FoldCase(b[0])) return false;
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
 // In UTF-8 every byte of a multibyte character is 0x80 or above, so a '.'
 // byte is always a whole character.
 std::size_t FindLastDot(std::string_view path) { return path.rfind('.'); }

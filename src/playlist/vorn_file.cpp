@@ -13,9 +13,12 @@
 namespace trelmox {
 namespace {
 
-// The atomic writer passes each Write straight to the system, so small pieces
-// are gathered into writes of this size.
-constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
+// The atomic writer passes each Write straight to the system: pieces of
+// entries (EncodeFile's, up to kEncodePiece bytes) go out as they are, from
+// the playlist's own memory, and smaller ones (the header, the checksum) are
+// gathered first.
+constexpr std::size_t kWriteChunk = vorn::kEncodePiece;
+constexpr std::size_t kWriteDirectly = std::size_t{16} << 10;
 
 // A loaded file is read and checked in pieces of this size, small enough to
 // stay in the processor's cache between the two.
@@ -41,8 +44,9 @@ class AtomicFileSink final : public vorn::ByteSink {
 
   bool Write(const std::uint8_t* data, std::size_t size) override {
     while (size > 0) {
-      // A piece at least a chunk long goes out as it is, without a copy.
-      if (used_ == 0 && size >= kWriteChunk) return writer_.Write(data, size);
+      // A large piece goes out as it is, without a copy, after what was
+      // gathered before it.
+      if (size >= kWriteDirectly) return Flush() && writer_.Write(data, size);
       const std::size_t take = std::min(size, kWriteChunk - used_);
       std::memcpy(buffer_ + used_, data, take);
       used_ += take;

@@ -44,7 +44,15 @@ bool NameHasNul(const std::uint8_t* name, std::uint32_t length) {
   // it). Lanes start at even bytes, so the host's byte order does not matter.
   constexpr std::uint64_t kOnes = 0x0001000100010001u;
   constexpr std::uint64_t kHighs = 0x8000800080008000u;
+  // Two words a step, their verdicts joined, take fewer branches.
   const std::uint8_t* const end = name + 2 * std::size_t{length};
+  for (; end - name >= 16; name += 16) {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::memcpy(&first, name, sizeof first);
+    std::memcpy(&second, name + 8, sizeof second);
+    if ((((first - kOnes) & ~first) | ((second - kOnes) & ~second)) & kHighs) return true;
+  }
   for (; end - name >= 8; name += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, name, sizeof word);
@@ -301,10 +309,15 @@ bool EncodeFile(const EntryBlocks& entries, ByteSink& sink) {
   EncodeHeader(entries.count(), header);
   crc.Update(header, sizeof header);
   if (!sink.Write(header, sizeof header)) return false;
+  // Each piece is summed and then written while it is still in the
+  // processor's cache.
   for (std::size_t i = 0; i < entries.run_count(); ++i) {
     const std::span<const std::uint8_t> run = entries.run(i);
-    crc.Update(run.data(), run.size());
-    if (!sink.Write(run.data(), run.size())) return false;
+    for (std::size_t at = 0; at < run.size(); at += kEncodePiece) {
+      const std::size_t piece = std::min(kEncodePiece, run.size() - at);
+      crc.Update(run.data() + at, piece);
+      if (!sink.Write(run.data() + at, piece)) return false;
+    }
   }
   std::uint8_t checksum[kChecksumSize];
   StoreU32(crc.value(), checksum);

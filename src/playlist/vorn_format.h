@@ -166,7 +166,12 @@ class ByteSink {
   ~ByteSink() = default;
 };
 
-// Writes the whole file for `entries` to `sink`; false when the sink fails.
+// The most bytes of entries EncodeFile hands to the sink at once: a piece
+// small enough to stay in the processor's cache between summing and writing.
+inline constexpr std::size_t kEncodePiece = std::size_t{128} << 10;
+
+// Writes the whole file for `entries` to `sink`, the entries in pieces of at
+// most kEncodePiece bytes; false when the sink fails.
 bool EncodeFile(const EntryBlocks& entries, ByteSink& sink);
 
 }  // namespace vorn

@@ -51,6 +51,19 @@ bool ReadInteger(std::string_view text, std::int32_t* value) {
   return true;
 }
 
+// The first comma in [next, end), or end. The fields after the name are a
+// few characters long: a short look byte by byte costs less than a call.
+const char* FindComma(const char* next, const char* end) {
+  constexpr std::ptrdiff_t kShortLook = 16;
+  const char* const shortEnd = end - next > kShortLook ? next + kShortLook : end;
+  for (; next != shortEnd; ++next) {
+    if (*next == ',') return next;
+  }
+  if (next == end) return end;
+  const void* comma = std::memchr(next, ',', static_cast<std::size_t>(end - next));
+  return comma != nullptr ? static_cast<const char*>(comma) : end;
+}
+
 // Walks an entry line field by field. Each step returns false, with the
 // reason in `*why` when one is wanted, where the line does not continue as an
 // entry line must.
@@ -81,8 +94,7 @@ class RowScanner {
       if (!Quoted(column, scratch, content)) return false;
     } else {
       const char* start = next_;
-      const void* comma = std::memchr(next_, ',', static_cast<std::size_t>(end_ - next_));
-      next_ = comma != nullptr ? static_cast<const char*>(comma) : end_;
+      next_ = FindComma(next_, end_);
       *content = std::string_view(start, static_cast<std::size_t>(next_ - start));
     }
     if (next_ == end_) {
@@ -146,7 +158,7 @@ class RowScanner {
 };
 
 bool Is(std::string_view word, std::string_view expected) {
-  return platform::CompareNoCase(word, expected) == 0;
+  return platform::EqualNoCase(word, expected);
 }
 
 SizeMode SizeOfWord(std::string_view word) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace trelmox::platform {
@@ -33,6 +34,29 @@ TEST(CompareNoCase, FoldsOnlyAsciiLettersAndOrdersBytesUnsigned) {
   for (const Case& c : cases) {
     EXPECT_EQ(Sign(CompareNoCase(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
     EXPECT_EQ(Sign(CompareNoCase(c.b, c.a)), -c.sign) << c.b << " vs " << c.a;
+    // Equality, answered from length and first letter where they differ,
+    // agrees with the comparison.
+    EXPECT_EQ(EqualNoCase(c.a, c.b), c.sign == 0) << c.a << " vs " << c.b;
+    EXPECT_EQ(EqualNoCase(c.b, c.a), c.sign == 0) << c.b << " vs " << c.a;
+  }
+}
+
+// The words of the text file against near misses: a letter's case anywhere,
+// one character more or less, a different first or last letter.
+TEST(EqualNoCase, AgreesWithTheComparisonOnWordsAndNearMisses) {
+  const std::string_view words[] = {"Maximized", "Full Screen", "Double Original", "yes", "no",
+                                    "Desktop", "Monitor"};
+  for (const std::string_view word : words) {
+    std::string upper(word);
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    const std::string variants[] = {std::string(word), upper, std::string(word) + " ",
+                                    std::string(word.substr(1)), "x" + std::string(word.substr(1)),
+                                    std::string(word.substr(0, word.size() - 1)) + "#",
+                                    "\xC3\xA9" + std::string(word)};
+    for (const std::string& variant : variants) {
+      EXPECT_EQ(EqualNoCase(variant, word), CompareNoCase(variant, word) == 0)
+          << variant << " vs " << word;
+    }
   }
 }
 

@@ -252,7 +252,7 @@ TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
     }
     AllocationWatch watch;
     ASSERT_EQ(store->Save(Wide(path).c_str(), 0), S_OK);
-    EXPECT_LE(watch.peak(), (std::size_t{1} << 20) + (std::size_t{64} << 10));
+    EXPECT_LE(watch.peak(), vorn::kEncodePiece + (std::size_t{64} << 10));
   }
   const auto fileSize = static_cast<std::size_t>(std::filesystem::file_size(path));
   ASSERT_EQ(fileSize, 20 + kEntries * (100 + 120));
@@ -269,7 +269,7 @@ TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
   const std::string copy = dir_.File("copy.vorn");
   AllocationWatch watch;
   ASSERT_EQ(store->Save(Wide(copy).c_str(), 0), S_OK);
-  EXPECT_LE(watch.peak(), (std::size_t{1} << 20) + (std::size_t{64} << 10));
+  EXPECT_LE(watch.peak(), vorn::kEncodePiece + (std::size_t{64} << 10));
   EXPECT_TRUE(ReadBytes(copy) == ReadBytes(path));
 }
 

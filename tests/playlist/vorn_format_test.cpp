@@ -217,6 +217,35 @@ TEST(VornFormatTest, EmptyPlaylistIsHeaderAndChecksum) {
   EXPECT_EQ(decoded.count(), 0u);
 }
 
+// A loaded file is one run of entries far longer than a piece: it reaches
+// the sink in pieces of at most kEncodePiece bytes, and the bytes are those
+// of the file it was loaded from.
+TEST(VornFormatTest, LongRunsAreEncodedInPieces) {
+  EntryBlocks entries;
+  WideString name(500, WIDE('n'));
+  for (int i = 0; i < 700; ++i) {  // about 770 KB
+    name[static_cast<std::size_t>(i) % name.size()] = static_cast<WideChar>(WIDE('a') + i % 26);
+    AppendEntry(&entries, PatternItem(static_cast<std::uint8_t>(i)), name);
+  }
+  const std::vector<std::uint8_t> file = EncodeToBytes(entries);
+  EntryBlocks loaded;
+  ASSERT_EQ(DecodeBytes(file, &loaded), DecodeError::kNone);
+  ASSERT_EQ(loaded.run_count(), 1u);
+
+  struct PieceSink final : vorn::ByteSink {
+    bool Write(const std::uint8_t* data, std::size_t size) override {
+      largest = std::max(largest, size);
+      bytes.insert(bytes.end(), data, data + size);
+      return true;
+    }
+    std::size_t largest = 0;
+    std::vector<std::uint8_t> bytes;
+  } sink;
+  ASSERT_TRUE(vorn::EncodeFile(loaded, sink));
+  EXPECT_EQ(sink.largest, vorn::kEncodePiece);
+  EXPECT_TRUE(sink.bytes == file);
+}
+
 TEST(VornFormatTest, EveryTruncationIsRejected) {
   const std::vector<std::uint8_t> file = GoldenFile();
   for (std::size_t length = 0; length < file.size(); ++length) {
@@ -348,11 +377,11 @@ TEST(VornFormatTest, CheckingInPiecesGivesTheWholeFilesVerdict) {
 }
 
 // Names are scanned several units at a time: a NUL unit is found at every
-// place of names of every length up to three words and a tail, and units
+// place of names of every length up to two double steps, a word and a tail, and units
 // with one zero byte (even in neighbouring units) are no NUL.
 TEST(VornFormatTest, NulUnitIsFoundAnywhereAndHalfZeroUnitsAreNot) {
   const WideChar halfZero[] = {0x0100, 0x0041, 0x8000, 0x00FF, 0xFF00, 0x0001, 0x0080};
-  for (std::size_t length = 1; length <= 13; ++length) {
+  for (std::size_t length = 1; length <= 21; ++length) {
     WideString name;
     for (std::size_t i = 0; i < length; ++i) name.push_back(halfZero[i % std::size(halfZero)]);
     EntryBlocks clean;

@@ -266,6 +266,43 @@ TEST(WriteCsv, DoubleQuotesInNamesAreDoubled) {
   }
 }
 
+// Names are scanned for the bytes that need care sixteen at a time: such a
+// byte is found at every place of names up to past two such steps.
+TEST(WriteCsv, BytesThatNeedCareAreFoundAnywhereInTheName) {
+  const struct {
+    char byte;
+    const char* reason;  // null: written, the quote doubled
+  } bytes[] = {{'"', nullptr},
+               {'\n', "the name holds a line feed"},
+               {'\x1a', "the name holds the byte 0x1A"},
+               {'\0', "the name holds a NUL byte"}};
+  const std::string kTail = ",1,Maximized,no,0,Monitor,1.00\r\n";
+  for (std::size_t length = 1; length <= 40; ++length) {
+    const std::string plain(length, '\xC3');  // high bytes need no care
+    EXPECT_EQ(WrittenRow(Row(plain)), "\"" + plain + "\"" + kTail) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const auto& b : bytes) {
+        std::string name = plain;
+        name[at] = b.byte;
+        std::string refusal;
+        std::string written;
+        std::unique_ptr<TextWriter> out = platform::WriteToMemory(&written);
+        const bool wrote = WriteCsvRow(*out, Row(name), &refusal);
+        ASSERT_TRUE(out->Close());
+        if (b.reason == nullptr) {
+          std::string field = name;
+          field.insert(at, 1, '"');
+          EXPECT_TRUE(wrote);
+          EXPECT_EQ(written, "\"" + field + "\"" + kTail) << length << " at " << at;
+        } else {
+          EXPECT_FALSE(wrote);
+          EXPECT_TRUE(refusal.starts_with(b.reason)) << length << " at " << at << ": " << refusal;
+        }
+      }
+    }
+  }
+}
+
 // The longest line a row can have after its name.
 CsvRow LongestTail(std::string name) {
   return {std::move(name), -1, DoubleOriginal, true, -2147483647 - 1, Desktop,
