@@ -110,11 +110,17 @@ std::size_t WidenAsciiRun(const unsigned char* text, std::size_t size, WideChar*
   std::size_t done = 0;
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128();
-  for (; size - done >= kBlockUnits; done += kBlockUnits) {
+  // All sixteen units are stored even when only the first few are ASCII;
+  // the output never runs ahead of the input, so they fit, and the caller
+  // overwrites the ones past the run.
+  while (size - done >= kBlockUnits) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
-    if (_mm_movemask_epi8(bytes) != 0) break;  // a byte with its high bit set
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_unpacklo_epi8(bytes, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 8), _mm_unpackhi_epi8(bytes, zero));
+    // A bit for each byte with its high bit set.
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    if (high != 0) return done + static_cast<std::size_t>(std::countr_zero(high));
+    done += kBlockUnits;
   }
 #endif
   if constexpr (std::endian::native != std::endian::little || sizeof(WideChar) != 2) return done;
@@ -136,13 +142,23 @@ std::size_t NarrowAsciiRun(const WideChar* units, std::size_t size, char* out) {
 #ifdef __SSE2__
   const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
   const __m128i zero = _mm_setzero_si128();
-  for (; size - done >= kBlockUnits; done += kBlockUnits) {
+  // As in WidenAsciiRun, all sixteen bytes are stored: the output has room
+  // for three bytes a unit, and the caller overwrites those past the run.
+  while (size - done >= kBlockUnits) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + done));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + done + 8));
-    const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), notAscii);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)) != 0xFFFF) break;
-    // Every unit is below 0x80, so packing keeps each one's value.
+    // Packing keeps the value of each unit below 0x80, which is all that
+    // the run takes.
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_packus_epi16(low, high));
+    // Two bits for each unit, set when the unit is ASCII; then one bit for
+    // each unit, set when it is not.
+    const auto asciiLow = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(low, notAscii), zero)));
+    const auto asciiHigh = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(high, notAscii), zero)));
+    const unsigned outside = ~(asciiLow | asciiHigh << 16);
+    if (outside != 0) return done + static_cast<std::size_t>(std::countr_zero(outside)) / 2;
+    done += kBlockUnits;
   }
 #endif
   if constexpr (std::endian::native != std::endian::little || sizeof(WideChar) != 2) return done;

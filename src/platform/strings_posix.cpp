@@ -2,6 +2,9 @@
 
 #include "platform/strings.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace trelmox::platform {
 namespace {
 
@@ -24,12 +27,39 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+// Eight bytes with A-Z folded to a-z and every other byte as it was: a
+// byte below 0x80 whose low seven bits lie in 'A'..'Z' gains 0x20. The sums
+// stay within their bytes, so no byte disturbs its neighbour.
+std::uint64_t FoldCaseOfWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const std::uint64_t low7 = word & ~kHighs;
+  const std::uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;
+  const std::uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * kOnes;
+  const std::uint64_t upper = atLeastA & ~aboveZ & ~word & kHighs;
+  return word | upper >> 2;  // 0x80 >> 2 is the 0x20 between the cases
+}
+
+// Up to eight bytes at `text` as one word, zero beyond `size`.
+std::uint64_t LoadWord(const char* text, std::size_t size) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, text, size < 8 ? size : 8);
+  return word;
+}
+
+}  // namespace
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (a.empty()) return true;
   if (FoldCase(a[0]) != FoldCase(b[0])) return false;
-  for (std::size_t i = 1; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  // Eight bytes a step, the last step padded with zeros on both sides.
+  for (std::size_t i = 0; i < a.size(); i += 8) {
+    const std::size_t size = a.size() - i;
+    const std::uint64_t left = FoldCaseOfWord(LoadWord(a.data() + i, size));
+    if (left != FoldCaseOfWord(LoadWord(b.data() + i, size))) return false;
   }
   return true;
 }

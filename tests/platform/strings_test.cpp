@@ -41,6 +41,25 @@ TEST(CompareNoCase, FoldsOnlyAsciiLettersAndOrdersBytesUnsigned) {
   }
 }
 
+// Equality takes eight bytes at a time: every pair of byte values, at every
+// place of strings that cover a whole step and a part of the next, agrees
+// with the comparison.
+TEST(EqualNoCase, AgreesWithTheComparisonOnEveryPairOfBytes) {
+  for (const std::size_t length : {std::size_t{1}, std::size_t{11}}) {
+    for (std::size_t at = 0; at < length; at += (length > 1 ? 3 : 1)) {
+      for (int x = 0; x < 256; ++x) {
+        for (int y = 0; y < 256; ++y) {
+          std::string a(length, 'q');
+          std::string b(length, 'Q');
+          a[at] = static_cast<char>(x);
+          b[at] = static_cast<char>(y);
+          ASSERT_EQ(EqualNoCase(a, b), CompareNoCase(a, b) == 0) << x << " vs " << y << " at " << at;
+        }
+      }
+    }
+  }
+}
+
 // The words of the text file against near misses: a letter's case anywhere,
 // one character more or less, a different first or last letter.
 TEST(EqualNoCase, AgreesWithTheComparisonOnWordsAndNearMisses) {
