@@ -42,24 +42,42 @@ std::uint64_t FoldCaseOfWord(std::uint64_t word) {
   return word | upper >> 2;  // 0x80 >> 2 is the 0x20 between the cases
 }
 
-// Up to eight bytes at `text` as one word, zero beyond `size`.
-std::uint64_t LoadWord(const char* text, std::size_t size) {
+// The eight (or four) bytes at `text` as one word.
+std::uint64_t Load8(const char* text) {
   std::uint64_t word = 0;
-  std::memcpy(&word, text, size < 8 ? size : 8);
+  std::memcpy(&word, text, 8);
   return word;
 }
+std::uint64_t Load4(const char* text) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, text, 4);
+  return word;
+}
+
+bool SameFolded(std::uint64_t a, std::uint64_t b) { return FoldCaseOfWord(a) == FoldCaseOfWord(b); }
 
 }  // namespace
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.empty()) return true;
+  const std::size_t size = a.size();
+  if (size != b.size()) return false;
+  if (size == 0) return true;
   if (FoldCase(a[0]) != FoldCase(b[0])) return false;
-  // Eight bytes a step, the last step padded with zeros on both sides.
-  for (std::size_t i = 0; i < a.size(); i += 8) {
-    const std::size_t size = a.size() - i;
-    const std::uint64_t left = FoldCaseOfWord(LoadWord(a.data() + i, size));
-    if (left != FoldCaseOfWord(LoadWord(b.data() + i, size))) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  // Whole words; the last word ends at the strings' end and may overlap the
+  // one before it, which compares some bytes twice and none beyond the end.
+  if (size >= 8) {
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      if (!SameFolded(Load8(x + i), Load8(y + i))) return false;
+    }
+    return SameFolded(Load8(x + size - 8), Load8(y + size - 8));
+  }
+  if (size >= 4) {
+    return SameFolded(Load4(x), Load4(y)) && SameFolded(Load4(x + size - 4), Load4(y + size - 4));
+  }
+  for (std::size_t i = 1; i < size; ++i) {
+    if (FoldCase(x[i]) != FoldCase(y[i])) return false;
   }
   return true;
 }

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>  // the compiler's vector operations, no system header
+#endif
+
 #include "playlist/crc32.h"
 #include "playlist/entry_blocks.h"
 
@@ -44,8 +48,16 @@ bool NameHasNul(const std::uint8_t* name, std::uint32_t length) {
   // it). Lanes start at even bytes, so the host's byte order does not matter.
   constexpr std::uint64_t kOnes = 0x0001000100010001u;
   constexpr std::uint64_t kHighs = 0x8000800080008000u;
-  // Two words a step, their verdicts joined, take fewer branches.
   const std::uint8_t* const end = name + 2 * std::size_t{length};
+#ifdef __SSE2__
+  // Eight units a step in a vector register, where the processor has SSE2.
+  const __m128i zero = _mm_setzero_si128();
+  for (; end - name >= 16; name += 16) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)) != 0) return true;
+  }
+#endif
+  // Two words a step, their verdicts joined, take fewer branches.
   for (; end - name >= 16; name += 16) {
     std::uint64_t first = 0;
     std::uint64_t second = 0;

@@ -41,12 +41,13 @@ TEST(CompareNoCase, FoldsOnlyAsciiLettersAndOrdersBytesUnsigned) {
   }
 }
 
-// Equality takes eight bytes at a time: every pair of byte values, at every
-// place of strings that cover a whole step and a part of the next, agrees
-// with the comparison.
+// Equality takes four or eight bytes at a time, the last step overlapping
+// the one before: every pair of byte values, at places across the steps of
+// strings of several lengths, agrees with the comparison.
 TEST(EqualNoCase, AgreesWithTheComparisonOnEveryPairOfBytes) {
-  for (const std::size_t length : {std::size_t{1}, std::size_t{11}}) {
-    for (std::size_t at = 0; at < length; at += (length > 1 ? 3 : 1)) {
+  for (const std::size_t length : {std::size_t{1}, std::size_t{3}, std::size_t{6},
+                                   std::size_t{11}, std::size_t{17}}) {
+    for (std::size_t at = 0; at < length; at += (length > 6 ? 3 : 1)) {
       for (int x = 0; x < 256; ++x) {
         for (int y = 0; y < 256; ++y) {
           std::string a(length, 'q');
