@@ -1,10 +1,15 @@
 #include "text/csv_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>  // the compiler's vector operations, no system header
+#endif
 
 #include "platform/strings.h"
 #include "text/number_text.h"
@@ -173,13 +178,31 @@ ScreenStyle StyleOfWord(std::string_view word) {
 }
 
 // The number of bytes at `text` before the first line feed, CR or 0x1A, at
-// most `size`: each search narrows the range of the next.
+// most `size`. Where the processor has SSE2, sixteen bytes are looked at a
+// time for all three at once; the rest, or all of it elsewhere, by searches
+// that each narrow the range of the next.
 std::size_t PlainBytes(const char* text, std::size_t size) {
-  for (const char stop : {'\n', '\r', '\x1a'}) {
-    const void* found = std::memchr(text, stop, size);
-    if (found != nullptr) size = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+  std::size_t done = 0;
+#ifdef __SSE2__
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  const __m128i endOfText = _mm_set1_epi8('\x1a');
+  for (; size - done >= 16; done += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, carriageReturn)),
+        _mm_cmpeq_epi8(block, endOfText));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (found != 0) return done + static_cast<std::size_t>(std::countr_zero(found));
   }
-  return size;
+#endif
+  const char* const rest = text + done;
+  std::size_t restSize = size - done;
+  for (const char stop : {'\n', '\r', '\x1a'}) {
+    const void* found = std::memchr(rest, stop, restSize);
+    if (found != nullptr) restSize = static_cast<std::size_t>(static_cast<const char*>(found) - rest);
+  }
+  return done + restSize;
 }
 
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }

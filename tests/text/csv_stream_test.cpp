@@ -147,6 +147,27 @@ TEST(ReadLine, MatchesTheCharacterByCharacterReader) {
   }
 }
 
+// Lines are searched for a line feed, CR or 0x1A sixteen bytes at a time:
+// each, at every place up to past two such steps, gives what the character
+// by character reader gives.
+TEST(ReadLine, StopBytesAreFoundAnywhereInTheLine) {
+  for (const char stop : {'\n', '\r', '\x1a'}) {
+    for (std::size_t at = 0; at <= 40; ++at) {
+      const std::string bytes =
+          std::string(at, 'a') + stop + std::string(40 - at, 'b') + "\r\nnext\n";
+      TextReader bulk(std::make_unique<platform::MemorySource>(bytes));
+      TextReader single(std::make_unique<platform::MemorySource>(bytes));
+      for (int read = 0; read < 4; ++read) {
+        std::string expected;
+        std::string line;
+        const bool expectedOk = ReadLineByCharacters(single, &expected);
+        ASSERT_EQ(ReadLine(bulk, &line), expectedOk) << int{stop} << " at " << at;
+        ASSERT_EQ(line, expected) << int{stop} << " at " << at << ", read " << read;
+      }
+    }
+  }
+}
+
 TEST(ReadCsvRow, ReadsRowsUntilTheFirstLineThatIsNotOne) {
   // A first line of 1,200 characters whose tail is a row, then rows in both
   // line-end styles, the last without its line end.
