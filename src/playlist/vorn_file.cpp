@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "playlist/entry_blocks.h"
@@ -116,23 +117,24 @@ HRESULT ReadVornFile(const WideString& path, EntryBlocks* entries) {
     // Then the layout, through one piece-sized window: a file whose entries
     // do not fill it exactly (a huge or sparse file with a plausible header)
     // fails here, without its size ever being allocated. The content is
-    // read afresh from a second opening of the file, which must still have
-    // the same size and header.
+    // read afresh from a second opening of the file, made while the first
+    // still holds it against writers, which must show the same size and
+    // header; the content's own check covers the rest.
     {
       std::unique_ptr<std::uint8_t[]> window(new (std::nothrow) std::uint8_t[kReadChunk]);
       if (!window) return E_OUTOFMEMORY;
       result = WalkLayout(file, size, count, window.get());
       if (FAILED(result)) return result;
     }
-    file = platform::File();
-    const std::uint64_t walkedSize = size;
-    std::uint8_t walkedHeader[vorn::kHeaderSize];
-    std::memcpy(walkedHeader, header, sizeof header);
-    result = OpenAndCheckHeader(path, &file, &size, header, &count);
+    platform::File again;
+    std::uint64_t sizeAgain = 0;
+    std::uint8_t headerAgain[vorn::kHeaderSize];
+    result = OpenAndCheckHeader(path, &again, &sizeAgain, headerAgain, &count);
     if (FAILED(result)) return result;
-    if (size != walkedSize || std::memcmp(header, walkedHeader, sizeof header) != 0) {
+    if (sizeAgain != size || std::memcmp(headerAgain, header, sizeof header) != 0) {
       return STG_E_INVALIDHEADER;
     }
+    file = std::move(again);
   }
 
   if (size > std::numeric_limits<std::size_t>::max()) return E_OUTOFMEMORY;
