@@ -69,10 +69,14 @@ TEST(EqualNoCase, AgreesWithTheComparisonOnWordsAndNearMisses) {
   for (const std::string_view word : words) {
     std::string upper(word);
     for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    const std::string variants[] = {std::string(word), upper, std::string(word) + " ",
-                                    std::string(word.substr(1)), "x" + std::string(word.substr(1)),
-                                    std::string(word.substr(0, word.size() - 1)) + "#",
-                                    "\xC3\xA9" + std::string(word)};
+    // Built by appending: GCC 12 warns wrongly about a literal + string.
+    const std::string variants[] = {std::string(word),
+                                     upper,
+                                     std::string(word).append(" "),
+                                     std::string(word.substr(1)),
+                                     std::string("x").append(word.substr(1)),
+                                     std::string(word.substr(0, word.size() - 1)).append("#"),
+                                     std::string("\xC3\xA9").append(word)};
     for (const std::string& variant : variants) {
       EXPECT_EQ(EqualNoCase(variant, word), CompareNoCase(variant, word) == 0)
           << variant << " vs " << word;
