@@ -57,8 +57,18 @@ bool ReadInteger(std::string_view text, std::int32_t* value) {
 }
 
 // The first comma in [next, end), or end. The fields after the name are a
-// few characters long: a short look byte by byte costs less than a call.
+// few characters long: one look at sixteen bytes (with SSE2), or a short
+// look byte by byte, costs less than a call.
 const char* FindComma(const char* next, const char* end) {
+#ifdef __SSE2__
+  if (end - next >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+    const auto commas =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(','))));
+    if (commas != 0) return next + std::countr_zero(commas);
+    next += 16;
+  }
+#endif
   constexpr std::ptrdiff_t kShortLook = 16;
   const char* const shortEnd = end - next > kShortLook ? next + kShortLook : end;
   for (; next != shortEnd; ++next) {

@@ -76,6 +76,20 @@ TEST(ParseCsvRow, BothShapes) {
   });
 }
 
+// Fields are searched for their comma sixteen bytes at a time: plain names
+// and integer fields (blanks before the digits) of every length up to past
+// two such steps end at their comma.
+TEST(ParseCsvRow, FieldsEndAtTheirCommaWhateverTheirLength) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    const std::string name(length, 'n');
+    const std::string blanks(length - 1, ' ');
+    const std::string line = name + "," + blanks + "7,Original,yes," + blanks + "9,Desktop,2";
+    CsvRow row;
+    ASSERT_TRUE(ParseCsvRow(line, &row)) << line;
+    ExpectRow(row, {name, 7, Original, true, 9, Desktop, 2.0f}, line);
+  }
+}
+
 TEST(ParseCsvRow, WordsMapCaseInsensitivelyWithDefaults) {
   auto line = [](const std::string& size, const std::string& bounce, const std::string& style) {
     return "\"f\",1," + size + "," + bounce + ",0," + style + ",1";
