@@ -176,15 +176,29 @@ bool Is(std::string_view word, std::string_view expected) {
   return platform::EqualNoCase(word, expected);
 }
 
+// A word spelt as the writer spells it is found byte for byte first, which
+// costs less than comparing without letter case; any other spelling goes
+// through that comparison. No two words of a column are equal without regard
+// to case, so either way finds the same word.
 SizeMode SizeOfWord(std::string_view word) {
-  for (std::int32_t size = 0; size <= static_cast<std::int32_t>(SizeMode::DoubleOriginal); ++size) {
+  constexpr auto kLast = static_cast<std::int32_t>(SizeMode::DoubleOriginal);
+  for (std::int32_t size = 0; size <= kLast; ++size) {
+    if (word == SizeWord(static_cast<SizeMode>(size))) return static_cast<SizeMode>(size);
+  }
+  for (std::int32_t size = 0; size <= kLast; ++size) {
     if (Is(word, SizeWord(static_cast<SizeMode>(size)))) return static_cast<SizeMode>(size);
   }
   return SizeMode::Maximized;
 }
 
 ScreenStyle StyleOfWord(std::string_view word) {
-  return Is(word, "Desktop") ? ScreenStyle::Desktop : ScreenStyle::Monitor;
+  if (word == "Monitor") return ScreenStyle::Monitor;
+  return word == "Desktop" || Is(word, "Desktop") ? ScreenStyle::Desktop : ScreenStyle::Monitor;
+}
+
+bool BounceOfWord(std::string_view word) {
+  if (word == "no") return false;
+  return word == "yes" || Is(word, "yes");
 }
 
 // The number of bytes at `text` before the first line feed, CR or 0x1A, at
@@ -349,7 +363,7 @@ bool ParseCsvRow(std::string_view line, CsvRow* row, std::string* why) {
   row->fileName.assign(fileName);
   row->loops = loops;
   row->sizeMode = SizeOfWord(sizeWord);
-  row->bounce = Is(bounceWord, "yes");
+  row->bounce = BounceOfWord(bounceWord);
   row->volume = volume;
   row->style = StyleOfWord(styleWord);
   row->speed = speed;
