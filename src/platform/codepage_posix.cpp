@@ -193,9 +193,17 @@ bool AnsiToWide(std::string_view narrow, WideString* wide) {
     out += run;
     i += run;
     if (i == size) break;
-    if (text[i] < 0x80) {
-      *out++ = static_cast<WideChar>(text[i]);
+    const unsigned char lead = text[i];
+    if (lead < 0x80) {
+      *out++ = static_cast<WideChar>(lead);
       ++i;
+      continue;
+    }
+    // Two-byte sequences (letters with marks) are the most common after
+    // ASCII and need none of the general decoder's range checks.
+    if (lead >= 0xC2 && lead <= 0xDF && size - i >= 2 && IsContinuation(text[i + 1])) {
+      *out++ = static_cast<WideChar>((lead & 0x1Fu) << 6 | (text[i + 1] & 0x3Fu));
+      i += 2;
       continue;
     }
     char32_t code_point = 0;
@@ -230,6 +238,12 @@ bool WideToAnsi(WideStringView wide, std::string* narrow) {
     const char32_t unit = wide[i];
     if (unit < 0x80) {
       *out++ = static_cast<char>(unit);
+      ++i;
+      continue;
+    }
+    if (unit < 0x800) {  // two bytes, and neither a surrogate nor an escape
+      *out++ = static_cast<char>(0xC0 | unit >> 6);
+      *out++ = static_cast<char>(0x80 | (unit & 0x3Fu));
       ++i;
       continue;
     }
