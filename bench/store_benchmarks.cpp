@@ -52,25 +52,27 @@ void BM_EncodeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeFile)->Arg(100000);
 
-void BM_DecodeFile(benchmark::State& state) {
+// The checks a loaded file goes through, as ReadVornFile makes them piece by
+// piece, over a file already in memory.
+void BM_CheckFile(benchmark::State& state) {
   const EntryBlocks entries = MakeEntries(static_cast<std::uint32_t>(state.range(0)));
   MemorySink sink;
   trelmox::vorn::EncodeFile(entries, sink);
   const std::size_t size = sink.bytes.size();
+  constexpr std::size_t kPiece = std::size_t{256} << 10;
   for (auto _ : state) {
-    state.PauseTiming();
-    auto file = std::make_unique<std::uint8_t[]>(size);
-    std::memcpy(file.get(), sink.bytes.data(), size);
-    EntryBlocks loaded;
-    state.ResumeTiming();
-    if (trelmox::vorn::DecodeFile(std::move(file), size, &loaded) !=
-        trelmox::vorn::DecodeError::kNone) {
-      state.SkipWithError("the encoded file did not decode");
+    trelmox::vorn::FileCheck check(sink.bytes);
+    for (std::size_t available = kPiece; available < size; available += kPiece)
+      check.Advance(available);
+    check.Advance(size);
+    trelmox::vorn::Layout layout;
+    if (check.Finish(&layout) != trelmox::vorn::DecodeError::kNone) {
+      state.SkipWithError("the encoded file did not check");
     }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
-BENCHMARK(BM_DecodeFile)->Arg(100000);
+BENCHMARK(BM_CheckFile)->Arg(100000);
 
 }  // namespace

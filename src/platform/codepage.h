@@ -7,6 +7,7 @@
 // U+DC80..U+DCFF) on the way in and the same byte on the way out, so any file
 // name survives.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,22 @@ bool AnsiToWide(std::string_view narrow, WideString* wide);
 // surrogate that did not come from AnsiToWide's escapes becomes U+FFFD.
 // False only when the system cannot convert (never on POSIX).
 bool WideToAnsi(WideStringView wide, std::string* narrow);
+
+// The number of units before the terminating NUL of `text`. Four units a
+// step, each tested as it is: nothing past the terminator is read.
+inline std::size_t WideLength(const WideChar* text) {
+  const WideChar* unit = text;
+  for (;; unit += 4) {
+    if (unit[0] == 0) return static_cast<std::size_t>(unit - text);
+    if (unit[1] == 0) return static_cast<std::size_t>(unit - text) + 1;
+    if (unit[2] == 0) return static_cast<std::size_t>(unit - text) + 2;
+    if (unit[3] == 0) return static_cast<std::size_t>(unit - text) + 3;
+  }
+}
+
+// WideToAnsi of a NUL-terminated string.
+inline bool WideToAnsi(const WideChar* terminated, std::string* narrow) {
+  return WideToAnsi(WideStringView(terminated, WideLength(terminated)), narrow);
+}
 
 }  // namespace trelmox::platform

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>  // the compiler's vector operations, no system header
+#endif
+
 #include "platform/codepage.h"
 
 namespace trelmox::platform {
@@ -95,13 +99,31 @@ char* PutUtf8(char32_t code_point, char* out) {
 }
 
 // Text is mostly ASCII, so both directions first take the longest run of
-// ASCII they can, four characters at a time in one 64-bit word of units (on
-// little-endian hosts; elsewhere none), and return how many they took.
+// ASCII they can and return how many characters they took: sixteen at a
+// time in vector registers where the processor has SSE2 (every x86-64 one),
+// then four at a time in one 64-bit word of units (on little-endian hosts).
+// The caller goes on one character at a time from there.
+constexpr std::size_t kBlockUnits = 16;
 constexpr std::size_t kWordUnits = 4;
 
 std::size_t WidenAsciiRun(const unsigned char* text, std::size_t size, WideChar* out) {
-  if constexpr (std::endian::native != std::endian::little || sizeof(WideChar) != 2) return 0;
   std::size_t done = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  // All sixteen units are stored even when only the first few are ASCII;
+  // the output never runs ahead of the input, so they fit, and the caller
+  // overwrites the ones past the run.
+  while (size - done >= kBlockUnits) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 8), _mm_unpackhi_epi8(bytes, zero));
+    // A bit for each byte with its high bit set.
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    if (high != 0) return done + static_cast<std::size_t>(std::countr_zero(high));
+    done += kBlockUnits;
+  }
+#endif
+  if constexpr (std::endian::native != std::endian::little || sizeof(WideChar) != 2) return done;
   for (; size - done >= kWordUnits; done += kWordUnits) {
     std::uint32_t bytes = 0;
     std::memcpy(&bytes, text + done, sizeof bytes);
@@ -116,8 +138,30 @@ std::size_t WidenAsciiRun(const unsigned char* text, std::size_t size, WideChar*
 }
 
 std::size_t NarrowAsciiRun(const WideChar* units, std::size_t size, char* out) {
-  if constexpr (std::endian::native != std::endian::little || sizeof(WideChar) != 2) return 0;
   std::size_t done = 0;
+#ifdef __SSE2__
+  const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  // As in WidenAsciiRun, all sixteen bytes are stored: the output has room
+  // for three bytes a unit, and the caller overwrites those past the run.
+  while (size - done >= kBlockUnits) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + done));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + done + 8));
+    // Packing keeps the value of each unit below 0x80, which is all that
+    // the run takes.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_packus_epi16(low, high));
+    // Two bits for each unit, set when the unit is ASCII; then one bit for
+    // each unit, set when it is not.
+    const auto asciiLow = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(low, notAscii), zero)));
+    const auto asciiHigh = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(high, notAscii), zero)));
+    const unsigned outside = ~(asciiLow | asciiHigh << 16);
+    if (outside != 0) return done + static_cast<std::size_t>(std::countr_zero(outside)) / 2;
+    done += kBlockUnits;
+  }
+#endif
+  if constexpr (std::endian::native != std::endian::little || sizeof(WideChar) != 2) return done;
   for (; size - done >= kWordUnits; done += kWordUnits) {
     std::uint64_t word = 0;
     std::memcpy(&word, units + done, sizeof word);
@@ -149,9 +193,17 @@ bool AnsiToWide(std::string_view narrow, WideString* wide) {
     out += run;
     i += run;
     if (i == size) break;
-    if (text[i] < 0x80) {
-      *out++ = static_cast<WideChar>(text[i]);
+    const unsigned char lead = text[i];
+    if (lead < 0x80) {
+      *out++ = static_cast<WideChar>(lead);
       ++i;
+      continue;
+    }
+    // Two-byte sequences (letters with marks) are the most common after
+    // ASCII and need none of the general decoder's range checks.
+    if (lead >= 0xC2 && lead <= 0xDF && size - i >= 2 && IsContinuation(text[i + 1])) {
+      *out++ = static_cast<WideChar>((lead & 0x1Fu) << 6 | (text[i + 1] & 0x3Fu));
+      i += 2;
       continue;
     }
     char32_t code_point = 0;
@@ -186,6 +238,12 @@ bool WideToAnsi(WideStringView wide, std::string* narrow) {
     const char32_t unit = wide[i];
     if (unit < 0x80) {
       *out++ = static_cast<char>(unit);
+      ++i;
+      continue;
+    }
+    if (unit < 0x800) {  // two bytes, and neither a surrogate nor an escape
+      *out++ = static_cast<char>(0xC0 | unit >> 6);
+      *out++ = static_cast<char>(0x80 | (unit & 0x3Fu));
       ++i;
       continue;
     }

@@ -10,6 +10,11 @@ namespace trelmox::platform {
 // A-Z and a-z fold to each other and every other byte compares as itself.
 int CompareNoCase(std::string_view a, std::string_view b);
 
+// CompareNoCase(a, b) == 0, answered sooner where the system's comparison
+// allows: on POSIX, strings of different lengths or first letters are
+// unequal at once (the words of the text file differ in both).
+bool EqualNoCase(std::string_view a, std::string_view b);
+
 // The position of the last "." in `path`, searching by whole characters of
 // the ANSI code page (a trailing byte of a double-byte character is never
 // taken for a "."); std::string_view::npos when there is none.

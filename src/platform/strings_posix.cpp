@@ -2,6 +2,9 @@
 
 #include "platform/strings.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace trelmox::platform {
 namespace {
 
@@ -22,6 +25,61 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
+}
+
+namespace {
+
+// Eight bytes with A-Z folded to a-z and every other byte as it was: a
+// byte below 0x80 whose low seven bits lie in 'A'..'Z' gains 0x20. The sums
+// stay within their bytes, so no byte disturbs its neighbour.
+std::uint64_t FoldCaseOfWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const std::uint64_t low7 = word & ~kHighs;
+  const std::uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;
+  const std::uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * kOnes;
+  const std::uint64_t upper = atLeastA & ~aboveZ & ~word & kHighs;
+  return word | upper >> 2;  // 0x80 >> 2 is the 0x20 between the cases
+}
+
+// The eight (or four) bytes at `text` as one word.
+std::uint64_t Load8(const char* text) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, text, 8);
+  return word;
+}
+std::uint64_t Load4(const char* text) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, text, 4);
+  return word;
+}
+
+bool SameFolded(std::uint64_t a, std::uint64_t b) { return FoldCaseOfWord(a) == FoldCaseOfWord(b); }
+
+}  // namespace
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  const std::size_t size = a.size();
+  if (size != b.size()) return false;
+  if (size == 0) return true;
+  if (FoldCase(a[0]) != FoldCase(b[0])) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  // Whole words; the last word ends at the strings' end and may overlap the
+  // one before it, which compares some bytes twice and none beyond the end.
+  if (size >= 8) {
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      if (!SameFolded(Load8(x + i), Load8(y + i))) return false;
+    }
+    return SameFolded(Load8(x + size - 8), Load8(y + size - 8));
+  }
+  if (size >= 4) {
+    return SameFolded(Load4(x), Load4(y)) && SameFolded(Load4(x + size - 4), Load4(y + size - 4));
+  }
+  for (std::size_t i = 1; i < size; ++i) {
+    if (FoldCase(x[i]) != FoldCase(y[i])) return false;
+  }
+  return true;
 }
 
 // In UTF-8 every byte of a multibyte character is 0x80 or above, so a '.'

@@ -20,6 +20,10 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   return lstrcmpiA(first.c_str(), second.c_str());
 }
 
+// The locale's comparison may take strings of different lengths as equal
+// (it ignores some characters), so equality is its answer alone.
+bool EqualNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+
 std::size_t FindLastDot(std::string_view path) {
   const std::string copy(path);
   const auto* start = reinterpret_cast<const unsigned char*>(copy.c_str());

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "playlist/entry_blocks.h"
@@ -13,9 +14,12 @@
 namespace trelmox {
 namespace {
 
-// The atomic writer passes each Write straight to the system, so small pieces
-// are gathered into writes of this size.
-constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
+// The atomic writer passes each Write straight to the system: pieces of
+// entries (EncodeFile's, up to kEncodePiece bytes) go out as they are, from
+// the playlist's own memory, and smaller ones (the header, the checksum) are
+// gathered first.
+constexpr std::size_t kWriteChunk = vorn::kEncodePiece;
+constexpr std::size_t kWriteDirectly = std::size_t{16} << 10;
 
 // A loaded file is read and checked in pieces of this size, small enough to
 // stay in the processor's cache between the two.
@@ -41,8 +45,9 @@ class AtomicFileSink final : public vorn::ByteSink {
 
   bool Write(const std::uint8_t* data, std::size_t size) override {
     while (size > 0) {
-      // A piece at least a chunk long goes out as it is, without a copy.
-      if (used_ == 0 && size >= kWriteChunk) return writer_.Write(data, size);
+      // A large piece goes out as it is, without a copy, after what was
+      // gathered before it.
+      if (size >= kWriteDirectly) return Flush() && writer_.Write(data, size);
       const std::size_t take = std::min(size, kWriteChunk - used_);
       std::memcpy(buffer_ + used_, data, take);
       used_ += take;
@@ -66,24 +71,70 @@ class AtomicFileSink final : public vorn::ByteSink {
   std::size_t used_ = 0;
 };
 
+// The whole rest of the file through LayoutWalk, one piece at a time in
+// `window`: S_OK when its layout holds.
+HRESULT WalkLayout(platform::File& file, std::uint64_t size, std::uint32_t count,
+                   std::uint8_t* window) {
+  vorn::LayoutWalk walk(size, count);
+  for (;;) {
+    const std::ptrdiff_t got = ReadFully(file, window, kReadChunk);
+    if (got < 0) return STG_E_READFAULT;
+    if (got == 0) break;
+    walk.Feed(window, static_cast<std::size_t>(got));
+    if (walk.error() != vorn::DecodeError::kNone) return STG_E_INVALIDHEADER;
+  }
+  return walk.Finish() == vorn::DecodeError::kNone ? S_OK : STG_E_INVALIDHEADER;
+}
+
+// Opens the file and checks its header: the file, its size and its count.
+HRESULT OpenAndCheckHeader(const WideString& path, platform::File* file, std::uint64_t* size,
+                           std::uint8_t header[vorn::kHeaderSize], std::uint32_t* count) {
+  if (!platform::File::OpenForReading(path, file)) return STG_E_FILENOTFOUND;
+  if (!file->Size(size)) return STG_E_READFAULT;
+  const std::ptrdiff_t headerBytes = ReadFully(
+      *file, header, static_cast<std::size_t>(std::min<std::uint64_t>(*size, vorn::kHeaderSize)));
+  if (headerBytes < 0) return STG_E_READFAULT;
+  if (vorn::CheckHeader({header, static_cast<std::size_t>(headerBytes)}, *size, count) !=
+      vorn::DecodeError::kNone) {
+    return STG_E_INVALIDHEADER;
+  }
+  return S_OK;
+}
+
 }  // namespace
 
 HRESULT ReadVornFile(const WideString& path, EntryBlocks* entries) {
-  platform::File file;
-  if (!platform::File::OpenForReading(path, &file)) return STG_E_FILENOTFOUND;
-  std::uint64_t size = 0;
-  if (!file.Size(&size)) return STG_E_READFAULT;
-
   // The header first: a file that is not ours, or whose count it cannot
-  // hold, fails before its size is allocated.
+  // hold, fails before anything is allocated for it.
+  platform::File file;
+  std::uint64_t size = 0;
   std::uint8_t header[vorn::kHeaderSize];
-  const std::ptrdiff_t headerBytes = ReadFully(
-      file, header, static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof header)));
-  if (headerBytes < 0) return STG_E_READFAULT;
   std::uint32_t count = 0;
-  if (vorn::CheckHeader({header, static_cast<std::size_t>(headerBytes)}, size, &count) !=
-      vorn::DecodeError::kNone) {
-    return STG_E_INVALIDHEADER;
+  HRESULT result = OpenAndCheckHeader(path, &file, &size, header, &count);
+  if (FAILED(result)) return result;
+
+  if (size > kReadChunk) {
+    // Then the layout, through one piece-sized window: a file whose entries
+    // do not fill it exactly (a huge or sparse file with a plausible header)
+    // fails here, without its size ever being allocated. The content is
+    // read afresh from a second opening of the file, made while the first
+    // still holds it against writers, which must show the same size and
+    // header; the content's own check covers the rest.
+    {
+      std::unique_ptr<std::uint8_t[]> window(new (std::nothrow) std::uint8_t[kReadChunk]);
+      if (!window) return E_OUTOFMEMORY;
+      result = WalkLayout(file, size, count, window.get());
+      if (FAILED(result)) return result;
+    }
+    platform::File again;
+    std::uint64_t sizeAgain = 0;
+    std::uint8_t headerAgain[vorn::kHeaderSize];
+    result = OpenAndCheckHeader(path, &again, &sizeAgain, headerAgain, &count);
+    if (FAILED(result)) return result;
+    if (sizeAgain != size || std::memcmp(headerAgain, header, sizeof header) != 0) {
+      return STG_E_INVALIDHEADER;
+    }
+    file = std::move(again);
   }
 
   if (size > std::numeric_limits<std::size_t>::max()) return E_OUTOFMEMORY;
@@ -92,11 +143,12 @@ HRESULT ReadVornFile(const WideString& path, EntryBlocks* entries) {
   if (!bytes) return E_OUTOFMEMORY;
   std::memcpy(bytes.get(), header, sizeof header);
   // The file is checked piece by piece as it is read, while each piece is
-  // still in the cache; the verdict waits until the whole file is in.
+  // still in the cache; reading stops at the first piece that shows it is
+  // no playlist file.
   vorn::FileCheck check({bytes.get(), fileSize});
   std::size_t done = sizeof header;
   check.Advance(done);
-  while (done < fileSize) {
+  while (done < fileSize && !check.failed()) {
     const std::ptrdiff_t got =
         ReadFully(file, bytes.get() + done, std::min(kReadChunk, fileSize - done));
     if (got < 0) return STG_E_READFAULT;
@@ -104,6 +156,7 @@ HRESULT ReadVornFile(const WideString& path, EntryBlocks* entries) {
     done += static_cast<std::size_t>(got);
     check.Advance(done);
   }
+  if (check.failed()) return STG_E_INVALIDHEADER;
   // A file that changed size while being read is not the file that was sized.
   std::uint8_t extra = 0;
   const std::ptrdiff_t more = file.Read(&extra, 1);

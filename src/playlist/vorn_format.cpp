@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>  // the compiler's vector operations, no system header
+#endif
+
 #include "playlist/crc32.h"
 #include "playlist/entry_blocks.h"
 
@@ -45,6 +49,22 @@ bool NameHasNul(const std::uint8_t* name, std::uint32_t length) {
   constexpr std::uint64_t kOnes = 0x0001000100010001u;
   constexpr std::uint64_t kHighs = 0x8000800080008000u;
   const std::uint8_t* const end = name + 2 * std::size_t{length};
+#ifdef __SSE2__
+  // Eight units a step in a vector register, where the processor has SSE2.
+  const __m128i zero = _mm_setzero_si128();
+  for (; end - name >= 16; name += 16) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)) != 0) return true;
+  }
+#endif
+  // Two words a step, their verdicts joined, take fewer branches.
+  for (; end - name >= 16; name += 16) {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::memcpy(&first, name, sizeof first);
+    std::memcpy(&second, name + 8, sizeof second);
+    if ((((first - kOnes) & ~first) | ((second - kOnes) & ~second)) & kHighs) return true;
+  }
   for (; end - name >= 8; name += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, name, sizeof word);
@@ -162,6 +182,75 @@ DecodeError CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileS
   return DecodeError::kNone;
 }
 
+LayoutWalk::LayoutWalk(std::uint64_t fileSize, std::uint32_t count)
+    : end_(fileSize - kChecksumSize), position_(kHeaderSize), entriesLeft_(count) {
+  if (entriesLeft_ == 0 && position_ != end_) error_ = DecodeError::kTrailingBytes;
+}
+
+void LayoutWalk::CheckFixedPart(const std::uint8_t* fixed) {
+  // `position_` is where the fixed part begins.
+  const std::uint64_t left = end_ - position_ - kMinEntrySize;
+  if (LoadU32(fixed + kPointerSlot) != 0) {
+    error_ = DecodeError::kBadPointerSlot;
+    return;
+  }
+  const std::uint32_t nameLength = StoredNameLength(fixed);
+  if (nameLength > left / 2) {
+    error_ = DecodeError::kTruncated;
+    return;
+  }
+  position_ += kMinEntrySize;
+  skip_ = 2 * std::uint64_t{nameLength};
+  --entriesLeft_;
+}
+
+void LayoutWalk::Feed(const std::uint8_t* data, std::size_t size) {
+  while (size > 0 && error_ == DecodeError::kNone) {
+    if (skip_ > 0) {
+      const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, size));
+      skip_ -= passed;
+      position_ += passed;
+      data += passed;
+      size -= passed;
+      continue;
+    }
+    if (entriesLeft_ == 0) {
+      // Only the checksum may follow the last entry.
+      if (position_ != end_) error_ = DecodeError::kTrailingBytes;
+      return;
+    }
+    if (fixedHave_ == 0 && end_ - position_ < kMinEntrySize) {
+      error_ = DecodeError::kTruncated;
+      return;
+    }
+    if (fixedHave_ == 0 && size >= kMinEntrySize) {
+      // The usual case: the whole fixed part lies in this piece.
+      CheckFixedPart(data);
+      data += kMinEntrySize;
+      size -= kMinEntrySize;
+      continue;
+    }
+    const std::size_t take = std::min(size, kMinEntrySize - fixedHave_);
+    std::memcpy(fixed_ + fixedHave_, data, take);
+    fixedHave_ += take;
+    data += take;
+    size -= take;
+    if (fixedHave_ == kMinEntrySize) {
+      fixedHave_ = 0;
+      CheckFixedPart(fixed_);
+    }
+  }
+  if (error_ == DecodeError::kNone && entriesLeft_ == 0 && skip_ == 0 && position_ != end_) {
+    error_ = DecodeError::kTrailingBytes;
+  }
+}
+
+DecodeError LayoutWalk::Finish() const {
+  if (error_ != DecodeError::kNone) return error_;
+  if (entriesLeft_ != 0 || skip_ != 0 || fixedHave_ != 0) return DecodeError::kTruncated;
+  return DecodeError::kNone;
+}
+
 void FileCheck::Advance(std::size_t available) {
   if (error_ != DecodeError::kNone) return;
   const std::uint8_t* const file = file_.data();
@@ -203,6 +292,11 @@ void FileCheck::Advance(std::size_t available) {
     nextEntry_ += entrySize;
     ++entriesChecked_;
   }
+  // Bytes between the last entry and the checksum are known at once.
+  if (entriesChecked_ == count_ && nextEntry_ != end_) {
+    error_ = DecodeError::kTrailingBytes;
+    return;
+  }
 
   const std::size_t sumUpTo = std::min(available, end_);
   if (sumUpTo > summed_) {
@@ -221,31 +315,21 @@ DecodeError FileCheck::Finish(Layout* layout) const {
   return DecodeError::kNone;
 }
 
-DecodeError ParseFile(std::span<const std::uint8_t> file, Layout* layout) {
-  FileCheck check(file);
-  check.Advance(file.size());
-  return check.Finish(layout);
-}
-
-DecodeError DecodeFile(std::unique_ptr<std::uint8_t[]> file, std::size_t size,
-                       EntryBlocks* entries) {
-  Layout layout;
-  const DecodeError error = ParseFile({file.get(), size}, &layout);
-  if (error != DecodeError::kNone) return error;
-  entries->Adopt(std::move(file), layout.entriesBegin, layout.entriesEnd, layout.count);
-  return DecodeError::kNone;
-}
-
 bool EncodeFile(const EntryBlocks& entries, ByteSink& sink) {
   Crc32 crc;
   std::uint8_t header[kHeaderSize];
   EncodeHeader(entries.count(), header);
   crc.Update(header, sizeof header);
   if (!sink.Write(header, sizeof header)) return false;
+  // Each piece is summed and then written while it is still in the
+  // processor's cache.
   for (std::size_t i = 0; i < entries.run_count(); ++i) {
     const std::span<const std::uint8_t> run = entries.run(i);
-    crc.Update(run.data(), run.size());
-    if (!sink.Write(run.data(), run.size())) return false;
+    for (std::size_t at = 0; at < run.size(); at += kEncodePiece) {
+      const std::size_t piece = std::min(kEncodePiece, run.size() - at);
+      crc.Update(run.data() + at, piece);
+      if (!sink.Write(run.data() + at, piece)) return false;
+    }
   }
   std::uint8_t checksum[kChecksumSize];
   StoreU32(crc.value(), checksum);

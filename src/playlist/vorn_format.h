@@ -15,7 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 
 #include "platform/wide_char.h"
@@ -90,13 +89,46 @@ struct Layout {
   std::uint32_t count = 0;
 };
 
-// Checks a whole file strictly: header, every entry's bounds, pointer slot
-// and name, no trailing bytes, and the checksum.
-DecodeError ParseFile(std::span<const std::uint8_t> file, Layout* layout);
+// The entries' layout checked from the bytes that follow a header that
+// CheckHeader accepted, fed in order in pieces of any size; nothing of the
+// file is kept but the one fixed part being assembled. Each entry's fixed
+// part is read (pointer slot and name length), its name skipped: a count or a
+// length the file cannot hold, or bytes left over after the last entry, are
+// found as soon as the bytes that show them arrive, before anything is
+// allocated for the file's content. Names and the checksum are left to
+// FileCheck.
+class LayoutWalk {
+ public:
+  LayoutWalk(std::uint64_t fileSize, std::uint32_t count);
 
-// The checks of ParseFile made while the file's bytes arrive in order, so
-// that each piece is checked while it is still in the processor's cache.
-// The verdict is ParseFile's for the same bytes.
+  // The next `size` bytes of the file, the first call starting right after
+  // the header; the checksum's bytes may come too. Stops early once the
+  // layout is wrong.
+  void Feed(const std::uint8_t* data, std::size_t size);
+
+  // kNone while nothing fed so far breaks the layout.
+  DecodeError error() const { return error_; }
+
+  // The verdict once every byte up to the checksum has been fed; a file that
+  // ended sooner is truncated.
+  DecodeError Finish() const;
+
+ private:
+  void CheckFixedPart(const std::uint8_t* fixed);
+
+  DecodeError error_ = DecodeError::kNone;
+  std::uint64_t end_;                 // where the checksum starts
+  std::uint64_t position_;            // the file offset of the next byte fed
+  std::uint32_t entriesLeft_;
+  std::uint64_t skip_ = 0;            // name bytes still to pass over
+  std::uint8_t fixed_[kMinEntrySize];  // a fixed part cut between two pieces
+  std::size_t fixedHave_ = 0;
+};
+
+// The checks of a whole file (CheckHeader, LayoutWalk's and the names and
+// checksum) made while the file's bytes arrive in order, so that each piece
+// is checked while it is still in the processor's cache. A wrong layout is
+// found as soon as the bytes that show it are in.
 class FileCheck {
  public:
   // `file` is the whole file's buffer; its bytes may still be arriving.
@@ -105,6 +137,9 @@ class FileCheck {
   // The first `available` bytes of the file are in place (never fewer than
   // at the previous call).
   void Advance(std::size_t available);
+
+  // True once the bytes seen so far show the file is no playlist file.
+  bool failed() const { return error_ != DecodeError::kNone; }
 
   // The verdict once Advance has seen the whole file; `*layout` is set when
   // it is kNone.
@@ -122,12 +157,6 @@ class FileCheck {
   Crc32 crc_;
 };
 
-// Parses the `size` bytes at `file` and, when they are a playlist file, makes
-// them the store of `*entries` (replacing its content) without copying.
-// `*entries` is untouched on failure.
-DecodeError DecodeFile(std::unique_ptr<std::uint8_t[]> file, std::size_t size,
-                       EntryBlocks* entries);
-
 // Where encoded bytes go, in order.
 class ByteSink {
  public:
@@ -137,7 +166,12 @@ class ByteSink {
   ~ByteSink() = default;
 };
 
-// Writes the whole file for `entries` to `sink`; false when the sink fails.
+// The most bytes of entries EncodeFile hands to the sink at once: a piece
+// small enough to stay in the processor's cache between summing and writing.
+inline constexpr std::size_t kEncodePiece = std::size_t{128} << 10;
+
+// Writes the whole file for `entries` to `sink`, the entries in pieces of at
+// most kEncodePiece bytes; false when the sink fails.
 bool EncodeFile(const EntryBlocks& entries, ByteSink& sink);
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/codepage.h"
 #include "platform/mutex.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/playlist_store.h"
@@ -76,7 +77,7 @@ class VornStore final : public IPlaylistStore {
       }
       at = static_cast<std::uint32_t>(position);
     }
-    const WideStringView name(item->fileName);
+    const WideStringView name(item->fileName, platform::WideLength(item->fileName));
     std::size_t size = 0;
     if (!vorn::EntrySizeFor(name.size(), &size)) return E_INVALIDARG;
     std::uint8_t* entry = entries_.Insert(at, size);

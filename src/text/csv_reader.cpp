@@ -1,10 +1,15 @@
 #include "text/csv_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>  // the compiler's vector operations, no system header
+#endif
 
 #include "platform/strings.h"
 #include "text/number_text.h"
@@ -51,6 +56,29 @@ bool ReadInteger(std::string_view text, std::int32_t* value) {
   return true;
 }
 
+// The first comma in [next, end), or end. The fields after the name are a
+// few characters long: one look at sixteen bytes (with SSE2), or a short
+// look byte by byte, costs less than a call.
+const char* FindComma(const char* next, const char* end) {
+#ifdef __SSE2__
+  if (end - next >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+    const auto commas =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(','))));
+    if (commas != 0) return next + std::countr_zero(commas);
+    next += 16;
+  }
+#endif
+  constexpr std::ptrdiff_t kShortLook = 16;
+  const char* const shortEnd = end - next > kShortLook ? next + kShortLook : end;
+  for (; next != shortEnd; ++next) {
+    if (*next == ',') return next;
+  }
+  if (next == end) return end;
+  const void* comma = std::memchr(next, ',', static_cast<std::size_t>(end - next));
+  return comma != nullptr ? static_cast<const char*>(comma) : end;
+}
+
 // Walks an entry line field by field. Each step returns false, with the
 // reason in `*why` when one is wanted, where the line does not continue as an
 // entry line must.
@@ -81,8 +109,7 @@ class RowScanner {
       if (!Quoted(column, scratch, content)) return false;
     } else {
       const char* start = next_;
-      const void* comma = std::memchr(next_, ',', static_cast<std::size_t>(end_ - next_));
-      next_ = comma != nullptr ? static_cast<const char*>(comma) : end_;
+      next_ = FindComma(next_, end_);
       *content = std::string_view(start, static_cast<std::size_t>(next_ - start));
     }
     if (next_ == end_) {
@@ -146,28 +173,60 @@ class RowScanner {
 };
 
 bool Is(std::string_view word, std::string_view expected) {
-  return platform::CompareNoCase(word, expected) == 0;
+  return platform::EqualNoCase(word, expected);
 }
 
+// A word spelt as the writer spells it is found byte for byte first, which
+// costs less than comparing without letter case; any other spelling goes
+// through that comparison. No two words of a column are equal without regard
+// to case, so either way finds the same word.
 SizeMode SizeOfWord(std::string_view word) {
-  for (std::int32_t size = 0; size <= static_cast<std::int32_t>(SizeMode::DoubleOriginal); ++size) {
+  constexpr auto kLast = static_cast<std::int32_t>(SizeMode::DoubleOriginal);
+  for (std::int32_t size = 0; size <= kLast; ++size) {
+    if (word == SizeWord(static_cast<SizeMode>(size))) return static_cast<SizeMode>(size);
+  }
+  for (std::int32_t size = 0; size <= kLast; ++size) {
     if (Is(word, SizeWord(static_cast<SizeMode>(size)))) return static_cast<SizeMode>(size);
   }
   return SizeMode::Maximized;
 }
 
 ScreenStyle StyleOfWord(std::string_view word) {
-  return Is(word, "Desktop") ? ScreenStyle::Desktop : ScreenStyle::Monitor;
+  if (word == "Monitor") return ScreenStyle::Monitor;
+  return word == "Desktop" || Is(word, "Desktop") ? ScreenStyle::Desktop : ScreenStyle::Monitor;
+}
+
+bool BounceOfWord(std::string_view word) {
+  if (word == "no") return false;
+  return word == "yes" || Is(word, "yes");
 }
 
 // The number of bytes at `text` before the first line feed, CR or 0x1A, at
-// most `size`: each search narrows the range of the next.
+// most `size`. Where the processor has SSE2, sixteen bytes are looked at a
+// time for all three at once; the rest, or all of it elsewhere, by searches
+// that each narrow the range of the next.
 std::size_t PlainBytes(const char* text, std::size_t size) {
-  for (const char stop : {'\n', '\r', '\x1a'}) {
-    const void* found = std::memchr(text, stop, size);
-    if (found != nullptr) size = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+  std::size_t done = 0;
+#ifdef __SSE2__
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  const __m128i endOfText = _mm_set1_epi8('\x1a');
+  for (; size - done >= 16; done += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, carriageReturn)),
+        _mm_cmpeq_epi8(block, endOfText));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (found != 0) return done + static_cast<std::size_t>(std::countr_zero(found));
   }
-  return size;
+#endif
+  const char* const rest = text + done;
+  std::size_t restSize = size - done;
+  for (const char stop : {'\n', '\r', '\x1a'}) {
+    const void* found = std::memchr(rest, stop, restSize);
+    if (found != nullptr) restSize = static_cast<std::size_t>(static_cast<const char*>(found) - rest);
+  }
+  return done + restSize;
 }
 
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
@@ -304,7 +363,7 @@ bool ParseCsvRow(std::string_view line, CsvRow* row, std::string* why) {
   row->fileName.assign(fileName);
   row->loops = loops;
   row->sizeMode = SizeOfWord(sizeWord);
-  row->bounce = Is(bounceWord, "yes");
+  row->bounce = BounceOfWord(bounceWord);
   row->volume = volume;
   row->style = StyleOfWord(styleWord);
   row->speed = speed;

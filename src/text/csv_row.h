@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -27,10 +28,34 @@ struct CsvRow {
 // The longest word SizeWord and StyleWord give.
 inline constexpr std::size_t kLongestColumnWord = 15;
 
+// The words of the Size column, indexed by SizeMode value.
+inline constexpr std::string_view kSizeWords[] = {
+    "Maximized", "Full Screen", "3/4 Screen", "1/2 Screen",
+    "1/4 Screen", "Original",   "Double Original",
+};
+
 // The word of the Size column; "unknown" for kUnknownSize and any other value
 // outside the seven sizes.
-std::string_view SizeWord(SizeMode size);
+constexpr std::string_view SizeWord(SizeMode size) {
+  const auto index = static_cast<std::int32_t>(size);
+  if (index < 0 || index >= static_cast<std::int32_t>(std::size(kSizeWords))) return "unknown";
+  return kSizeWords[index];
+}
+
 // The word of the Style column.
-std::string_view StyleWord(ScreenStyle style);
+constexpr std::string_view StyleWord(ScreenStyle style) {
+  return style == ScreenStyle::Desktop ? "Desktop" : "Monitor";
+}
+
+// The writer's line buffer counts on kLongestColumnWord.
+constexpr bool ColumnWordsFit() {
+  for (const std::string_view word : kSizeWords) {
+    if (word.size() > kLongestColumnWord) return false;
+  }
+  return SizeWord(kUnknownSize).size() <= kLongestColumnWord &&
+         StyleWord(ScreenStyle::Monitor).size() <= kLongestColumnWord &&
+         StyleWord(ScreenStyle::Desktop).size() <= kLongestColumnWord;
+}
+static_assert(ColumnWordsFit());
 
 }  // namespace trelmox

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>  // the compiler's vector operations, no system header
+#endif
+
 #include "text/csv_reader.h"
 #include "text/speed_text.h"
 
@@ -53,6 +57,38 @@ char* PutRowTail(char* out, const CsvRow& row) {
 
 bool Holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
+// A byte of a name that the line cannot carry as it is: a double quote
+// (doubled on writing) or one that the writer refuses.
+constexpr bool NeedsCare(unsigned char byte) {
+  return byte == '"' || byte == '\n' || byte == '\x1a' || byte == '\0';
+}
+
+// True when no byte of `name` needs care: sixteen bytes at a time in vector
+// registers where the processor has SSE2 (every x86-64 one), then one at a
+// time.
+bool IsPlain(std::string_view name) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+  const std::size_t size = name.size();
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i endOfText = _mm_set1_epi8('\x1a');
+  const __m128i nul = _mm_setzero_si128();
+  for (; size - i >= 16; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, lineFeed)),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, endOfText), _mm_cmpeq_epi8(block, nul)));
+    if (_mm_movemask_epi8(hits) != 0) return false;
+  }
+#endif
+  for (; i < size; ++i) {
+    if (NeedsCare(bytes[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::int32_t ClampLoops(std::int32_t loops) {
@@ -69,9 +105,12 @@ bool WriteCsvHeader(platform::TextWriter& out) {
 
 bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refusal) {
   const std::string_view name = row.fileName;
+  // Most names hold no byte that needs care: they go into the line as they are.
+  const bool plain = !name.empty() && IsPlain(name);
   // The reader takes an empty field for no field, a line feed or 0x1A for
   // the end of the line or the input, and a NUL for the end of the text.
-  const char* why = name.empty()           ? "the name is empty"
+  const char* why = plain                  ? nullptr
+                    : name.empty()         ? "the name is empty"
                     : Holds(name, '\n')    ? "the name holds a line feed"
                     : Holds(name, '\x1a')  ? "the name holds the byte 0x1A, which ends the text on reading"
                     : Holds(name, '\0')    ? "the name holds a NUL byte"
@@ -83,7 +122,8 @@ bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refu
 
   std::array<char, kMaxRowTail> tail;
   const auto tailLength = static_cast<std::size_t>(PutRowTail(tail.data(), row) - tail.data());
-  const auto quotes = static_cast<std::size_t>(std::count(name.begin(), name.end(), '"'));
+  const auto quotes =
+      plain ? std::size_t{0} : static_cast<std::size_t>(std::count(name.begin(), name.end(), '"'));
   const std::size_t length = 1 + name.size() + quotes + tailLength;
   if (length > kMaxLine) {
     *refusal = "its line would be " + std::to_string(length) + " bytes long, and a line holds at most " +
@@ -96,7 +136,8 @@ bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refu
   std::array<char, kMaxLine + 1> line;
   char* next = line.data();
   *next++ = '"';
-  for (std::string_view rest = name; !rest.empty();) {
+  if (plain) next = Put(next, name);
+  for (std::string_view rest = plain ? std::string_view() : name; !rest.empty();) {
     const std::size_t run = std::min(rest.find('"'), rest.size());
     next = Put(next, rest.substr(0, run));
     rest.remove_prefix(run);

@@ -54,7 +54,9 @@ constexpr std::array<double, 23> kExactPowersOf10 = {
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 struct Decimal {
-  std::array<std::uint8_t, kKeptDigits + 1> digits = {};  // values 0-9, first nonzero
+  // Values 0-9, the first nonzero; only the first `count` are ever read, so
+  // the array is left unset (clearing it would cost more than the parse).
+  std::array<std::uint8_t, kKeptDigits + 1> digits;
   std::size_t count = 0;                                   // 0 for a zero
   std::int64_t position = 0;                               // value = 0.digits * 10^position
 };

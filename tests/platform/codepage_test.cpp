@@ -164,8 +164,8 @@ TEST(Codepage, CharactersBetweenAsciiRunsConvertAsAlone) {
       {"U+4E00", "\xE4\xB8\x80", Wide({0x4E00})},
   };
   for (const DecodeCase& special : specials) {
-    for (std::size_t before = 0; before <= 18; ++before) {
-      for (std::size_t after = 0; after <= 18; after += 3) {
+    for (std::size_t before = 0; before <= 40; ++before) {
+      for (std::size_t after = 0; after <= 40; after += 3) {
         const std::string head(before, '\x7F');
         const std::string tail(after, 'a');
         const std::string narrow = head + special.narrow + tail;
@@ -181,12 +181,28 @@ TEST(Codepage, CharactersBetweenAsciiRunsConvertAsAlone) {
     }
   }
   // A lone surrogate that no escape stands for, anywhere in a run.
-  for (std::size_t at = 0; at < 20; ++at) {
-    WideString wide(20, u'b');
+  for (std::size_t at = 0; at < 40; ++at) {
+    WideString wide(40, u'b');
     wide[at] = 0xD800;
     std::string narrow;
     ASSERT_TRUE(WideToAnsi(wide, &narrow));
-    EXPECT_EQ(narrow, std::string(at, 'b') + "\xEF\xBF\xBD" + std::string(19 - at, 'b')) << at;
+    EXPECT_EQ(narrow, std::string(at, 'b') + "\xEF\xBF\xBD" + std::string(39 - at, 'b')) << at;
+  }
+}
+
+// The length of a terminated string is found four units a step: the
+// terminator at every place of such steps, behind units with a zero byte.
+TEST(Codepage, TerminatedStringsConvertUpToTheirNul) {
+  for (std::size_t length = 0; length <= 13; ++length) {
+    WideString text(length, static_cast<char16_t>(0x0100));
+    if (length > 0) text[length - 1] = 0x00E9;
+    const WideString padded = text + WideString(1, 0) + WideString(4, u'x');
+    EXPECT_EQ(WideLength(padded.c_str()), length);
+    std::string fromTerminated;
+    std::string fromView;
+    ASSERT_TRUE(WideToAnsi(padded.c_str(), &fromTerminated));
+    ASSERT_TRUE(WideToAnsi(WideStringView(text), &fromView));
+    EXPECT_EQ(fromTerminated, fromView) << length;
   }
 }
 
@@ -197,7 +213,7 @@ TEST(Codepage, RandomByteStringsRoundTrip) {
   const unsigned char interesting[] = {0x00, 0x2E, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F,
                                        0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xED,
                                        0xEE, 0xEF, 0xF0, 0xF4, 0xF5, 0xFE, 0xFF};
-  std::uniform_int_distribution<int> length(0, 24);
+  std::uniform_int_distribution<int> length(0, 48);  // past a block of sixteen
   std::uniform_int_distribution<int> any_byte(0, 255);
   std::uniform_int_distribution<std::size_t> pick(0, sizeof interesting - 1);
   for (int round = 0; round < 20000; ++round) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace trelmox::platform {
@@ -33,6 +34,53 @@ TEST(CompareNoCase, FoldsOnlyAsciiLettersAndOrdersBytesUnsigned) {
   for (const Case& c : cases) {
     EXPECT_EQ(Sign(CompareNoCase(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
     EXPECT_EQ(Sign(CompareNoCase(c.b, c.a)), -c.sign) << c.b << " vs " << c.a;
+    // Equality, answered from length and first letter where they differ,
+    // agrees with the comparison.
+    EXPECT_EQ(EqualNoCase(c.a, c.b), c.sign == 0) << c.a << " vs " << c.b;
+    EXPECT_EQ(EqualNoCase(c.b, c.a), c.sign == 0) << c.b << " vs " << c.a;
+  }
+}
+
+// Equality takes four or eight bytes at a time, the last step overlapping
+// the one before: every pair of byte values, at places across the steps of
+// strings of several lengths, agrees with the comparison.
+TEST(EqualNoCase, AgreesWithTheComparisonOnEveryPairOfBytes) {
+  for (const std::size_t length : {std::size_t{1}, std::size_t{3}, std::size_t{6},
+                                   std::size_t{11}, std::size_t{17}}) {
+    for (std::size_t at = 0; at < length; at += (length > 6 ? 3 : 1)) {
+      for (int x = 0; x < 256; ++x) {
+        for (int y = 0; y < 256; ++y) {
+          std::string a(length, 'q');
+          std::string b(length, 'Q');
+          a[at] = static_cast<char>(x);
+          b[at] = static_cast<char>(y);
+          ASSERT_EQ(EqualNoCase(a, b), CompareNoCase(a, b) == 0) << x << " vs " << y << " at " << at;
+        }
+      }
+    }
+  }
+}
+
+// The words of the text file against near misses: a letter's case anywhere,
+// one character more or less, a different first or last letter.
+TEST(EqualNoCase, AgreesWithTheComparisonOnWordsAndNearMisses) {
+  const std::string_view words[] = {"Maximized", "Full Screen", "Double Original", "yes", "no",
+                                    "Desktop", "Monitor"};
+  for (const std::string_view word : words) {
+    std::string upper(word);
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    // Built by appending: GCC 12 warns wrongly about a literal + string.
+    const std::string variants[] = {std::string(word),
+                                     upper,
+                                     std::string(word).append(" "),
+                                     std::string(word.substr(1)),
+                                     std::string("x").append(word.substr(1)),
+                                     std::string(word.substr(0, word.size() - 1)).append("#"),
+                                     std::string("\xC3\xA9").append(word)};
+    for (const std::string& variant : variants) {
+      EXPECT_EQ(EqualNoCase(variant, word), CompareNoCase(variant, word) == 0)
+          << variant << " vs " << word;
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "playlist/entry_blocks.h"
 #include "playlist/playlist_item.h"
 #include "playlist/vorn_format.h"
+#include "whole_file.h"
 
 // A UTF-16 literal of the platform's WideChar type.
 #ifdef _WIN32
@@ -75,7 +76,7 @@ inline std::vector<std::uint8_t> EncodeToBytes(const EntryBlocks& entries) {
 inline vorn::DecodeError DecodeBytes(const std::vector<std::uint8_t>& bytes, EntryBlocks* entries) {
   std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[bytes.size() + 1]);
   if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
-  return vorn::DecodeFile(std::move(copy), bytes.size(), entries);
+  return DecodeFile(std::move(copy), bytes.size(), entries);
 }
 
 // `bytes` with its last four bytes replaced by the checksum of the others,

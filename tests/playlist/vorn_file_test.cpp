@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -232,6 +233,45 @@ TEST_F(VornFileTest, ImplausibleCountsAndLengthsAllocateNoMoreThanTheFile) {
   }
 }
 
+// Writes a sparse file of `size` bytes: a header counting `count` entries,
+// then nothing but zeros, in which every entry reads as an empty name.
+void WriteSparsePlaylist(const std::string& path, std::uint32_t count, std::uint64_t size) {
+  std::string header("TRMXVORN\x01\0\0\0", 12);
+  for (int i = 0; i < 4; ++i) header.push_back(static_cast<char>(count >> (8 * i)));
+  WriteBytes(path, header);
+  std::filesystem::resize_file(path, size);
+}
+
+// A file of 2 GiB whose header is plausible but whose entries end long
+// before it does is refused from its layout, after reading those entries and
+// little more: at once, and with little memory.
+TEST_F(VornFileTest, HugeSparseFileIsRefusedFromItsLayout) {
+  const std::string path = dir_.File("sparse.vorn");
+  WriteSparsePlaylist(path, 1000, std::uint64_t{2} << 30);
+  StorePtr store = NewStore();
+  AllocationWatch watch;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_INVALIDHEADER);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LE(watch.peak(), std::size_t{1} << 20);
+  // A few milliseconds in an optimised build; generous for sanitizers.
+  EXPECT_LT(took.count(), 2.0);
+  EXPECT_EQ(CountOf(*store), 0u);
+}
+
+// A sparse file whose count is the most its size could hold (with 28 bytes
+// left over after the last entry) shows its fault only at the end: its
+// layout is walked through to there, but the file is never held in memory.
+TEST_F(VornFileTest, SparseFileWithTheLargestCountIsNeverHeldInMemory) {
+  constexpr std::uint64_t kSize = std::uint64_t{256} << 20;
+  const std::string path = dir_.File("sparse.vorn");
+  WriteSparsePlaylist(path, static_cast<std::uint32_t>((kSize - 20) / 100), kSize);
+  StorePtr store = NewStore();
+  AllocationWatch watch;
+  EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_INVALIDHEADER);
+  EXPECT_LE(watch.peak(), std::size_t{1} << 20);
+}
+
 // Loading keeps the file's own bytes as the playlist, and saving streams
 // through one buffer: a large playlist never sits in memory twice.
 TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
@@ -248,7 +288,7 @@ TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
     }
     AllocationWatch watch;
     ASSERT_EQ(store->Save(Wide(path).c_str(), 0), S_OK);
-    EXPECT_LE(watch.peak(), (std::size_t{1} << 20) + (std::size_t{64} << 10));
+    EXPECT_LE(watch.peak(), vorn::kEncodePiece + (std::size_t{64} << 10));
   }
   const auto fileSize = static_cast<std::size_t>(std::filesystem::file_size(path));
   ASSERT_EQ(fileSize, 20 + kEntries * (100 + 120));
@@ -265,7 +305,7 @@ TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
   const std::string copy = dir_.File("copy.vorn");
   AllocationWatch watch;
   ASSERT_EQ(store->Save(Wide(copy).c_str(), 0), S_OK);
-  EXPECT_LE(watch.peak(), (std::size_t{1} << 20) + (std::size_t{64} << 10));
+  EXPECT_LE(watch.peak(), vorn::kEncodePiece + (std::size_t{64} << 10));
   EXPECT_TRUE(ReadBytes(copy) == ReadBytes(path));
 }
 

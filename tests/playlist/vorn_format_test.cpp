@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -44,6 +45,20 @@ DecodeError CheckInPieces(const std::vector<std::uint8_t>& bytes, std::size_t pi
   check.Advance(bytes.size());
   vorn::Layout ignored;
   return check.Finish(layout != nullptr ? layout : &ignored);
+}
+
+// The layout walk's verdict on `bytes` fed in pieces of `piece` bytes after
+// the header; kBadMagic stands for a header that CheckHeader refuses.
+DecodeError WalkInPieces(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
+  std::uint32_t count = 0;
+  const std::size_t headerBytes = std::min(bytes.size(), vorn::kHeaderSize);
+  if (vorn::CheckHeader({bytes.data(), headerBytes}, bytes.size(), &count) != DecodeError::kNone) {
+    return DecodeError::kBadMagic;
+  }
+  vorn::LayoutWalk walk(bytes.size(), count);
+  for (std::size_t at = vorn::kHeaderSize; at < bytes.size(); at += piece)
+    walk.Feed(bytes.data() + at, std::min(piece, bytes.size() - at));
+  return walk.Finish();
 }
 
 // Two entries, every field distinct, pinned byte by byte.
@@ -202,6 +217,35 @@ TEST(VornFormatTest, EmptyPlaylistIsHeaderAndChecksum) {
   EXPECT_EQ(decoded.count(), 0u);
 }
 
+// A loaded file is one run of entries far longer than a piece: it reaches
+// the sink in pieces of at most kEncodePiece bytes, and the bytes are those
+// of the file it was loaded from.
+TEST(VornFormatTest, LongRunsAreEncodedInPieces) {
+  EntryBlocks entries;
+  WideString name(500, WIDE('n'));
+  for (int i = 0; i < 700; ++i) {  // about 770 KB
+    name[static_cast<std::size_t>(i) % name.size()] = static_cast<WideChar>(WIDE('a') + i % 26);
+    AppendEntry(&entries, PatternItem(static_cast<std::uint8_t>(i)), name);
+  }
+  const std::vector<std::uint8_t> file = EncodeToBytes(entries);
+  EntryBlocks loaded;
+  ASSERT_EQ(DecodeBytes(file, &loaded), DecodeError::kNone);
+  ASSERT_EQ(loaded.run_count(), 1u);
+
+  struct PieceSink final : vorn::ByteSink {
+    bool Write(const std::uint8_t* data, std::size_t size) override {
+      largest = std::max(largest, size);
+      bytes.insert(bytes.end(), data, data + size);
+      return true;
+    }
+    std::size_t largest = 0;
+    std::vector<std::uint8_t> bytes;
+  } sink;
+  ASSERT_TRUE(vorn::EncodeFile(loaded, sink));
+  EXPECT_EQ(sink.largest, vorn::kEncodePiece);
+  EXPECT_TRUE(sink.bytes == file);
+}
+
 TEST(VornFormatTest, EveryTruncationIsRejected) {
   const std::vector<std::uint8_t> file = GoldenFile();
   for (std::size_t length = 0; length < file.size(); ++length) {
@@ -279,6 +323,36 @@ TEST(VornFormatTest, MalformedFilesAreRejectedForTheirReason) {
     EXPECT_EQ(entries.count(), 0u) << c.what;
     EXPECT_EQ(CheckInPieces(c.bytes, 1), c.expected) << c.what;
     EXPECT_EQ(CheckInPieces(c.bytes, 7), c.expected) << c.what;
+    // The layout walk finds what the layout shows, and leaves names and the
+    // checksum to the full check.
+    const bool headerRefused = WalkInPieces(c.bytes, 1) == DecodeError::kBadMagic;
+    const bool layoutError = c.expected == DecodeError::kTruncated ||
+                             c.expected == DecodeError::kTrailingBytes ||
+                             c.expected == DecodeError::kBadPointerSlot;
+    if (headerRefused) continue;
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{100},
+                                    std::size_t{101}, c.bytes.size()}) {
+      EXPECT_EQ(WalkInPieces(c.bytes, piece), layoutError ? c.expected : DecodeError::kNone)
+          << c.what << ", pieces of " << piece;
+    }
+  }
+}
+
+// Every cut of a well-formed file is refused by the walk: the walk never
+// takes a file that ends inside an entry, or one that stops short of the
+// checksum, for a whole one.
+TEST(VornFormatTest, LayoutWalkAcceptsTheGoldenFileAndRefusesEveryCut) {
+  const std::vector<std::uint8_t> golden = GoldenFile();
+  for (std::size_t piece = 1; piece <= golden.size(); ++piece)
+    EXPECT_EQ(WalkInPieces(golden, piece), DecodeError::kNone) << piece;
+  for (std::size_t cut = vorn::kHeaderSize; cut + vorn::kChecksumSize < golden.size(); ++cut) {
+    // The header still claims the whole file's size.
+    std::uint32_t count = 0;
+    ASSERT_EQ(vorn::CheckHeader({golden.data(), vorn::kHeaderSize}, golden.size(), &count),
+              DecodeError::kNone);
+    vorn::LayoutWalk walk(golden.size(), count);
+    walk.Feed(golden.data() + vorn::kHeaderSize, cut - vorn::kHeaderSize);
+    EXPECT_NE(walk.Finish(), DecodeError::kNone) << "cut at " << cut;
   }
 }
 
@@ -287,7 +361,7 @@ TEST(VornFormatTest, MalformedFilesAreRejectedForTheirReason) {
 TEST(VornFormatTest, CheckingInPiecesGivesTheWholeFilesVerdict) {
   const std::vector<std::uint8_t> golden = GoldenFile();
   vorn::Layout whole;
-  ASSERT_EQ(vorn::ParseFile(golden, &whole), DecodeError::kNone);
+  ASSERT_EQ(testing::ParseFile(golden, &whole), DecodeError::kNone);
   for (std::size_t piece = 1; piece <= golden.size(); ++piece) {
     vorn::Layout layout;
     ASSERT_EQ(CheckInPieces(golden, piece, &layout), DecodeError::kNone) << piece;
@@ -303,11 +377,11 @@ TEST(VornFormatTest, CheckingInPiecesGivesTheWholeFilesVerdict) {
 }
 
 // Names are scanned several units at a time: a NUL unit is found at every
-// place of names of every length up to three words and a tail, and units
+// place of names of every length up to two double steps, a word and a tail, and units
 // with one zero byte (even in neighbouring units) are no NUL.
 TEST(VornFormatTest, NulUnitIsFoundAnywhereAndHalfZeroUnitsAreNot) {
   const WideChar halfZero[] = {0x0100, 0x0041, 0x8000, 0x00FF, 0xFF00, 0x0001, 0x0080};
-  for (std::size_t length = 1; length <= 13; ++length) {
+  for (std::size_t length = 1; length <= 21; ++length) {
     WideString name;
     for (std::size_t i = 0; i < length; ++i) name.push_back(halfZero[i % std::size(halfZero)]);
     EntryBlocks clean;

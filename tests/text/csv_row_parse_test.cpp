@@ -76,6 +76,38 @@ TEST(ParseCsvRow, BothShapes) {
   });
 }
 
+// Fields are searched for their comma sixteen bytes at a time: plain names
+// and integer fields (blanks before the digits) of every length up to past
+// two such steps end at their comma.
+TEST(ParseCsvRow, FieldsEndAtTheirCommaWhateverTheirLength) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    const std::string name(length, 'n');
+    const std::string blanks(length - 1, ' ');
+    const std::string line = name + "," + blanks + "7,Original,yes," + blanks + "9,Desktop,2";
+    CsvRow row;
+    ASSERT_TRUE(ParseCsvRow(line, &row)) << line;
+    ExpectRow(row, {name, 7, Original, true, 9, Desktop, 2.0f}, line);
+  }
+}
+
+// Words spelt as the writer spells them are found byte for byte, others
+// without regard to case: every size word in three spellings gives its size.
+TEST(ParseCsvRow, EverySizeWordInEverySpelling) {
+  for (std::int32_t size = 0; size <= 6; ++size) {
+    const std::string word(SizeWord(static_cast<SizeMode>(size)));
+    std::string lower = word;
+    std::string upper = word;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (const std::string& spelling : {word, lower, upper}) {
+      const std::string line = "f,1," + spelling + ",no,0,Monitor,1";
+      CsvRow row;
+      ASSERT_TRUE(ParseCsvRow(line, &row)) << line;
+      EXPECT_EQ(row.sizeMode, static_cast<SizeMode>(size)) << line;
+    }
+  }
+}
+
 TEST(ParseCsvRow, WordsMapCaseInsensitivelyWithDefaults) {
   auto line = [](const std::string& size, const std::string& bounce, const std::string& style) {
     return "\"f\",1," + size + "," + bounce + ",0," + style + ",1";

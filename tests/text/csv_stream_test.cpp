@@ -147,6 +147,27 @@ TEST(ReadLine, MatchesTheCharacterByCharacterReader) {
   }
 }
 
+// Lines are searched for a line feed, CR or 0x1A sixteen bytes at a time:
+// each, at every place up to past two such steps, gives what the character
+// by character reader gives.
+TEST(ReadLine, StopBytesAreFoundAnywhereInTheLine) {
+  for (const char stop : {'\n', '\r', '\x1a'}) {
+    for (std::size_t at = 0; at <= 40; ++at) {
+      const std::string bytes =
+          std::string(at, 'a') + stop + std::string(40 - at, 'b') + "\r\nnext\n";
+      TextReader bulk(std::make_unique<platform::MemorySource>(bytes));
+      TextReader single(std::make_unique<platform::MemorySource>(bytes));
+      for (int read = 0; read < 4; ++read) {
+        std::string expected;
+        std::string line;
+        const bool expectedOk = ReadLineByCharacters(single, &expected);
+        ASSERT_EQ(ReadLine(bulk, &line), expectedOk) << int{stop} << " at " << at;
+        ASSERT_EQ(line, expected) << int{stop} << " at " << at << ", read " << read;
+      }
+    }
+  }
+}
+
 TEST(ReadCsvRow, ReadsRowsUntilTheFirstLineThatIsNotOne) {
   // A first line of 1,200 characters whose tail is a row, then rows in both
   // line-end styles, the last without its line end.
@@ -263,6 +284,43 @@ TEST(WriteCsv, DoubleQuotesInNamesAreDoubled) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WrittenRow(Row(c.name)), c.field + ",1,Maximized,no,0,Monitor,1.00\r\n") << c.name;
+  }
+}
+
+// Names are scanned for the bytes that need care sixteen at a time: such a
+// byte is found at every place of names up to past two such steps.
+TEST(WriteCsv, BytesThatNeedCareAreFoundAnywhereInTheName) {
+  const struct {
+    char byte;
+    const char* reason;  // null: written, the quote doubled
+  } bytes[] = {{'"', nullptr},
+               {'\n', "the name holds a line feed"},
+               {'\x1a', "the name holds the byte 0x1A"},
+               {'\0', "the name holds a NUL byte"}};
+  const std::string kTail = ",1,Maximized,no,0,Monitor,1.00\r\n";
+  for (std::size_t length = 1; length <= 40; ++length) {
+    const std::string plain(length, '\xC3');  // high bytes need no care
+    EXPECT_EQ(WrittenRow(Row(plain)), "\"" + plain + "\"" + kTail) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const auto& b : bytes) {
+        std::string name = plain;
+        name[at] = b.byte;
+        std::string refusal;
+        std::string written;
+        std::unique_ptr<TextWriter> out = platform::WriteToMemory(&written);
+        const bool wrote = WriteCsvRow(*out, Row(name), &refusal);
+        ASSERT_TRUE(out->Close());
+        if (b.reason == nullptr) {
+          std::string field = name;
+          field.insert(at, 1, '"');
+          EXPECT_TRUE(wrote);
+          EXPECT_EQ(written, "\"" + field + "\"" + kTail) << length << " at " << at;
+        } else {
+          EXPECT_FALSE(wrote);
+          EXPECT_TRUE(refusal.starts_with(b.reason)) << length << " at " << at << ": " << refusal;
+        }
+      }
+    }
   }
 }
 
