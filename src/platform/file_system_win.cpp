@@ -4,7 +4,9 @@
 // Holds are the system's share modes, taken as the file opens: a reader lets
 // other readers in but no writer, a writer lets nobody in. A writer's file is
 // emptied by the open itself, which the system does only once the share check
-// has passed, so a file someone else has open is never emptied.
+// has passed, so a file someone else has open is never emptied. A file that
+// a conversion replaces is held by a name made of its identity instead
+// (os_files_win.cpp); a reader asks for that hold too.
 //
 // A path too long for the classic limit is opened by its "\\?\" form, which
 // the replace primitives make (os_files.h); shorter paths go to the runtime
@@ -26,6 +28,7 @@
 
 #include "platform/codepage.h"
 #include "platform/os_files.h"
+#include "platform/os_files_win.h"
 
 namespace trelmox::platform {
 namespace {
@@ -91,6 +94,21 @@ bool OpenShared(const Path& path, int flags, int share, int mode, int* fd) {
   }
 }
 
+// Opens `path` for reading, unless another conversion is replacing the file:
+// a reader then fails as it would while a writer has the file open, so no
+// conversion reads a file that another one is about to replace.
+template <typename Path>
+bool OpenHeldForReading(const Path& path, int* fd) {
+  if (!OpenShared(path, kReadFlags, _SH_DENYWR, 0, fd)) return Failed();
+  if (os::HeldForReplacing(_get_osfhandle(*fd))) {
+    _close(*fd);
+    *fd = -1;
+    t_lastFailure = "is in use by another program";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const std::string& LastFileFailure() { return t_lastFailure; }
@@ -108,14 +126,14 @@ bool File::OpenStandardOutput(File* file) {
 bool File::OpenForReading(const std::string& path, File* file) {
   *file = File();
   int fd = -1;
-  if (!OpenShared(path, kReadFlags, _SH_DENYWR, 0, &fd)) return Failed();
+  if (!OpenHeldForReading(path, &fd)) return false;
   return Adopt(fd, &file->handle_);
 }
 
 bool File::OpenForReading(const WideString& path, File* file) {
   *file = File();
   int fd = -1;
-  if (!OpenShared(path, kReadFlags, _SH_DENYWR, 0, &fd)) return Failed();
+  if (!OpenHeldForReading(path, &fd)) return false;
   return Adopt(fd, &file->handle_);
 }
 

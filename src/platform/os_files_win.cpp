@@ -227,13 +227,17 @@ bool InUse(Failure* failure) {
 // namespace, where every process may create objects (the global one may be
 // closed to a sandboxed process); conversions of other sessions are kept out
 // by the share modes alone.
-HANDLE TakeNamedHold(const FileIdentity& identity, Failure* failure) {
+WideString HoldName(const FileIdentity& identity) {
   WideString name = L"Local\\trelmox-hold-";
   for (const std::uint64_t part : {identity.volume, identity.index}) {
     static constexpr wchar_t kHex[] = L"0123456789abcdef";
     for (int shift = 60; shift >= 0; shift -= 4) name.push_back(kHex[(part >> shift) & 0xFu]);
   }
-  const HANDLE hold = CreateMutexW(nullptr, FALSE, name.c_str());
+  return name;
+}
+
+HANDLE TakeNamedHold(const FileIdentity& identity, Failure* failure) {
+  const HANDLE hold = CreateMutexW(nullptr, FALSE, HoldName(identity).c_str());
   if (hold == nullptr) {
     if (GetLastError() == ERROR_ACCESS_DENIED) {
       InUse(failure);
@@ -606,5 +610,14 @@ void UnregisterCleanup(int slot) {
 }
 
 void InstallSignalHandling() { SetConsoleCtrlHandler(RemoveTemporaryFiles, TRUE); }
+
+bool HeldForReplacing(std::intptr_t file) {
+  FileFacts facts;
+  if (!FactsOf(AsHandle(file), &facts) || facts.kind != FileKind::kRegular) return false;
+  const HANDLE hold = OpenMutexW(SYNCHRONIZE, FALSE, HoldName(facts.identity).c_str());
+  if (hold == nullptr) return false;
+  ::CloseHandle(hold);
+  return true;
+}
 
 }  // namespace trelmox::platform::os

@@ -439,25 +439,30 @@ TEST(ReplaceWin, PermissionsOfTheFileItselfAreCarriedOver) {
   EXPECT_EQ(PermissionsOf(follower), inherited);
 }
 
-// A reader that opens the destination after the replacement began keeps the
-// replace from happening: the old bytes stay, nothing is left beside them.
-TEST(ReplaceWin, ReaderArrivingBeforeTheCommitKeepsTheOldBytes) {
+// While a conversion replaces a file, no other conversion reads it (by any of
+// its names): a reader would get bytes that are about to go. Once the
+// replacement ends, or is given up, the file reads again.
+TEST(ReplaceWin, NoReaderWhileTheFileIsReplaced) {
   TempDir dir;
   const std::string path = dir.File("list.vorn");
   WriteBytes(path, "old");
-  FileReplacement replacement;
-  ASSERT_TRUE(replacement.Begin(path)) << replacement.Failure();
-  ASSERT_TRUE(replacement.Write("new", 3));
-  File reader;
-  ASSERT_TRUE(File::OpenForReading(path, &reader));
-  EXPECT_FALSE(replacement.Commit());
-  EXPECT_FALSE(replacement.Failure().empty());
-  ASSERT_TRUE(reader.Close());
-  EXPECT_EQ(ReadBytes(path), "old");
-  EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
-  // With the reader gone the same file is replaced.
-  EXPECT_TRUE(Replace(path, "new"));
+  {
+    FileReplacement replacement;
+    ASSERT_TRUE(replacement.Begin(path)) << replacement.Failure();
+    ASSERT_TRUE(replacement.Write("new", 3));
+    for (const char* name : {"list.vorn", "LIST.VORN", "list.vorn."}) {
+      File reader;
+      EXPECT_FALSE(File::OpenForReading(dir.File(name), &reader)) << name;
+      EXPECT_EQ(LastFileFailure(), "is in use by another program") << name;
+    }
+    ASSERT_TRUE(replacement.Commit()) << replacement.Failure();
+  }
   EXPECT_EQ(ReadBytes(path), "new");
+  FileReplacement abandoned;
+  ASSERT_TRUE(abandoned.Begin(path));
+  abandoned.Abandon();
+  File reader;
+  EXPECT_TRUE(File::OpenForReading(path, &reader)) << LastFileFailure();
 }
 
 }  // namespace
