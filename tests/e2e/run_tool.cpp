@@ -130,8 +130,15 @@ bool RunningTool::Holds(const std::string& path) const {
   std::error_code error;
   const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
   const std::string proc = "/proc/" + std::to_string(pid_);
+  // The Windows build holds a file it replaces by a name of the system made
+  // from the file's identity, taken before its new file is created beside it
+  // and kept until the new file has replaced it: while that new file is open,
+  // the file is held.
+  const std::string newFile = target.string() + ".trelmox-tmp-";
   for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd", error)) {
-    if (std::filesystem::read_symlink(fd.path(), error) != target) continue;
+    const std::filesystem::path open = std::filesystem::read_symlink(fd.path(), error);
+    if (TestingWindowsBuild() && open.string().rfind(newFile, 0) == 0) return true;
+    if (open != target) continue;
     // On Windows the share mode is granted before the file is open at all;
     // on POSIX the lock is taken just after the open, and the kernel lists
     // it among the descriptor's details.

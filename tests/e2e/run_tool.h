@@ -44,8 +44,9 @@ class RunningTool {
   RunningTool& operator=(const RunningTool&) = delete;
 
   int pid() const { return pid_; }
-  // Stops the process (SIGSTOP) while it holds `path` open with its lock or
-  // share mode taken. False, and the process running on, when it let go of
+  // Stops the process (SIGSTOP) while it holds `path`: open with its lock or
+  // share mode taken, or, for the Windows build, while it writes the new file
+  // that replaces `path`. False, and the process running on, when it let go of
   // the file or ended first, or did not take it within a few seconds.
   bool PauseHolding(const std::string& path);
   void Resume();  // SIGCONT
