@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.kind == trelmox::LineKind::kEnd) break;
     if (line.raw.size() > 999) std::abort();
     if (line.kind != trelmox::LineKind::kText) {
+      // As the import decides whether the input ends in blank lines only;
+      // an empty line is always blank.
+      if (line.raw.empty() && !line.IsBlank()) std::abort();
       trelmox::RestIsBlank(*in);
       break;
     }
