@@ -7,6 +7,7 @@
 
 #include "convert/com_scope.h"
 #include "convert/item_size.h"
+#include "convert/store_failure.h"
 #include "platform/codepage.h"
 #include "platform/destination.h"
 #include "platform/text_file.h"
@@ -68,7 +69,7 @@ std::unique_ptr<platform::TextWriter> OpenTextDestination(const std::string& pat
 }  // namespace
 
 bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic* diagnostic) {
-  const auto fail = [&](const char* path, const char* reason) {
+  const auto fail = [&](const char* path, const std::string& reason) {
     diagnostic->Report(path, reason);
     return false;
   };
@@ -89,7 +90,9 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   if (!platform::AnsiToWide(source, &sourcePath)) return fail(source, "the name cannot be converted");
   // The playlist is loaded before the destination is opened (and emptied), so
   // a source that cannot be loaded leaves an existing destination as it was.
-  if (FAILED(store->Load(sourcePath.c_str()))) return fail(source, "cannot be loaded as a playlist");
+  if (const HRESULT loaded = store->Load(sourcePath.c_str()); FAILED(loaded)) {
+    return fail(source, StoreFailureReason(loaded, "cannot be loaded as a playlist"));
+  }
 
   std::unique_ptr<platform::TextWriter> out =
       OpenTextDestination(destination, kind, isStandardOutput, &why);
@@ -113,7 +116,9 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   std::string refusal;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::memset(&item, 0, sizeof item);
-    if (FAILED(store->GetCurrentItem(&item))) return fail(source, "an entry cannot be read");
+    if (const HRESULT result = store->GetCurrentItem(&item); FAILED(result)) {
+      return fail(source, StoreFailureReason(result, "an entry cannot be read"));
+    }
     const TaskString ownedName(item.fileName);
     if (!ownedName || !platform::WideToAnsi(ownedName.get(), &row.fileName)) {
       return fail(source, "an entry's name cannot be converted");

@@ -7,6 +7,7 @@
 
 #include "convert/com_scope.h"
 #include "convert/item_size.h"
+#include "convert/store_failure.h"
 #include "platform/codepage.h"
 #include "platform/destination.h"
 #include "platform/replace_file.h"
@@ -63,7 +64,9 @@ bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagn
       if (!platform::AnsiToWide(row.fileName, &name)) return fail("a name cannot be converted");
       item.fileName = name.data();
       ItemFromRow(row, &item);
-      if (FAILED(store.AddItem(&item, -1))) return fail("an entry cannot be added to the playlist");
+      if (const HRESULT result = store.AddItem(&item, -1); FAILED(result)) {
+        return fail(StoreFailureReason(result, "an entry cannot be added to the playlist"));
+      }
       ++added;
       ++lineNumber;
       continue;
@@ -126,12 +129,15 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
 
   WideString destinationPath;
   platform::ForgetLastReplaceFailure();
-  if (!platform::AnsiToWide(destination, &destinationPath) ||
-      FAILED(store->Save(destinationPath.c_str(), 0))) {
+  const HRESULT saved = platform::AnsiToWide(destination, &destinationPath)
+                            ? store->Save(destinationPath.c_str(), 0)
+                            : E_FAIL;
+  if (FAILED(saved)) {
     // Our store says why through the replace protocol; another component
     // does not.
     const std::string& words = platform::LastReplaceFailure();
-    diagnostic->Report(destination, words.empty() ? "cannot be saved" : words);
+    diagnostic->Report(destination,
+                       words.empty() ? StoreFailureReason(saved, "cannot be saved") : words);
     return false;
   }
   // The warning of an early stop, only once the entries before it are saved:

@@ -55,6 +55,7 @@ class FaultStore final : public IPlaylistStore {
     return g_faults.getCurrentItem ? E_FAIL : inner_->GetCurrentItem(item);
   }
   HRESULT STDMETHODCALLTYPE Load(const WideChar* path) override {
+    if (g_faults.loadOutOfMemory) return E_OUTOFMEMORY;
     return g_faults.load ? STG_E_FILENOTFOUND : inner_->Load(path);
   }
   HRESULT STDMETHODCALLTYPE Save(const WideChar* path, std::int32_t flags) override {

@@ -12,11 +12,12 @@ namespace trelmox::testing {
 struct StoreFaults {
   bool create = false;
   bool load = false;
+  bool loadOutOfMemory = false;  // Load reports E_OUTOFMEMORY
   bool getCount = false;
   bool getCurrentItem = false;
   bool moveNext = false;
   bool save = false;
-  int addItemAt = -1;  // the 0-based AddItem call that fails; -1: none
+  int addItemAt = -1;  // the 0-based AddItem call that fails (E_OUTOFMEMORY); -1: none
   // GetCurrentItem runs out of memory (throws std::bad_alloc) on this
   // 0-based call; -1: never.
   int outOfMemoryAt = -1;
