@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/wide_char.h"
 
@@ -147,5 +148,28 @@ void UnregisterCleanup(int slot);
 // process, and an interrupt, termination, hang-up or quit removes the
 // registered temporary files and then ends the process by the same signal.
 void InstallSignalHandling();
+
+// The same on every system: only closing the folder differs, and CloseHandle
+// does that.
+inline Place::Place(Place&& other) noexcept
+    : folder(std::exchange(other.folder, kNoHandle)),
+      folderPath(std::move(other.folderPath)),
+      name(std::move(other.name)) {}
+
+inline Place& Place::operator=(Place&& other) noexcept {
+  if (this != &other) {
+    Failure ignored;
+    if (folder != kNoHandle) CloseHandle(folder, &ignored);
+    folder = std::exchange(other.folder, kNoHandle);
+    folderPath = std::move(other.folderPath);
+    name = std::move(other.name);
+  }
+  return *this;
+}
+
+inline Place::~Place() {
+  Failure ignored;
+  if (folder != kNoHandle) CloseHandle(folder, &ignored);
+}
 
 }  // namespace trelmox::platform::os

@@ -262,25 +262,6 @@ bool NativeFromWide(const WideString& path, NativeName* native) {
   return WideToAnsi(path, native);
 }
 
-Place::Place(Place&& other) noexcept
-    : folder(std::exchange(other.folder, kNoHandle)),
-      folderPath(std::move(other.folderPath)),
-      name(std::move(other.name)) {}
-
-Place& Place::operator=(Place&& other) noexcept {
-  if (this != &other) {
-    if (folder != kNoHandle) CurrentPosixCalls().close(static_cast<int>(folder));
-    folder = std::exchange(other.folder, kNoHandle);
-    folderPath = std::move(other.folderPath);
-    name = std::move(other.name);
-  }
-  return *this;
-}
-
-Place::~Place() {
-  if (folder != kNoHandle) CurrentPosixCalls().close(static_cast<int>(folder));
-}
-
 bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   *place = Place();
   if (path.empty()) {

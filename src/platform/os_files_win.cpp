@@ -337,25 +337,6 @@ bool NativeFromWide(const WideString& path, NativeName* native) {
   return FullName(path, native);
 }
 
-Place::Place(Place&& other) noexcept
-    : folder(std::exchange(other.folder, kNoHandle)),
-      folderPath(std::move(other.folderPath)),
-      name(std::move(other.name)) {}
-
-Place& Place::operator=(Place&& other) noexcept {
-  if (this != &other) {
-    if (folder != kNoHandle) ::CloseHandle(AsHandle(folder));
-    folder = std::exchange(other.folder, kNoHandle);
-    folderPath = std::move(other.folderPath);
-    name = std::move(other.name);
-  }
-  return *this;
-}
-
-Place::~Place() {
-  if (folder != kNoHandle) ::CloseHandle(AsHandle(folder));
-}
-
 bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   *place = Place();
   // An existing file is named by the path the system reaches through every
