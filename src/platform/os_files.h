@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/failure.h"
 #include "platform/wide_char.h"
 
 namespace trelmox::platform::os {
@@ -26,16 +27,8 @@ using NativeName = std::string;
 using Handle = std::intptr_t;
 constexpr Handle kNoHandle = -1;
 
-// Why a primitive failed: the system's error number (errno, or GetLastError
-// on Windows), or, for a refusal of the tool's own, its words.
-struct Failure {
-  long code = 0;
-  const char* words = nullptr;
-};
-
-// The failure in words: the tool's own when it has them, the system's
-// otherwise.
-std::string Describe(const Failure& failure);
+using platform::Failure;
+using platform::Describe;
 
 // What makes a file itself, whatever its names: device and inode on POSIX,
 // volume serial number and file index on Windows.

@@ -248,11 +248,6 @@ void RemoveTemporaryFilesAndDie(int signal) {
 
 }  // namespace
 
-std::string Describe(const Failure& failure) {
-  if (failure.words != nullptr) return failure.words;
-  return std::strerror(static_cast<int>(failure.code));
-}
-
 bool NativeFromAnsi(const std::string& path, NativeName* native) {
   *native = path;
   return true;
@@ -576,4 +571,13 @@ void InstallSignalHandling() {
 }
 
 }  // namespace os
+}  // namespace trelmox::platform
+
+namespace trelmox::platform {
+
+std::string Describe(const Failure& failure) {
+  if (failure.words != nullptr) return failure.words;
+  return std::strerror(static_cast<int>(failure.code));
+}
+
 }  // namespace trelmox::platform

@@ -307,26 +307,6 @@ BOOL WINAPI RemoveTemporaryFiles(DWORD) {
 
 }  // namespace
 
-std::string Describe(const Failure& failure) {
-  if (failure.words != nullptr) return failure.words;
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(failure.code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  WideString words = length > 0 ? WideString(text, length) : WideString();
-  if (text != nullptr) LocalFree(text);
-  // The system ends its words with a full stop and a line end.
-  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
-                            words.back() == L'.' || words.back() == L' ')) {
-    words.pop_back();
-  }
-  std::string narrow;
-  if (words.empty() || !WideToAnsi(words, &narrow)) {
-    return "system error " + std::to_string(failure.code);
-  }
-  return narrow;
-}
-
 bool NativeFromAnsi(const std::string& path, NativeName* native) {
   WideString wide;
   return AnsiToWide(path, &wide) && NativeFromWide(wide, native);
@@ -602,3 +582,27 @@ bool HeldForReplacing(std::intptr_t file) {
 }
 
 }  // namespace trelmox::platform::os
+
+namespace trelmox::platform {
+
+std::string Describe(const Failure& failure) {
+  if (failure.words != nullptr) return failure.words;
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(failure.code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  WideString words = length > 0 ? WideString(text, length) : WideString();
+  if (text != nullptr) LocalFree(text);
+  // The system ends its words with a full stop and a line end.
+  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
+                            words.back() == L'.' || words.back() == L' ')) {
+    words.pop_back();
+  }
+  std::string narrow;
+  if (words.empty() || !WideToAnsi(words, &narrow)) {
+    return "system error " + std::to_string(failure.code);
+  }
+  return narrow;
+}
+
+}  // namespace trelmox::platform

@@ -1,0 +1,22 @@
+#pragma once
+// Why an operation of the system failed, carried as a value from where it
+// happens to the one line the user reads.
+
+#include <string>
+
+namespace trelmox::platform {
+
+// The system's error number (errno on POSIX, GetLastError on Windows), or,
+// for a refusal of the tool's own, its words (static text; `code` is then
+// the system's nearest number, or 0).
+struct Failure {
+  long code = 0;
+  const char* words = nullptr;
+};
+
+// The failure in words: the tool's own when it has them, the system's
+// otherwise (strerror on POSIX, FormatMessage on Windows, without its final
+// full stop).
+std::string Describe(const Failure& failure);
+
+}  // namespace trelmox::platform
