@@ -1,41 +1,41 @@
-// Arbitrary bytes as a text playlist, read row by row until the reader stops,
-// then what the import does at a stop: the reason in words and the look at the
-// rest of the input.
+// Arbitrary bytes as a text playlist, read as the import reads them: the rows
+// it takes, and what it says where the reading stops early.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "fuzz_rows.h"
-#include "platform/memory_stream.h"
-#include "text/csv_reader.h"
+#include "text/csv_rows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  trelmox::fuzzing::ForEachRow(data, size, [](const trelmox::CsvRow& row) {
-    // Every accepted row has a name, and no name longer than a line.
-    if (row.fileName.empty() || row.fileName.size() > 999) std::abort();
-  });
-
-  // Each line parsed with its reason: a rejected line always says why.
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  auto in = trelmox::platform::ReadFromMemory(bytes);
-  trelmox::LineBuffer buffer;
-  for (int lines = 0; lines < 64; ++lines) {
-    const trelmox::LineRead line = trelmox::ReadLineFrom(*in, buffer);
-    if (line.kind == trelmox::LineKind::kEnd) break;
-    if (line.raw.size() > 999) std::abort();
-    if (line.kind != trelmox::LineKind::kText) {
-      // As the import decides whether the input ends in blank lines only;
-      // an empty line is always blank.
-      if (line.raw.empty() && !line.IsBlank()) std::abort();
-      trelmox::RestIsBlank(*in);
-      break;
+  std::size_t rows = 0;
+  std::size_t lastLine = 0;
+  const trelmox::RowsRead read = trelmox::fuzzing::ReadRows(
+      data, size, [&](const trelmox::CsvRow& row, const trelmox::RowOrigin& origin) {
+        // Every accepted row has a name, and no name longer than a line;
+        // rows come from lines further down, each counted once.
+        if (row.fileName.empty() || row.fileName.size() > 999) std::abort();
+        if (origin.line <= lastLine) std::abort();
+        lastLine = origin.line;
+        ++rows;
+        return true;
+      });
+  if (read.rows != rows || read.end == trelmox::RowsEnd::kRefused ||
+      read.end == trelmox::RowsEnd::kReadError) {
+    std::abort();
+  }
+  // An early stop always says where and why, on one short line, whatever
+  // the input holds.
+  if (read.end == trelmox::RowsEnd::kStopped) {
+    const std::string& stop = read.stop;
+    if (!stop.starts_with("line ") || stop.size() > 300 || stop.find(": ") == std::string::npos ||
+        stop.find('\n') != std::string::npos || stop.find('\0') != std::string::npos) {
+      std::abort();
     }
-    trelmox::CsvRow row;
-    std::string why;
-    if (!trelmox::ParseCsvRow(line.text, &row, &why) && why.empty()) std::abort();
+  } else if (!read.stop.empty()) {
+    std::abort();
   }
   return 0;
 }

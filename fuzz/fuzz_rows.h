@@ -1,26 +1,25 @@
 #pragma once
-// Reads a fuzzer's input as the import reads a text playlist, in memory: the
-// first line skipped, then row after row until the first line that is not
-// one.
+// Reads a fuzzer's input as the import reads a text playlist, in memory,
+// through the import's own row loop.
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/memory_stream.h"
-#include "text/csv_reader.h"
+#include "text/csv_rows.h"
 
 namespace trelmox::fuzzing {
 
+// Hands every row to `visit` (which returns whether it takes it) and returns
+// how the reading ended.
 template <typename Visit>
-void ForEachRow(const std::uint8_t* data, std::size_t size, Visit visit) {
+RowsRead ReadRows(const std::uint8_t* data, std::size_t size, Visit visit) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   auto in = platform::ReadFromMemory(bytes);
-  std::string header;
-  ReadLine(*in, &header);
-  CsvRow row;
-  while (ReadCsvRow(*in, &row)) visit(row);
+  RowsRead read;
+  ReadCsvRows(*in, visit, &read);
+  return read;
 }
 
 }  // namespace trelmox::fuzzing

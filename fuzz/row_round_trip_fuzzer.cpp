@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/item_size.h"
+#include "convert/row_mapping.h"
 #include "platform/memory_stream.h"
-#include "text/csv_reader.h"
+#include "fuzz_rows.h"
 #include "text/csv_writer.h"
 #include "text/speed_text.h"
 
@@ -122,28 +122,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The import's reading: the header, then every written entry, then the
   // end of the input and nothing else.
-  auto in = trelmox::platform::ReadFromMemory(text);
-  std::string header;
-  if (!trelmox::ReadLine(*in, &header)) std::abort();
-  trelmox::LineBuffer buffer;
-  for (const Entry* e : written) {
-    const trelmox::LineRead line = trelmox::ReadLineFrom(*in, buffer);
-    CsvRow row;
-    if (line.kind != trelmox::LineKind::kText || !trelmox::ParseCsvRow(line.text, &row)) {
-      std::abort();
-    }
-    PlaylistItem back;
-    std::memset(&back, 0, sizeof back);
-    trelmox::ItemFromRow(row, &back);
-    const std::int32_t sizeWritten = trelmox::SizeOfItem(e->item);
-    if (row.fileName != e->name || back.loops != trelmox::ClampLoops(e->item.loops) ||
-        trelmox::SizeOfItem(back) != (sizeWritten == -1 ? 0 : sizeWritten) || back.volume != e->item.volume ||
-        back.bounce != (e->item.bounce != 0 ? 1 : 0) ||
-        back.monitorStyle != (e->item.monitorStyle != 0 ? 1 : 0) ||
-        Bits(back.speed) != Bits(WrittenSpeed(e->item.speed))) {
-      std::abort();
-    }
-  }
-  if (trelmox::ReadLineFrom(*in, buffer).kind != trelmox::LineKind::kEnd) std::abort();
+  std::size_t next = 0;
+  const trelmox::RowsRead read = trelmox::fuzzing::ReadRows(
+      reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+      [&](const CsvRow& row, const trelmox::RowOrigin&) {
+        if (next == written.size()) std::abort();
+        const Entry* e = written[next++];
+        PlaylistItem back;
+        std::memset(&back, 0, sizeof back);
+        trelmox::ItemFromRow(row, &back);
+        const trelmox::RowSize sizeWritten = trelmox::SizeOfItem(e->item);
+        const trelmox::RowSize sizeRead =
+            sizeWritten == trelmox::RowSize::Unknown ? trelmox::RowSize::Maximized : sizeWritten;
+        if (row.fileName != e->name || back.loops != trelmox::ClampLoops(e->item.loops) ||
+            trelmox::SizeOfItem(back) != sizeRead || back.volume != e->item.volume ||
+            back.bounce != (e->item.bounce != 0 ? 1 : 0) ||
+            back.monitorStyle != (e->item.monitorStyle != 0 ? 1 : 0) ||
+            Bits(back.speed) != Bits(WrittenSpeed(e->item.speed))) {
+          std::abort();
+        }
+        return true;
+      });
+  if (next != written.size() || read.end != trelmox::RowsEnd::kEndOfInput || read.utf8) std::abort();
   return 0;
 }

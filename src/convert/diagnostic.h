@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/shown_text.h"
+
 namespace trelmox {
 
 class Diagnostic {
@@ -27,9 +29,12 @@ class Diagnostic {
   const std::string& Reason() const { return reason_; }
 
   // "trelmox: <path>: <reason>\n", or nothing when nothing was reported.
+  // The path is shown as every input is (cut short, control characters
+  // escaped), so the message stays one short line whatever it is; the reason
+  // quotes input only in that form already.
   std::string Line() const {
     if (!reported_) return {};
-    return "trelmox: " + path_ + ": " + reason_ + "\n";
+    return "trelmox: " + ShownText(path_, kShownPathLength) + ": " + reason_ + "\n";
   }
 
  private:

@@ -6,39 +6,17 @@
 #include <string_view>
 
 #include "convert/com_scope.h"
-#include "convert/item_size.h"
+#include "convert/row_mapping.h"
 #include "convert/store_failure.h"
 #include "platform/codepage.h"
 #include "platform/destination.h"
 #include "platform/text_file.h"
 #include "text/csv_writer.h"
+#include "text/shown_text.h"
 
 namespace trelmox {
 
 namespace {
-
-// A name as the user can read it on one line: control characters escaped.
-std::string ShownName(std::string_view name) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 15];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
 
 // Opens the text destination as its kind asks: standard output's own file
 // through standard output, a device or pipe in place, a regular file (or a
@@ -128,8 +106,8 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
       if (refusal.empty()) return writeFailed();
       // An entry the text cannot hold fails the export: a text that silently
       // loses it, or everything after it on reading, would be worse.
-      diagnostic->Report(destination, "entry " + std::to_string(i + 1) + " \"" +
-                                          ShownName(row.fileName) + "\": " + refusal);
+      diagnostic->Report(destination, "entry " + std::to_string(i + 1) + " " +
+                                          QuotedText(row.fileName, kShownNameLength) + ": " + refusal);
       return false;
     }
     if (FAILED(store->MoveNext())) return fail(source, "an entry cannot be read");

@@ -19,6 +19,12 @@ namespace trelmox::platform {
 // system cannot convert (never on POSIX).
 bool AnsiToWide(std::string_view narrow, WideString* wide);
 
+// UTF-8 to UTF-16, replacing `*wide`, whatever the ANSI code page: for text
+// that says it is UTF-8 (a byte-order mark). On POSIX it is AnsiToWide, bytes
+// that are not UTF-8 escaped as there. On Windows bytes that are not UTF-8
+// fail the conversion rather than becoming U+FFFD.
+bool Utf8ToWide(std::string_view utf8, WideString* wide);
+
 // UTF-16 to narrow (ANSI code page), replacing `*narrow`. A character with no
 // narrow form becomes the code page's default character; on POSIX an unpaired
 // surrogate that did not come from AnsiToWide's escapes becomes U+FFFD.

@@ -222,6 +222,9 @@ bool AnsiToWide(std::string_view narrow, WideString* wide) {
   return true;
 }
 
+// The ANSI code page is UTF-8 here.
+bool Utf8ToWide(std::string_view utf8, WideString* wide) { return AnsiToWide(utf8, wide); }
+
 bool WideToAnsi(WideStringView wide, std::string* narrow) {
   // A unit becomes at most three bytes (a surrogate pair, two units, four),
   // so the output is written straight into a buffer of that size.

@@ -30,6 +30,25 @@ bool AnsiToWide(std::string_view narrow, WideString* wide) {
   return true;
 }
 
+// Bytes that form no UTF-8 character fail the conversion: the system would
+// otherwise make each one U+FFFD, losing it without a word.
+bool Utf8ToWide(std::string_view utf8, WideString* wide) {
+  wide->clear();
+  if (utf8.empty()) return true;
+  if (utf8.size() > static_cast<std::size_t>(INT_MAX)) return false;
+  const int length = static_cast<int>(utf8.size());
+  const int needed =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+  if (needed <= 0) return false;
+  wide->resize(static_cast<std::size_t>(needed));
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide->data(),
+                          needed) != needed) {
+    wide->clear();
+    return false;
+  }
+  return true;
+}
+
 bool WideToAnsi(WideStringView wide, std::string* narrow) {
   narrow->clear();
   if (wide.empty()) return true;

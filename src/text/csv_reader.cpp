@@ -13,6 +13,7 @@
 
 #include "platform/strings.h"
 #include "text/number_text.h"
+#include "text/shown_text.h"
 #include "text/speed_text.h"
 
 namespace trelmox {
@@ -79,6 +80,18 @@ const char* FindComma(const char* next, const char* end) {
   return comma != nullptr ? static_cast<const char*>(comma) : end;
 }
 
+// "<Column> "<value>"": a column and its value as found, cut short.
+std::string ColumnValue(Column column, std::string_view value) {
+  return std::string(ColumnName(column)) + " " + QuotedText(value, kShownValueLength);
+}
+
+// True when a number's text stops at a comma that digits follow, as in
+// "1,25" written where "." is not the decimal point.
+bool HasDecimalComma(std::string_view value, const char* stop) {
+  const char* const end = value.data() + value.size();
+  return stop != nullptr && stop + 1 < end && *stop == ',' && IsDigit(stop[1]);
+}
+
 // Walks an entry line field by field. Each step returns false, with the
 // reason in `*why` when one is wanted, where the line does not continue as an
 // entry line must.
@@ -87,14 +100,17 @@ class RowScanner {
   RowScanner(std::string_view line, std::string* why)
       : next_(line.data()), end_(line.data() + line.size()), why_(why) {}
 
-  // "the <column> field <what>".
+  // "the <column> field <what>", for a field with nothing to show.
   bool Fail(Column column, std::string_view what) {
-    if (why_ != nullptr) {
-      why_->assign("the ");
-      why_->append(ColumnName(column));
-      why_->append(" field ");
-      why_->append(what);
-    }
+    if (why_ != nullptr) *why_ = "the " + std::string(ColumnName(column)) + " field " + std::string(what);
+    return false;
+  }
+
+  // "<column> "<value>" <what>"; "the <column> field <what>" when there is
+  // no value to show.
+  bool Fail(Column column, std::string_view value, std::string_view what) {
+    if (value.empty()) return Fail(column, what);
+    if (why_ != nullptr) *why_ = ColumnValue(column, value) + " " + std::string(what);
     return false;
   }
 
@@ -113,10 +129,13 @@ class RowScanner {
       *content = std::string_view(start, static_cast<std::size_t>(next_ - start));
     }
     if (next_ == end_) {
-      if (why_ != nullptr) *why_ = "the line ends after the " + std::string(ColumnName(column)) + " field";
+      if (why_ != nullptr) {
+        *why_ = "the line ends after the " + std::string(ColumnName(column)) + " field";
+        if (!content->empty()) *why_ += " " + QuotedText(*content, kShownValueLength);
+      }
       return false;
     }
-    if (*next_ != ',') return Fail(column, "goes on after its closing double quote");
+    if (*next_ != ',') return Fail(column, *content, "goes on after its closing double quote");
     ++next_;
     return true;
   }
@@ -126,18 +145,22 @@ class RowScanner {
   // whatever follows it on the line is ignored.
   bool Speed(float* value) {
     const char* stop = nullptr;
+    std::string scratch;
+    std::string_view content;
     if (next_ != end_ && *next_ == '"') {
-      std::string scratch;
-      std::string_view content;
       if (!Quoted(Column::kSpeed, scratch, &content)) return false;
       const char* end = content.data() + content.size();
-      if (!ParseSpeed(content.data(), end, value, &stop) || stop != end) {
-        return Fail(Column::kSpeed, "is not a number");
-      }
-      return true;
+      if (ParseSpeed(content.data(), end, value, &stop) && stop == end) return true;
+    } else {
+      if (ParseSpeed(next_, end_, value, &stop)) return true;
+      content = std::string_view(next_, static_cast<std::size_t>(FindComma(next_, end_) - next_));
+      stop = nullptr;
     }
-    if (!ParseSpeed(next_, end_, value, &stop)) return Fail(Column::kSpeed, "is not a number");
-    return true;
+    if (content.empty()) return Fail(Column::kSpeed, "is empty");
+    return Fail(Column::kSpeed, content,
+                HasDecimalComma(content, stop)
+                    ? "is not a number (numbers take \".\" as the decimal point)"
+                    : "is not a number");
   }
 
  private:
@@ -146,7 +169,10 @@ class RowScanner {
     bool copied = false;
     for (;;) {
       const void* found = std::memchr(next_, '"', static_cast<std::size_t>(end_ - next_));
-      if (found == nullptr) return Fail(column, "has no closing double quote");
+      if (found == nullptr) {
+        const std::string_view rest(start, static_cast<std::size_t>(end_ - start));
+        return Fail(column, rest, "has no closing double quote");
+      }
       const char* quote = static_cast<const char*>(found);
       if (quote + 1 != end_ && quote[1] == '"') {
         // A pair stands for one double quote: keep the first of the two.
@@ -180,20 +206,20 @@ bool Is(std::string_view word, std::string_view expected) {
 // costs less than comparing without letter case; any other spelling goes
 // through that comparison. No two words of a column are equal without regard
 // to case, so either way finds the same word.
-SizeMode SizeOfWord(std::string_view word) {
-  constexpr auto kLast = static_cast<std::int32_t>(SizeMode::DoubleOriginal);
-  for (std::int32_t size = 0; size <= kLast; ++size) {
-    if (word == SizeWord(static_cast<SizeMode>(size))) return static_cast<SizeMode>(size);
+RowSize SizeOfWord(std::string_view word) {
+  constexpr auto kWords = static_cast<std::int32_t>(RowSize::Unknown);
+  for (std::int32_t size = 0; size < kWords; ++size) {
+    if (word == SizeWord(static_cast<RowSize>(size))) return static_cast<RowSize>(size);
   }
-  for (std::int32_t size = 0; size <= kLast; ++size) {
-    if (Is(word, SizeWord(static_cast<SizeMode>(size)))) return static_cast<SizeMode>(size);
+  for (std::int32_t size = 0; size < kWords; ++size) {
+    if (Is(word, SizeWord(static_cast<RowSize>(size)))) return static_cast<RowSize>(size);
   }
-  return SizeMode::Maximized;
+  return RowSize::Maximized;
 }
 
-ScreenStyle StyleOfWord(std::string_view word) {
-  if (word == "Monitor") return ScreenStyle::Monitor;
-  return word == "Desktop" || Is(word, "Desktop") ? ScreenStyle::Desktop : ScreenStyle::Monitor;
+RowStyle StyleOfWord(std::string_view word) {
+  if (word == "Monitor") return RowStyle::Monitor;
+  return word == "Desktop" || Is(word, "Desktop") ? RowStyle::Desktop : RowStyle::Monitor;
 }
 
 bool BounceOfWord(std::string_view word) {
@@ -240,27 +266,56 @@ bool LineRead::IsBlank() const {
          (overflow == -1 || IsBlankCharacter(overflow));
 }
 
-LineRead ReadLineFrom(platform::TextReader& in, LineBuffer& buffer) {
-  // Most lines lie whole in the stream's buffer, line feed (or CR LF)
-  // included, with nothing else to translate: they are taken where they are.
+LineRead ReadLineFrom(platform::TextReader& in, LineBuffer& buffer, LineEnds* ends,
+                      std::size_t carried) {
+  // Where a CR meets a byte other than a line feed, the first time decides
+  // that a lone CR ends lines from then on; after a line feed it never does.
+  const auto loneCrEnds = [ends] {
+    if (*ends == LineEnds::kUndecided) *ends = LineEnds::kLoneCrToo;
+    return *ends == LineEnds::kLoneCrToo;
+  };
+  const auto lineFeedEnds = [ends] {
+    if (*ends == LineEnds::kUndecided) *ends = LineEnds::kLineFeed;
+  };
+
+  // Most lines lie whole in the stream's buffer, line end included, with
+  // nothing else to translate: they are taken where they are.
   const std::string_view whole = in.Buffered();
   const std::size_t wholeRoom = std::min(whole.size(), kMaxLine);
-  const std::size_t wholeLength = PlainBytes(whole.data(), wholeRoom);
+  const std::size_t wholeLength = carried > 0 ? 0 : PlainBytes(whole.data(), wholeRoom);
   std::size_t lineEnd = 0;
-  if (wholeLength < wholeRoom && whole[wholeLength] == '\n') {
-    lineEnd = 1;
-  } else if (wholeLength < wholeRoom && whole[wholeLength] == '\r' &&
-             wholeLength + 1 < whole.size() && whole[wholeLength + 1] == '\n') {
-    lineEnd = 2;
+  if (wholeLength > 0 && wholeLength < wholeRoom && whole[0] != '\0') {
+    if (whole[wholeLength] == '\n') {
+      lineEnd = 1;
+    } else if (whole[wholeLength] == '\r' && wholeLength + 1 < whole.size()) {
+      const bool crLf = whole[wholeLength + 1] == '\n';
+      if (crLf) lineEnd = 2;
+      // A CR that a 0x1A follows is left to the slow path, which ends the
+      // input there.
+      if (!crLf && whole[wholeLength + 1] != '\x1a' && *ends != LineEnds::kLineFeed) lineEnd = 1;
+    }
   }
-  if (wholeLength > 0 && lineEnd > 0 && whole[0] != '\0') {
+  if (lineEnd > 0) {
+    if (whole[wholeLength] == '\n' || lineEnd == 2) {
+      lineFeedEnds();
+    } else {
+      loneCrEnds();
+    }
     in.Skip(wholeLength + lineEnd);
     const std::string_view raw = whole.substr(0, wholeLength);
     return {LineKind::kText, UpToNul(raw), raw};
   }
 
-  std::size_t length = 0;
-  // A line feed that comes first stays unread.
+  // Whether the character the stream shows next ends the line.
+  const auto endsLine = [&](int c) {
+    if (c == '\n') {
+      lineFeedEnds();
+      return true;
+    }
+    return c == '\r' && loneCrEnds();
+  };
+  std::size_t length = carried;
+  // A line end that comes first stays unread.
   while (length < kMaxLine) {
     // Plain bytes are taken straight from the stream's buffer, up to the line
     // feed or a byte that needs the stream's translation.
@@ -270,39 +325,31 @@ LineRead ReadLineFrom(platform::TextReader& in, LineBuffer& buffer) {
     std::memcpy(buffer.data() + length, pending.data(), plain);
     in.Skip(plain);
     length += plain;
-    if (plain < room && pending[plain] == '\n') break;
     if (length == kMaxLine) break;
-    // A CR, a 0x1A byte or the end of the buffer: one character through the
-    // stream's translation.
+    // A line feed, a CR, a 0x1A byte or the end of the buffer: one character
+    // through the stream's translation.
     const int c = in.Peek();
-    if (c == platform::TextReader::kEnd || c == '\n') break;
+    if (c == platform::TextReader::kEnd || endsLine(c)) break;
     buffer[length++] = static_cast<char>(in.Get());
   }
   const std::string_view raw(buffer.data(), length);
   // A line cut short by a read error is no line either.
   if (in.Failed()) return {LineKind::kEnd, {}, raw};
   const int c = in.Peek();
-  if (length == kMaxLine && c != '\n' && c != platform::TextReader::kEnd) {
+  if (length == kMaxLine && c != platform::TextReader::kEnd && !endsLine(c)) {
     // The 1,000th character of an overlong line (whatever its first byte) is
     // consumed; the next read starts at the 1,001st.
     const int overflow = in.Get();
     if (in.Failed()) return {LineKind::kEnd, {}, raw};
     return {LineKind::kTooLong, {}, raw, overflow};
   }
-  if (length == 0) return {c == '\n' ? LineKind::kEmpty : LineKind::kEnd, {}, raw};
+  if (length == 0) return {c == platform::TextReader::kEnd ? LineKind::kEnd : LineKind::kEmpty, {}, raw};
   // A line that begins with a NUL byte counts as empty and, like an empty
-  // line, leaves its line feed unread.
+  // line, leaves its line end unread.
   if (buffer[0] == '\0') return {LineKind::kEmpty, {}, raw};
-  in.Get();  // the line feed, or nothing at the end of the input
+  in.Get();  // the line end, or nothing at the end of the input
   if (in.Failed()) return {LineKind::kEnd, {}, raw};
   return {LineKind::kText, UpToNul(raw), raw};
-}
-
-bool ReadLine(platform::TextReader& in, std::string* line) {
-  LineBuffer buffer;
-  const LineRead read = ReadLineFrom(in, buffer);
-  line->assign(read.kind == LineKind::kText ? read.text : std::string_view());
-  return !line->empty();
 }
 
 bool RestIsBlank(platform::TextReader& in) {
@@ -328,8 +375,13 @@ bool ParseCsvRow(std::string_view line, CsvRow* row, std::string* why) {
   std::string scratch;
   std::string_view text;
   std::int32_t loops = 0;
-  if (!scan.Field(Column::kLoops, scratch, &text)) return false;
-  if (!ReadInteger(text, &loops)) return scan.Fail(Column::kLoops, "is not a whole number");
+  // An integer fills its field; an empty field is said to be empty.
+  const auto integer = [&](Column column, std::int32_t* value) {
+    if (!scan.Field(column, scratch, &text)) return false;
+    if (text.empty()) return scan.Fail(column, "is empty");
+    return ReadInteger(text, value) || scan.Fail(column, text, "is not a whole number");
+  };
+  if (!integer(Column::kLoops, &loops)) return false;
 
   // A word is one to its limit's characters, compared without letter case.
   const auto word = [&](Column column, std::size_t maxLength, std::string& wordScratch,
@@ -337,7 +389,7 @@ bool ParseCsvRow(std::string_view line, CsvRow* row, std::string* why) {
     if (!scan.Field(column, wordScratch, wordText)) return false;
     if (wordText->empty()) return scan.Fail(column, "is empty");
     if (wordText->size() > maxLength) {
-      return scan.Fail(column, "is longer than " + std::to_string(maxLength) + " characters");
+      return scan.Fail(column, *wordText, "is longer than " + std::to_string(maxLength) + " characters");
     }
     return true;
   };
@@ -353,8 +405,7 @@ bool ParseCsvRow(std::string_view line, CsvRow* row, std::string* why) {
       !word(Column::kBounce, kMaxBounceWordLength, bounceScratch, &bounceWord)) {
     return false;
   }
-  if (!scan.Field(Column::kVolume, scratch, &text)) return false;
-  if (!ReadInteger(text, &volume)) return scan.Fail(Column::kVolume, "is not a whole number");
+  if (!integer(Column::kVolume, &volume)) return false;
   if (!word(Column::kStyle, kMaxStyleWordLength, styleScratch, &styleWord) ||
       !scan.Speed(&speed)) {
     return false;
@@ -368,12 +419,6 @@ bool ParseCsvRow(std::string_view line, CsvRow* row, std::string* why) {
   row->style = StyleOfWord(styleWord);
   row->speed = speed;
   return true;
-}
-
-bool ReadCsvRow(platform::TextReader& in, CsvRow* row) {
-  LineBuffer buffer;
-  const LineRead read = ReadLineFrom(in, buffer);
-  return read.kind == LineKind::kText && !read.text.empty() && ParseCsvRow(read.text, row);
 }
 
 }  // namespace trelmox

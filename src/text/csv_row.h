@@ -1,5 +1,7 @@
 #pragma once
 // One playlist entry in the form of a text row, and the words of its columns.
+// The row has types of its own: the text side knows its words, not how a
+// playlist stores what they mean.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,44 +9,54 @@
 #include <string>
 #include <string_view>
 
-#include "playlist/playlist_types.h"
-
 namespace trelmox {
 
-// A size the playlist holds but none of the seven words names: written
-// "unknown", which no reading gives back.
-inline constexpr SizeMode kUnknownSize = static_cast<SizeMode>(-1);
+// The sizes the Size column names, in the order of their words.
+enum class RowSize : std::int32_t {
+  Maximized,
+  FullScreen,
+  ThreeQuarterScreen,
+  HalfScreen,
+  QuarterScreen,
+  Original,
+  DoubleOriginal,
+  // A size the playlist holds but none of the words names: written
+  // "unknown", which no reading gives back.
+  Unknown,
+};
+
+enum class RowStyle : std::int32_t { Monitor, Desktop };
 
 struct CsvRow {
-  std::string fileName;  // narrow, in the ANSI code page
+  std::string fileName;  // narrow: the ANSI code page, or UTF-8 after a byte-order mark
   std::int32_t loops = 0;
-  SizeMode sizeMode = SizeMode::Maximized;  // or kUnknownSize, on writing only
+  RowSize sizeMode = RowSize::Maximized;  // never Unknown from a reading
   bool bounce = false;
   std::int32_t volume = 0;
-  ScreenStyle style = ScreenStyle::Monitor;
+  RowStyle style = RowStyle::Monitor;
   float speed = 0.0f;
 };
 
 // The longest word SizeWord and StyleWord give.
 inline constexpr std::size_t kLongestColumnWord = 15;
 
-// The words of the Size column, indexed by SizeMode value.
+// The words of the Size column, indexed by RowSize value.
 inline constexpr std::string_view kSizeWords[] = {
     "Maximized", "Full Screen", "3/4 Screen", "1/2 Screen",
     "1/4 Screen", "Original",   "Double Original",
 };
 
-// The word of the Size column; "unknown" for kUnknownSize and any other value
+// The word of the Size column; "unknown" for Unknown and any other value
 // outside the seven sizes.
-constexpr std::string_view SizeWord(SizeMode size) {
+constexpr std::string_view SizeWord(RowSize size) {
   const auto index = static_cast<std::int32_t>(size);
   if (index < 0 || index >= static_cast<std::int32_t>(std::size(kSizeWords))) return "unknown";
   return kSizeWords[index];
 }
 
 // The word of the Style column.
-constexpr std::string_view StyleWord(ScreenStyle style) {
-  return style == ScreenStyle::Desktop ? "Desktop" : "Monitor";
+constexpr std::string_view StyleWord(RowStyle style) {
+  return style == RowStyle::Desktop ? "Desktop" : "Monitor";
 }
 
 // The writer's line buffer counts on kLongestColumnWord.
@@ -52,10 +64,11 @@ constexpr bool ColumnWordsFit() {
   for (const std::string_view word : kSizeWords) {
     if (word.size() > kLongestColumnWord) return false;
   }
-  return SizeWord(kUnknownSize).size() <= kLongestColumnWord &&
-         StyleWord(ScreenStyle::Monitor).size() <= kLongestColumnWord &&
-         StyleWord(ScreenStyle::Desktop).size() <= kLongestColumnWord;
+  return SizeWord(RowSize::Unknown).size() <= kLongestColumnWord &&
+         StyleWord(RowStyle::Monitor).size() <= kLongestColumnWord &&
+         StyleWord(RowStyle::Desktop).size() <= kLongestColumnWord;
 }
 static_assert(ColumnWordsFit());
+static_assert(std::size(kSizeWords) == static_cast<std::size_t>(RowSize::Unknown));
 
 }  // namespace trelmox

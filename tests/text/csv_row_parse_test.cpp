@@ -44,8 +44,8 @@ void ExpectRejected(const std::vector<std::string>& lines) {
   }
 }
 
-using enum SizeMode;
-using enum ScreenStyle;
+using enum RowSize;
+using enum RowStyle;
 
 TEST(ParseCsvRow, BothShapes) {
   ExpectAccepted({
@@ -93,8 +93,8 @@ TEST(ParseCsvRow, FieldsEndAtTheirCommaWhateverTheirLength) {
 // Words spelt as the writer spells them are found byte for byte, others
 // without regard to case: every size word in three spellings gives its size.
 TEST(ParseCsvRow, EverySizeWordInEverySpelling) {
-  for (std::int32_t size = 0; size <= 6; ++size) {
-    const std::string word(SizeWord(static_cast<SizeMode>(size)));
+  for (std::int32_t size = 0; size < static_cast<std::int32_t>(Unknown); ++size) {
+    const std::string word(SizeWord(static_cast<RowSize>(size)));
     std::string lower = word;
     std::string upper = word;
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
@@ -103,7 +103,7 @@ TEST(ParseCsvRow, EverySizeWordInEverySpelling) {
       const std::string line = "f,1," + spelling + ",no,0,Monitor,1";
       CsvRow row;
       ASSERT_TRUE(ParseCsvRow(line, &row)) << line;
-      EXPECT_EQ(row.sizeMode, static_cast<SizeMode>(size)) << line;
+      EXPECT_EQ(row.sizeMode, static_cast<RowSize>(size)) << line;
     }
   }
 }
@@ -112,7 +112,7 @@ TEST(ParseCsvRow, WordsMapCaseInsensitivelyWithDefaults) {
   auto line = [](const std::string& size, const std::string& bounce, const std::string& style) {
     return "\"f\",1," + size + "," + bounce + ",0," + style + ",1";
   };
-  auto row = [](SizeMode size, bool bounce, ScreenStyle style) {
+  auto row = [](RowSize size, bool bounce, RowStyle style) {
     return CsvRow{"f", 1, size, bounce, 0, style, 1.0f};
   };
   ExpectAccepted({
@@ -254,24 +254,41 @@ TEST(ParseCsvRow, QuotedFields) {
   });
 }
 
+// A rejected line names the column and the value as found, cut short.
 TEST(ParseCsvRow, RejectedLinesSayWhy) {
   const struct {
     std::string line;
-    const char* why;
+    std::string why;
   } cases[] = {
       {"", "the line ends after the File field"},
+      {"notes: none", R"(the line ends after the File field "notes: none")"},
       {",1,Original,no,0,Monitor,1", "the File field is empty"},
-      {R"("a,1,Original,no,0,Monitor,1)", "the File field has no closing double quote"},
-      {R"("a" ,1,Original,no,0,Monitor,1)", "the File field goes on after its closing double quote"},
-      {"a,1", "the line ends after the Loops field"},
-      {"a,1 ,Original,no,0,Monitor,1", "the Loops field is not a whole number"},
+      {R"("a,1,Original,no,0,Monitor,1)", R"(File "a,1,Original,no,0,Monitor,1" has no closing double quote)"},
+      {R"(")", "the File field has no closing double quote"},
+      {R"("a" ,1,Original,no,0,Monitor,1)", R"(File "a" goes on after its closing double quote)"},
+      {R"(""x,1,Original,no,0,Monitor,1)", "the File field goes on after its closing double quote"},
+      {"a,1", R"(the line ends after the Loops field "1")"},
+      {"a,1 ,Original,no,0,Monitor,1", R"(Loops "1 " is not a whole number)"},
+      {"a,,Original,no,0,Monitor,1", "the Loops field is empty"},
+      {R"(a,"1,5",Original,no,0,Monitor,1)", R"(Loops "1,5" is not a whole number)"},
       {"a,1,,no,0,Monitor,1", "the Size field is empty"},
-      {"a,1,Original,maybe,0,Monitor,1", "the Bounce field is longer than 4 characters"},
-      {"a,1,Original,no,x,Monitor,1", "the Volume % field is not a whole number"},
-      {"a,1,Original,no,0," + std::string(20, 's') + ",1", "the Style field is longer than 19 characters"},
-      {"a,1,Original,no,0,Monitor", "the line ends after the Style field"},
-      {"a,1,Original,no,0,Monitor,fast", "the Speed field is not a number"},
-      {R"(a,1,Original,no,0,Monitor,"1)", "the Speed field has no closing double quote"},
+      {"a,1,Original,maybe,0,Monitor,1", R"(Bounce "maybe" is longer than 4 characters)"},
+      {"a,1,Original,no,x,Monitor,1", R"(Volume % "x" is not a whole number)"},
+      {"a,1,Original,no,0," + std::string(20, 's') + ",1",
+       R"(Style "ssssssssssssssssssss" is longer than 19 characters)"},
+      {"a,1,Original,no,0,Monitor", R"(the line ends after the Style field "Monitor")"},
+      {"a,1,Original,no,0,Monitor,fast,1", R"(Speed "fast" is not a number)"},
+      {"a,1,Original,no,0,Monitor,", "the Speed field is empty"},
+      {R"(a,1,Original,no,0,Monitor,"1)", R"(Speed "1" has no closing double quote)"},
+      // A decimal comma is named as the likely cause; other text is not.
+      {R"(a,1,Original,no,0,Monitor,"1,25")",
+       R"(Speed "1,25" is not a number (numbers take "." as the decimal point))"},
+      {R"(a,1,Original,no,0,Monitor,"1,x")", R"(Speed "1,x" is not a number)"},
+      // Values are cut to about 40 characters, with their length, and
+      // control characters escaped.
+      {"a," + std::string(100, '7') + "x,Original,no,0,Monitor,1",
+       "Loops \"" + std::string(24, '7') + "..." + std::string(12, '7') + "x\" (101 bytes) is not a whole number"},
+      {"a,1,Original,no,0,Monitor,\x01\t", R"(Speed "\x01\t" is not a number)"},
   };
   for (const auto& c : cases) {
     CsvRow row;

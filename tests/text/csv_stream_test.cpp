@@ -12,26 +12,37 @@
 
 #include "platform/memory_stream.h"
 #include "text/csv_reader.h"
+#include "text/csv_rows.h"
 #include "text/csv_writer.h"
 
 namespace trelmox {
 namespace {
 
-using enum SizeMode;
-using enum ScreenStyle;
+using enum RowSize;
+using enum RowStyle;
 using platform::TextReader;
 using platform::TextWriter;
 
 constexpr int kReadsPerFile = 4;
 
+// One line as the line reader gives it: true and `*line` set when the read
+// gave a line of at least one character before any NUL byte.
+bool ReadLine(TextReader& in, LineEnds* ends, std::string* line) {
+  LineBuffer buffer;
+  const LineRead read = ReadLineFrom(in, buffer, ends);
+  line->assign(read.kind == LineKind::kText ? read.text : std::string_view());
+  return !line->empty();
+}
+
 // Up to kReadsPerFile ReadLine results over a file of `bytes`, each the
 // line's text or "<false>".
 std::vector<std::string> ReadLines(const std::string& bytes) {
   std::unique_ptr<TextReader> in = platform::ReadFromMemory(bytes);
+  LineEnds ends = LineEnds::kUndecided;
   std::vector<std::string> results;
   for (int i = 0; i < kReadsPerFile; ++i) {
     std::string line = "stale";
-    const bool ok = ReadLine(*in, &line);
+    const bool ok = ReadLine(*in, &ends, &line);
     EXPECT_EQ(ok, !line.empty());
     results.push_back(ok ? line : "<false>");
   }
@@ -49,7 +60,15 @@ TEST(ReadLine, LinesAndWhereReadingStops) {
   } cases[] = {
       {"LF file", "a\nbc\n", {"a", "bc", f, f}},
       {"CR LF file", "a\r\nbc\r\n", {"a", "bc", f, f}},
-      {"lone CR stays", "a\rb\r\nc\r", {"a\rb", "c\r", f, f}},
+      // The first line end decides whether a lone CR ends lines.
+      {"lone CR stays after a LF", "a\nb\rc\r\nd\r", {"a", "b\rc", "d\r", f}},
+      {"lone CR stays after a CR LF", "a\r\nb\rc\n", {"a", "b\rc", f, f}},
+      {"lone CR ends lines when it comes first", "a\rb\r\nc\rd", {"a", "b", "c", "d"}},
+      {"CR-only file", "a\rbc\r", {"a", "bc", f, f}},
+      {"CR-only file, empty line", "a\r\rb\r", {"a", f, f, f}},
+      {"CR-only file, 0x1A", "a\r\x1a" "b\r", {"a", f, f, f}},
+      {"CR-only file, 999 characters", x999 + "\rb\r", {x999, "b", f, f}},
+      {"CR-only file, 1,200 characters", x1000 + "tail\rb\r", {f, "tail", "b", f}},
       {"last line without LF", "a\nlast", {"a", "last", f, f}},
       {"empty file", "", {f, f, f, f}},
       {"blank line ends input for good", "a\n\nb\n", {"a", f, f, f}},
@@ -81,17 +100,24 @@ TEST(ReadLine, LinesAndWhereReadingStops) {
 
 // ReadLine as the stream's one-character calls define it, to check the line
 // reader that takes plain bytes in bulk.
-bool ReadLineByCharacters(TextReader& in, std::string* line) {
+bool ReadLineByCharacters(TextReader& in, LineEnds* ends, std::string* line) {
+  // Peek gives '\r' only for a CR that no line feed follows.
+  const auto endsLine = [ends](int c) {
+    if (*ends == LineEnds::kUndecided && (c == '\n' || c == '\r')) {
+      *ends = c == '\n' ? LineEnds::kLineFeed : LineEnds::kLoneCrToo;
+    }
+    return c == '\n' || (c == '\r' && *ends == LineEnds::kLoneCrToo);
+  };
   std::string text;
   while (text.size() < static_cast<std::size_t>(kMaxLineLength)) {
     const int c = in.Peek();
-    if (c == TextReader::kEnd || c == '\n') break;
+    if (c == TextReader::kEnd || endsLine(c)) break;
     text += static_cast<char>(in.Get());
   }
   bool ok = false;
   const int next = in.Peek();
-  if (text.size() == static_cast<std::size_t>(kMaxLineLength) && next != '\n' &&
-      next != TextReader::kEnd) {
+  if (text.size() == static_cast<std::size_t>(kMaxLineLength) && next != TextReader::kEnd &&
+      !endsLine(next)) {
     in.Get();  // the 1,000th character of a long line, whatever its first byte
   } else if (!text.empty() && text[0] != '\0') {
     in.Get();
@@ -104,11 +130,14 @@ bool ReadLineByCharacters(TextReader& in, std::string* line) {
 
 // Files of several stream buffers with CRs, CR LF pairs, NULs and lines of
 // every length up to past the limit, some with a 0x1A somewhere, read line
-// by line both ways.
+// by line both ways; half of them begin with a line that a lone CR ends.
 TEST(ReadLine, MatchesTheCharacterByCharacterReader) {
   std::mt19937 random(7);
   for (int file = 0; file < 8; ++file) {
-    std::string bytes;
+    // In a file that a lone CR ends lines in, CRs are line ends only: two in
+    // a row would be an empty line, which ends the reading for good.
+    const bool loneCrEnds = file % 4 >= 2;
+    std::string bytes = loneCrEnds ? "h\r" : "h\n";
     while (bytes.size() < 200000) {
       // Short lines, lines up to the limit, and overlong ones whose rest
       // (from the 1,001st character) is read as a line of its own.
@@ -123,79 +152,58 @@ TEST(ReadLine, MatchesTheCharacterByCharacterReader) {
         const bool nulFirst = i == 0 && length > 1000 && pick < 30;
         bytes += nulFirst ? '\0'
                  : starts ? 'L'
-                 : pick < 4 ? '\r'
+                 : pick < 4 ? (loneCrEnds ? 'c' : '\r')
                  : pick < 6 ? '\0'
                             : static_cast<char>('a' + pick % 26);
       }
-      bytes += random() % 2 == 0 ? "\r\n" : "\n";
+      const char* const ends[] = {"\r\n", "\n", "\r"};
+      bytes += ends[random() % (loneCrEnds ? 3 : 2)];
     }
     if (file % 2 == 1) bytes[bytes.size() / 2 + random() % (bytes.size() / 2)] = '\x1a';
     // The bulk reader gets its bytes in odd-sized pieces, so that lines and
     // CR LF pairs straddle the stream's refills.
     TextReader bulk(std::make_unique<platform::MemorySource>(bytes, 4093 + 1000 * file));
     TextReader single(std::make_unique<platform::MemorySource>(bytes));
+    LineEnds bulkEnds = LineEnds::kUndecided;
+    LineEnds singleEnds = LineEnds::kUndecided;
     std::size_t lines = 0;
     for (int read = 0; read < 4000; ++read) {
       std::string expected;
       std::string line = "stale";
-      const bool expectedOk = ReadLineByCharacters(single, &expected);
-      ASSERT_EQ(ReadLine(bulk, &line), expectedOk) << "file " << file << ", read " << read;
+      const bool expectedOk = ReadLineByCharacters(single, &singleEnds, &expected);
+      ASSERT_EQ(ReadLine(bulk, &bulkEnds, &line), expectedOk) << "file " << file << ", read " << read;
       ASSERT_EQ(line, expected) << "file " << file << ", read " << read;
       lines += expectedOk ? 1 : 0;
     }
     EXPECT_GT(lines, 100u) << "file " << file;
+    EXPECT_EQ(bulkEnds, loneCrEnds ? LineEnds::kLoneCrToo : LineEnds::kLineFeed) << "file " << file;
   }
 }
 
 // Lines are searched for a line feed, CR or 0x1A sixteen bytes at a time:
 // each, at every place up to past two such steps, gives what the character
-// by character reader gives.
+// by character reader gives, in a file where a lone CR ends lines and in one
+// where it does not.
 TEST(ReadLine, StopBytesAreFoundAnywhereInTheLine) {
-  for (const char stop : {'\n', '\r', '\x1a'}) {
-    for (std::size_t at = 0; at <= 40; ++at) {
-      const std::string bytes =
-          std::string(at, 'a') + stop + std::string(40 - at, 'b') + "\r\nnext\n";
-      TextReader bulk(std::make_unique<platform::MemorySource>(bytes));
-      TextReader single(std::make_unique<platform::MemorySource>(bytes));
-      for (int read = 0; read < 4; ++read) {
-        std::string expected;
-        std::string line;
-        const bool expectedOk = ReadLineByCharacters(single, &expected);
-        ASSERT_EQ(ReadLine(bulk, &line), expectedOk) << int{stop} << " at " << at;
-        ASSERT_EQ(line, expected) << int{stop} << " at " << at << ", read " << read;
+  for (const char* first : {"", "h\n"}) {
+    for (const char stop : {'\n', '\r', '\x1a'}) {
+      for (std::size_t at = 0; at <= 40; ++at) {
+        const std::string bytes = first + std::string(at, 'a') + stop + std::string(40 - at, 'b') +
+                                  "\r\nnext\n";
+        TextReader bulk(std::make_unique<platform::MemorySource>(bytes));
+        TextReader single(std::make_unique<platform::MemorySource>(bytes));
+        LineEnds bulkEnds = LineEnds::kUndecided;
+        LineEnds singleEnds = LineEnds::kUndecided;
+        for (int read = 0; read < 5; ++read) {
+          std::string expected;
+          std::string line;
+          const bool expectedOk = ReadLineByCharacters(single, &singleEnds, &expected);
+          ASSERT_EQ(ReadLine(bulk, &bulkEnds, &line), expectedOk) << int{stop} << " at " << at;
+          ASSERT_EQ(line, expected) << int{stop} << " at " << at << ", read " << read;
+        }
       }
     }
   }
-}
-
-TEST(ReadCsvRow, ReadsRowsUntilTheFirstLineThatIsNotOne) {
-  // A first line of 1,200 characters whose tail is a row, then rows in both
-  // line-end styles, the last without its line end.
-  const std::string bytes = std::string(1000, 'h') + "\"t.avi\",2,Original,no,5,Monitor,1.5\n" +
-                            "\"a.avi\",3,1/2 Screen,yes,80,Desktop,1.00\r\n" +
-                            "b.avi,4,Maximized,no,7,Monitor,2\n"
-                            "not a row\n"
-                            "c.avi,4,Maximized,no,7,Monitor,2\n";
-  std::unique_ptr<TextReader> in = platform::ReadFromMemory(bytes);
-  std::string header;
-  EXPECT_FALSE(ReadLine(*in, &header));
-  CsvRow row;
-  ASSERT_TRUE(ReadCsvRow(*in, &row));
-  EXPECT_EQ(row.fileName, "t.avi");
-  EXPECT_EQ(row.loops, 2);
-  EXPECT_EQ(row.speed, 1.5f);
-  ASSERT_TRUE(ReadCsvRow(*in, &row));
-  EXPECT_EQ(row.fileName, "a.avi");
-  EXPECT_EQ(row.sizeMode, HalfScreen);
-  EXPECT_EQ(row.style, Desktop);
-  ASSERT_TRUE(ReadCsvRow(*in, &row));
-  EXPECT_EQ(row.fileName, "b.avi");
-  EXPECT_EQ(row.volume, 7);
-  EXPECT_FALSE(ReadCsvRow(*in, &row));  // "not a row"
-  EXPECT_EQ(row.fileName, "b.avi");     // a rejected line leaves the row as it was
-  ASSERT_TRUE(ReadCsvRow(*in, &row));   // the caller decides to stop; the reader moves on
-  EXPECT_EQ(row.fileName, "c.avi");
-  EXPECT_FALSE(ReadCsvRow(*in, &row));
 }
 
 // The bytes a writer leaves after `write` ran on it and it was closed.
@@ -246,8 +254,8 @@ TEST(WriteCsv, LoopsAreClamped) {
 
 TEST(WriteCsv, WordsAndUnclampedVolume) {
   const struct {
-    SizeMode size;
-    ScreenStyle style;
+    RowSize size;
+    RowStyle style;
     bool bounce;
     std::int32_t volume;
     const char* middle;  // between the loops and the speed
@@ -259,8 +267,8 @@ TEST(WriteCsv, WordsAndUnclampedVolume) {
       {QuarterScreen, Monitor, false, -2147483647 - 1, "1/4 Screen,no,-2147483648,Monitor"},
       {Original, Desktop, false, 80, "Original,no,80,Desktop"},
       {DoubleOriginal, Monitor, false, 80, "Double Original,no,80,Monitor"},
-      {kUnknownSize, Monitor, false, 80, "unknown,no,80,Monitor"},
-      {static_cast<SizeMode>(7), Monitor, false, 80, "unknown,no,80,Monitor"},
+      {Unknown, Monitor, false, 80, "unknown,no,80,Monitor"},
+      {static_cast<RowSize>(8), Monitor, false, 80, "unknown,no,80,Monitor"},
   };
   for (const auto& c : cases) {
     CsvRow row = Row();
@@ -401,7 +409,7 @@ TEST(WriteCsv, RowsReadBackAsWritten) {
        {R"(C:\v\a.avi)", 3, HalfScreen, true, 80, Desktop, 1.0f}},
       {{"a,b.avi", -1, DoubleOriginal, true, -3, Monitor, 0.125f},
        {"a,b.avi", 9999, DoubleOriginal, true, -3, Monitor, 0.13f}},
-      {{" lead", 0, kUnknownSize, false, 0, Monitor, -2.675f}, {" lead", 1, Maximized, false, 0, Monitor, -2.67f}},
+      {{" lead", 0, Unknown, false, 0, Monitor, -2.675f}, {" lead", 1, Maximized, false, 0, Monitor, -2.67f}},
       {{"x", 10000, Original, false, 100, Desktop, 123456.78f}, {"x", 9999, Original, false, 100, Desktop, 123456.78f}},
       {{"big", 1, FullScreen, false, 0, Monitor, 3.0e38f}, {"big", 1, FullScreen, false, 0, Monitor, 3.0e38f}},
       {{"inf", 1, ThreeQuarterScreen, false, 0, Desktop, kInfinity},
@@ -426,23 +434,30 @@ TEST(WriteCsv, RowsReadBackAsWritten) {
     for (const auto& c : cases) ASSERT_TRUE(WriteCsvRow(*out, c.written, &refusal)) << refusal;
     ASSERT_TRUE(out->Close());
   }
+  std::vector<CsvRow> rows;
   std::unique_ptr<TextReader> in = platform::ReadFromMemory(bytes);
-  std::string header;
-  ASSERT_TRUE(ReadLine(*in, &header));
-  for (const auto& c : cases) {
-    CsvRow row;
-    ASSERT_TRUE(ReadCsvRow(*in, &row)) << c.read.fileName;
-    EXPECT_EQ(row.fileName, c.read.fileName);
-    EXPECT_EQ(row.loops, c.read.loops) << c.read.fileName;
-    EXPECT_EQ(row.sizeMode, c.read.sizeMode) << c.read.fileName;
-    EXPECT_EQ(row.bounce, c.read.bounce) << c.read.fileName;
-    EXPECT_EQ(row.volume, c.read.volume) << c.read.fileName;
-    EXPECT_EQ(row.style, c.read.style) << c.read.fileName;
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(row.speed), std::bit_cast<std::uint32_t>(c.read.speed))
-        << c.read.fileName << " " << row.speed;
+  RowsRead read;
+  ASSERT_TRUE(ReadCsvRows(
+      *in,
+      [&](const CsvRow& row, const RowOrigin&) {
+        rows.push_back(row);
+        return true;
+      },
+      &read));
+  EXPECT_EQ(read.end, RowsEnd::kEndOfInput);
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const CsvRow& row = rows[i];
+    const CsvRow& expected = cases[i].read;
+    EXPECT_EQ(row.fileName, expected.fileName);
+    EXPECT_EQ(row.loops, expected.loops) << expected.fileName;
+    EXPECT_EQ(row.sizeMode, expected.sizeMode) << expected.fileName;
+    EXPECT_EQ(row.bounce, expected.bounce) << expected.fileName;
+    EXPECT_EQ(row.volume, expected.volume) << expected.fileName;
+    EXPECT_EQ(row.style, expected.style) << expected.fileName;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(row.speed), std::bit_cast<std::uint32_t>(expected.speed))
+        << expected.fileName << " " << row.speed;
   }
-  CsvRow row;
-  EXPECT_FALSE(ReadCsvRow(*in, &row));
 }
 
 }  // namespace
