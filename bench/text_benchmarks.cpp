@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/text_file.h"
-#include "text/csv_reader.h"
+#include "text/csv_rows.h"
 #include "text/csv_writer.h"
 #include "text/speed_text.h"
 
@@ -37,13 +37,13 @@ void BM_WriteCsvRow(benchmark::State& state) {
   for (auto _ : state) {
     auto out = trelmox::platform::TextWriter::Open("/dev/null");
     if (!out) state.SkipWithError("cannot open /dev/null");
-    trelmox::CsvRow row{name, 0, trelmox::SizeMode::Maximized, true, 80,
-                        trelmox::ScreenStyle::Monitor, 1.25f};
+    trelmox::CsvRow row{name, 0, trelmox::RowSize::Maximized, true, 80, trelmox::RowStyle::Monitor,
+                        1.25f};
     std::string refusal;
     for (int i = 0; i < kRows; ++i) {
       row.loops = i;
-      row.sizeMode = static_cast<trelmox::SizeMode>(i % 7);
-      row.style = static_cast<trelmox::ScreenStyle>(i & 1);
+      row.sizeMode = static_cast<trelmox::RowSize>(i % 7);
+      row.style = static_cast<trelmox::RowStyle>(i & 1);
       trelmox::WriteCsvRow(*out, row, &refusal);
     }
     benchmark::DoNotOptimize(out->Close());
@@ -54,7 +54,8 @@ void BM_WriteCsvRow(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteCsvRow)->Arg(20)->Arg(120);
 
-// Reads a file of kRows rows of the given shape and name length.
+// Reads a file of kRows rows of the given shape and name length, as the
+// import does (every line a row: the first is no header).
 void BM_ReadCsvRow(benchmark::State& state) {
   const bool quoted = state.range(0) != 0;
   const std::string name = Name(static_cast<std::size_t>(state.range(1)));
@@ -65,12 +66,17 @@ void BM_ReadCsvRow(benchmark::State& state) {
   for (int i = 0; i < kRows; ++i) std::fwrite(line.data(), 1, line.size(), file);
   std::fclose(file);
 
-  trelmox::CsvRow row;
   for (auto _ : state) {
     auto in = trelmox::platform::TextReader::Open(path);
-    int rows = 0;
-    while (trelmox::ReadCsvRow(*in, &row)) ++rows;
-    if (rows != kRows) state.SkipWithError("rows went missing");
+    trelmox::RowsRead read;
+    trelmox::ReadCsvRows(
+        *in,
+        [](const trelmox::CsvRow& row, const trelmox::RowOrigin&) {
+          benchmark::DoNotOptimize(row.speed);
+          return true;
+        },
+        &read);
+    if (read.rows != kRows) state.SkipWithError("rows went missing");
   }
   std::remove(path.c_str());
   state.SetItemsProcessed(state.iterations() * kRows);

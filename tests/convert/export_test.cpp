@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "convert/fault_store.h"
-#include "convert/item_size.h"
+#include "convert/row_mapping.h"
 #include "support/playlist_files.h"
 #include "playlist/vorn_store.h"
 #include "support/temp_dir.h"
@@ -46,7 +46,7 @@ class ExportTest : public ::testing::Test {
   Diagnostic diagnostic_;  // what the conversions report; the first report stands
 };
 
-TEST(ItemSizeTest, ItemFieldsMakeTheSize) {
+TEST(RowMappingTest, ItemFieldsMakeTheSize) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     std::uint8_t screenRelative, keepAspect;
@@ -64,18 +64,23 @@ TEST(ItemSizeTest, ItemFieldsMakeTheSize) {
     item.screenRelative = c.screenRelative;
     item.keepAspect = c.keepAspect;
     item.scale = c.scale;
-    EXPECT_EQ(SizeOfItem(item), c.size) << int(c.screenRelative) << " " << int(c.keepAspect)
+    const RowSize expected = c.size == -1 ? RowSize::Unknown : static_cast<RowSize>(c.size);
+    EXPECT_EQ(SizeOfItem(item), expected) << int(c.screenRelative) << " " << int(c.keepAspect)
                                         << " " << c.scale;
   }
 }
 
-TEST(ItemSizeTest, EverySizeMapsBackToItself) {
-  for (int size = 0; size <= 6; ++size) {
+TEST(RowMappingTest, EverySizeMapsBackToItself) {
+  for (int size = 0; size < static_cast<int>(RowSize::Unknown); ++size) {
     PlaylistItem item{};
-    SetItemSize(static_cast<SizeMode>(size), &item);
-    EXPECT_EQ(SizeOfItem(item), size);
+    SetItemSize(static_cast<RowSize>(size), &item);
+    EXPECT_EQ(SizeOfItem(item), static_cast<RowSize>(size));
     EXPECT_EQ(item.keepAspect, size == 1 ? 0 : 1);
   }
+  // A size no word names is set as the column's default.
+  PlaylistItem item{};
+  SetItemSize(RowSize::Unknown, &item);
+  EXPECT_EQ(SizeOfItem(item), RowSize::Maximized);
 }
 
 TEST_F(ExportTest, WritesHeaderAndOneRowPerEntryByteForByte) {
@@ -139,9 +144,11 @@ TEST_F(ExportTest, EntriesThatCannotReadBackFailTheExportAndAreNamed) {
       {"two\nlines.avi", R"("two\nlines.avi": the name holds a line feed)"},
       {"a\x1A\x01.avi",
        R"("a\x1A\x01.avi": the name holds the byte 0x1A, which ends the text on reading)"},
-      {std::string(3000, 'n'), "\"" + std::string(3000, 'n') +
-                                   "\": its line would be 3034 bytes long, and a line holds at most 999"},
-      {quotes, "\"" + quotes + "\": its line would be 1014 bytes long, and a line holds at most 999"},
+      // A long name is cut to about 60 characters, with its full length.
+      {std::string(3000, 'n'), "\"" + std::string(38, 'n') + "..." + std::string(19, 'n') +
+                                   "\" (3000 bytes): its line would be 3034 bytes long, and a line holds at most 999"},
+      {quotes, "\"" + std::string(38, '"') + "..." + std::string(19, '"') +
+                   "\" (490 bytes): its line would be 1014 bytes long, and a line holds at most 999"},
   };
   for (const auto& c : cases) {
     SavePlaylist(vorn, {{.name = "first.avi"}, {.name = c.name}, {.name = "third.avi"}});
@@ -149,6 +156,32 @@ TEST_F(ExportTest, EntriesThatCannotReadBackFailTheExportAndAreNamed) {
     EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic)) << c.message;
     EXPECT_EQ(diagnostic.Line(), "trelmox: " + csv + ": entry 2 " + c.message + "\n");
   }
+}
+
+// However long the name, the refusal is one short line that gives its
+// length.
+TEST_F(ExportTest, ARefusedHugeNameKeepsTheMessageShort) {
+  const std::string vorn = dir_.File("huge.vorn");
+  const std::string csv = dir_.File("huge.csv");
+  const std::string huge(std::size_t{32} << 20, 'a');
+  SavePlaylist(vorn, {{.name = huge}});
+  Diagnostic diagnostic;
+  EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic));
+  EXPECT_EQ(diagnostic.Line(), "trelmox: " + csv + ": entry 1 \"" + std::string(38, 'a') + "..." +
+                                   std::string(19, 'a') +
+                                   "\" (33554432 bytes): its line would be 33554466 bytes long, and a "
+                                   "line holds at most 999\n");
+}
+
+// The path is shown as input is: escaped, and cut around "..." when long.
+TEST(DiagnosticTest, TheLineStaysOneShortLineWhateverThePath) {
+  Diagnostic diagnostic;
+  diagnostic.Report("/a\n" + std::string(5000, 'd') + "/list.csv", "cannot be read");
+  diagnostic.Report("/later.csv", "what follows from the first");
+  const std::string line = diagnostic.Line();
+  EXPECT_EQ(line, "trelmox: /a\\n" + std::string(100, 'd') + "..." + std::string(44, 'd') +
+                      "/list.csv: cannot be read\n");
+  EXPECT_EQ(diagnostic.Path(), "/a\n" + std::string(5000, 'd') + "/list.csv") << "the path itself is kept whole";
 }
 
 TEST_F(ExportTest, FailuresBeforeOpeningLeaveTheDestinationUntouched) {

@@ -8,7 +8,7 @@
 
 #include "convert/export.h"
 #include "convert/fault_store.h"
-#include "convert/item_size.h"
+#include "convert/row_mapping.h"
 #include "support/playlist_files.h"
 #include "playlist/vorn_store.h"
 #include "support/temp_dir.h"
@@ -123,27 +123,29 @@ TEST_F(ImportTest, ReadingStopsAtTheFirstLineThatIsNotARowAndSaysSo) {
       {"h\r\na,1,Original,no,1,Monitor,1\r\nb,1,Original,no,1,Monitor,1", {"a", "b"}, ""},
       {"h\na,1,Original,no,1,Monitor,1\n\x1A" "b,1,Original,no,1,Monitor,1\n", {"a"}, ""},
       {"h\na,1,Original,no,1,Monitor,1\n\n\x1A" "b,1,Original,no,1,Monitor,1\n", {"a"}, ""},
-      // The first line is discarded even when it is a row.
-      {"a,1,Original,no,1,Monitor,1\nb,1,Original,no,1,Monitor,1\n", {"b"}, ""},
+      // The first line is the first entry when it is a row.
+      {"a,1,Original,no,1,Monitor,1\nb,1,Original,no,1,Monitor,1\n", {"a", "b"}, ""},
+      {"a,1,Original,no,1,Monitor,1\n", {"a"}, ""},
       // A stop with more than blank lines after it is reported.
       {"h\na,1,Original,no,1,Monitor,1\n\nc,1,Original,no,1,Monitor,1\n", {"a"},
        "3: the line is empty; reading stopped there, 1 entry saved"},
       {"h\na,1,Original,no,1,Monitor,1\nb,1,Original,no,1,Monitor,1\nc,1 ,Original,no,1,Monitor,1\n" + row,
-       {"a", "b"}, "4: the Loops field is not a whole number; reading stopped there, 2 entries saved"},
+       {"a", "b"}, "4: Loops \"1 \" is not a whole number; reading stopped there, 2 entries saved"},
       {"h\na,1,Original,no,1,Monitor,1\nnotes: none\n", {"a"},
-       "3: the line ends after the File field; reading stopped there, 1 entry saved"},
+       "3: the line ends after the File field \"notes: none\"; reading stopped there, 1 entry saved"},
       {"h\na,1,Original,no,1,Monitor,1\n" + std::string(1000, 'z') + "\n", {"a"},
        "3: the line is longer than 999 characters; reading stopped there, 1 entry saved"},
       {"h\na,1,Original,no,1,Monitor,1\n" + std::string(1000, ' ') + "\n\n", {"a"}, ""},
       {"h\na,1,Original,no,1,Monitor,1\n" + std::string("\0x\n", 3), {"a"},
        "3: the line begins with a NUL byte; reading stopped there, 1 entry saved"},
       {"h\na,1,Original,no,1,Monitor,1\n   \n" + row, {"a"},
-       "3: the line ends after the File field; reading stopped there, 1 entry saved"},
+       "3: the line ends after the File field \"   \"; reading stopped there, 1 entry saved"},
       // Only the first 1,000 characters of a long first line are discarded;
       // its tail is still line 1.
       {std::string(1000, 'x') + std::string(172, 'y') + ",1,Original,no,1,Monitor,1\n" + row +
            "bad\n",
-       {std::string(172, 'y'), "x"}, "3: the line ends after the File field; reading stopped there, 2 entries saved"},
+       {std::string(172, 'y'), "x"},
+       "3: the line ends after the File field \"bad\"; reading stopped there, 2 entries saved"},
   };
   for (const Case& c : cases) {
     Diagnostic diagnostic;
@@ -168,9 +170,18 @@ TEST_F(ImportTest, AStopBeforeTheFirstEntryFailsAndKeepsTheDestination) {
       {"\n" + row, "line 1: the line is empty"},
       {std::string("\0x\n", 3) + row, "line 1: the line begins with a NUL byte"},
       {"h\n\n" + row, "line 2: the line is empty"},
-      {"h\nb;1;Original;no;1;Monitor;1\n", "line 2: the line ends after the File field"},
-      {"h\n\"b\",1,Original,no,1,Monitor\n", "line 2: the line ends after the Style field"},
-      {std::string(1000, 'h') + "tail\n" + row, "line 1: the line ends after the File field"},
+      {"h\nb;1;Original;no;1;Monitor;1\n", "line 2: the fields are separated by semicolons; the file needs commas"},
+      {"h\n\"b\",1,Original,no,1,Monitor\n", "line 2: the line ends after the Style field \"Monitor\""},
+      {std::string(1000, 'h') + "tail\n" + row, "line 1: the line ends after the File field \"tail\""},
+      {"h\n\"b\",1,Original,no,1,Monitor,\"1,25\"\n",
+       "line 2: Speed \"1,25\" is not a number (numbers take \".\" as the decimal point)"},
+      // However long the line or the value, the message is short.
+      {std::string(1 << 20, 'v') + "\n" + row, "line 1: the line is longer than 999 characters"},
+      {"h\n" + std::string(1 << 20, 'v') + ",x,Original,no,1,Monitor,1\n" + row,
+       "line 2: the line is longer than 999 characters"},
+      {"h\n" + std::string(800, 'v') + "," + std::string(90, '9') + "x,Original,no,1,Monitor,1\n",
+       "line 2: Loops \"" + std::string(24, '9') + "..." + std::string(12, '9') +
+           "x\" (91 bytes) is not a whole number"},
   };
   for (const auto& c : cases) {
     WriteBytes(vorn_, "old playlist");
@@ -179,6 +190,7 @@ TEST_F(ImportTest, AStopBeforeTheFirstEntryFailsAndKeepsTheDestination) {
     EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic)) << c.why;
     EXPECT_EQ(diagnostic.Line(), "trelmox: " + csv_ + ": " + c.why +
                                      "; reading stopped before the first entry, so nothing was saved\n");
+    EXPECT_LT(diagnostic.Line().size(), 300u) << c.why;
     EXPECT_EQ(ReadBytes(vorn_), "old playlist") << c.why;
   }
 }
@@ -200,7 +212,7 @@ TEST_F(ImportTest, QuotedFieldsOfOtherProgramsImportWhole) {
             (i % 3 == 0 ? "yes" : "no") + "\",\"80\",\"" + (desktop ? "Desktop" : "Monitor") +
             "\",\"1.5\"\r\n";
     PlaylistItem item{};
-    SetItemSize(static_cast<SizeMode>(i % 7), &item);
+    SetItemSize(static_cast<RowSize>(i % 7), &item);
     expected.push_back({.name = name, .loops = i + 1, .volume = 80, .scale = item.scale,
                         .speed = 1.5f, .screenRelative = item.screenRelative,
                         .keepAspect = item.keepAspect,
@@ -233,6 +245,44 @@ TEST_F(ImportTest, AnExportReadsBackWhole) {
   ASSERT_TRUE(ImportCsvToPlaylist(csv.c_str(), vorn_.c_str(), &diagnostic_));
   EXPECT_EQ(LoadPlaylist(vorn_), entries);
   EXPECT_EQ(diagnostic_.Line(), "");
+}
+
+// Files that other programs write lose no entry: lone CRs for line ends,
+// no header line, a UTF-8 byte-order mark (whose names are UTF-8 whatever
+// the system's code page).
+TEST_F(ImportTest, LineEndsHeadersAndByteOrderMarksOfOtherPrograms) {
+  const std::vector<std::string> awkward = {"C:\\Users\\Jos\xC3\xA9\\f\xC3\xAAte.mp4",
+                                            "/v/\xE5\x8B\x95\xE7\x94\xBB \xF0\x9F\x8E\xAC.mkv", "plain.avi"};
+  std::string withMark = "\xEF\xBB\xBF" + std::string(kHeader);
+  for (const std::string& name : awkward) withMark += "\"" + name + "\",1,Original,no,100,Monitor,1.00\r\n";
+  std::string crOnly = "File,Loops,Size,Bounce,Volume %,Style,Speed,\r";
+  std::vector<std::string> twenty;
+  for (int i = 0; i < 20; ++i) {
+    twenty.push_back("/v/clip " + std::to_string(i) + ".mp4");
+    crOnly += "\"" + twenty.back() + "\",1,Maximized,no,100,Monitor,1.00\r";
+  }
+  ASSERT_GT(crOnly.size(), 1000u);
+  const struct {
+    std::string what;
+    std::string text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"a byte-order mark", withMark, awkward},
+      {"a byte-order mark, no header", withMark.substr(0, 3) + withMark.substr(3 + std::size(kHeader) - 1),
+       awkward},
+      {"lone CRs", crOnly, twenty},
+      {"no header", "\"/v/a.mp4\",1,Maximized,no,100,Monitor,1.00\r\n\"/v/b.mp4\",1,Maximized,no,100,Monitor,1.00\r\n",
+       {"/v/a.mp4", "/v/b.mp4"}},
+  };
+  for (const auto& c : cases) {
+    Diagnostic diagnostic;
+    WriteBytes(csv_, c.text);
+    EXPECT_TRUE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic)) << c.what;
+    std::vector<std::string> names;
+    for (const TestEntry& e : LoadPlaylist(vorn_)) names.push_back(e.name);
+    EXPECT_EQ(names, c.names) << c.what;
+    EXPECT_EQ(diagnostic.Line(), "") << c.what;
+  }
 }
 
 TEST_F(ImportTest, AFailedAddLeavesTheDestinationUntouched) {

@@ -144,7 +144,7 @@ TEST_F(EndToEnd, AnImportStopsAtTheFirstLineThatIsNotARow) {
   const ToolRun run = Run({"in.csv", "out.vorn"});
   ASSERT_EQ(run.status, 0);
   // The stop is a warning on standard error; the entries before it are saved.
-  EXPECT_EQ(run.err, ConsoleLines("trelmox: in.csv: line 3: the Loops field is not a whole number; "
+  EXPECT_EQ(run.err, ConsoleLines("trelmox: in.csv: line 3: Loops \"x\" is not a whole number; "
                                    "reading stopped there, 1 entry saved\n"));
   EXPECT_EQ(run.out, "");
   const std::vector<TestEntry> entries = LoadPlaylist(Path("out.vorn"));

@@ -82,6 +82,18 @@ struct EncodeCase {
   std::string narrow;
 };
 
+// Here the ANSI code page is UTF-8: text that says it is UTF-8 converts the
+// same way, escapes and all.
+TEST(Codepage, Utf8ConvertsAsTheAnsiCodePage) {
+  for (const std::string narrow : {"Jos\xC3\xA9 \xF0\x9F\x8E\xAC", "caf\xE9", ""}) {
+    WideString ansi;
+    WideString utf8 = u"stale";
+    ASSERT_TRUE(AnsiToWide(narrow, &ansi));
+    ASSERT_TRUE(Utf8ToWide(narrow, &utf8));
+    EXPECT_EQ(utf8, ansi) << Hex(narrow);
+  }
+}
+
 TEST(Codepage, EncodesUnpairedSurrogatesAsEscapesOrReplacement) {
   const EncodeCase cases[] = {
       {"lone high", Wide({0xD800}), "\xEF\xBF\xBD"},

@@ -56,6 +56,19 @@ TEST_F(AnsiCodePage, EveryDefinedByteRoundTrips) {
   EXPECT_EQ(back, all);
 }
 
+// Text that says it is UTF-8 converts as UTF-8 whatever the ANSI code page;
+// bytes that are not UTF-8 fail rather than become U+FFFD.
+TEST_F(AnsiCodePage, Utf8ConvertsAsUtf8AndRefusesWhatIsNot) {
+  WideString wide;
+  ASSERT_TRUE(Utf8ToWide("Jos\xC3\xA9 \xE5\x8B\x95 \xF0\x9F\x8E\xAC", &wide));
+  EXPECT_EQ(wide, WideString(L"Jos\u00E9 \u52D5 \U0001F3AC"));
+  ASSERT_TRUE(Utf8ToWide("", &wide));
+  EXPECT_TRUE(wide.empty());
+  for (const char* notUtf8 : {"caf\xE9", "\xC3", "a\xFFb", "\xED\xA0\x80"}) {
+    EXPECT_FALSE(Utf8ToWide(notUtf8, &wide)) << notUtf8;
+  }
+}
+
 TEST_F(AnsiCodePage, CharactersWithoutAnAnsiFormBecomeTheDefaultCharacter) {
   const struct {
     WideString wide;
