@@ -82,7 +82,8 @@ const char* FindComma(const char* next, const char* end) {
 
 // "<Column> "<value>"": a column and its value as found, cut short.
 std::string ColumnValue(Column column, std::string_view value) {
-  return std::string(ColumnName(column)) + " " + QuotedText(value, kShownValueLength);
+  std::string shown(ColumnName(column));
+  return shown.append(" ").append(QuotedText(value, kShownValueLength));
 }
 
 // True when a number's text stops at a comma that digits follow, as in
@@ -102,7 +103,7 @@ class RowScanner {
 
   // "the <column> field <what>", for a field with nothing to show.
   bool Fail(Column column, std::string_view what) {
-    if (why_ != nullptr) *why_ = "the " + std::string(ColumnName(column)) + " field " + std::string(what);
+    if (why_ != nullptr) why_->assign("the ").append(ColumnName(column)).append(" field ").append(what);
     return false;
   }
 
@@ -110,7 +111,7 @@ class RowScanner {
   // no value to show.
   bool Fail(Column column, std::string_view value, std::string_view what) {
     if (value.empty()) return Fail(column, what);
-    if (why_ != nullptr) *why_ = ColumnValue(column, value) + " " + std::string(what);
+    if (why_ != nullptr) why_->assign(ColumnValue(column, value)).append(" ").append(what);
     return false;
   }
 
@@ -130,8 +131,8 @@ class RowScanner {
     }
     if (next_ == end_) {
       if (why_ != nullptr) {
-        *why_ = "the line ends after the " + std::string(ColumnName(column)) + " field";
-        if (!content->empty()) *why_ += " " + QuotedText(*content, kShownValueLength);
+        why_->assign("the line ends after the ").append(ColumnName(column)).append(" field");
+        if (!content->empty()) why_->append(" ").append(QuotedText(*content, kShownValueLength));
       }
       return false;
     }

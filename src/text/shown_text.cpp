@@ -90,8 +90,9 @@ std::string ShownText(std::string_view text, std::size_t limit, bool* cut) {
 
 std::string QuotedText(std::string_view text, std::size_t limit) {
   bool cut = false;
-  std::string quoted = "\"" + ShownText(text, limit, &cut) + "\"";
-  if (cut) quoted += " (" + std::to_string(text.size()) + " bytes)";
+  std::string quoted(1, '"');
+  quoted.append(ShownText(text, limit, &cut)).append(1, '"');
+  if (cut) quoted.append(" (").append(std::to_string(text.size())).append(" bytes)");
   return quoted;
 }
 

@@ -64,7 +64,7 @@ TEST_F(AnsiCodePage, Utf8ConvertsAsUtf8AndRefusesWhatIsNot) {
   EXPECT_EQ(wide, WideString(L"Jos\u00E9 \u52D5 \U0001F3AC"));
   ASSERT_TRUE(Utf8ToWide("", &wide));
   EXPECT_TRUE(wide.empty());
-  for (const char* notUtf8 : {"caf\xE9", "\xC3", "a\xFFb", "\xED\xA0\x80"}) {
+  for (const char* notUtf8 : {"caf\xE9", "\xC3", "a\xFF" "b", "\xED\xA0\x80"}) {
     EXPECT_FALSE(Utf8ToWide(notUtf8, &wide)) << notUtf8;
   }
 }
