@@ -70,7 +70,9 @@ bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagn
     return fail(read.end == RowsEnd::kReadError ? "cannot be read" : refusal);
   }
   if (read.end == RowsEnd::kStopped) {
-    if (read.rows == 0) return fail(read.stop + "; reading stopped before the first entry, so nothing was saved");
+    if (read.rows == 0) {
+      return fail(read.stop + "; reading stopped before the first entry, so nothing was saved");
+    }
     *warning = read.stop + "; reading stopped there, " + Entries(read.rows) + " saved";
   }
   return true;

@@ -5,12 +5,16 @@
 #include <string_view>
 
 #include "text/csv_reader.h"
+#include "text/number_text.h"
 
 namespace trelmox {
 
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+constexpr std::string_view kUtf16 =
+    "the file is UTF-16 (NUL bytes between the characters) and must be saved as UTF-8 or ANSI";
 
 // Skips a UTF-8 byte-order mark at the very start. The bytes of a start that
 // proves to be no mark belong to the first line: they go to the front of
@@ -57,9 +61,7 @@ bool BeginsWithAnIndexColumn(std::string_view line) {
   const std::size_t comma = line.find(',');
   if (comma == 0 || comma == std::string_view::npos) return false;
   const std::string_view first = line.substr(0, comma);
-  if (!std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
+  if (!std::all_of(first.begin(), first.end(), text_detail::IsDigit)) return false;
   CsvRow row;
   return ParseCsvRow(line.substr(comma + 1), &row);
 }
@@ -80,7 +82,9 @@ std::string WhyNoRow(const LineRead& line, const std::string& parseFailure, bool
     return "the fields are separated by semicolons; the file needs commas";
   }
   if (BeginsWithAnIndexColumn(line.text)) {
-    return parseFailure + " (the line begins with an extra column, such as the index a table program writes; File must be the first column)";
+    return parseFailure +
+           " (the line begins with an extra column, such as the index a table program writes;"
+           " File must be the first column)";
   }
   return parseFailure;
 }
@@ -132,10 +136,9 @@ bool ReadCsvRows(platform::TextReader& in, const RowVisitor& visit, RowsRead* re
     if (!stoppedInFirst && line.IsBlank() && RestIsBlank(in)) break;
     if (in.Failed()) break;
     read->end = RowsEnd::kStopped;
+    // A UTF-16 file gives no row at all; what stops it is its encoding.
     read->stop = "line " + std::to_string(origin.line) + ": " +
-                 (utf16 && read->rows == 0
-                      ? "the file is UTF-16 (NUL bytes between the characters) and must be saved as UTF-8 or ANSI"
-                      : WhyNoRow(line, why, stoppedInFirst));
+                 (utf16 && read->rows == 0 ? std::string(kUtf16) : WhyNoRow(line, why, stoppedInFirst));
     return true;
   }
   // A read error is not the end of the input.

@@ -152,6 +152,38 @@ TEST_F(EndToEnd, AnImportStopsAtTheFirstLineThatIsNotARow) {
   EXPECT_EQ(entries[0].name, "a.avi");
 }
 
+// Files other programs write lose no entry and no letter: a UTF-8 file with
+// a byte-order mark keeps its names exact on every system (on Windows, not
+// read in the ANSI code page), and neither lone CRs nor a missing header cost
+// an entry.
+TEST_F(EndToEnd, FilesOtherProgramsWriteImportWhole) {
+  const std::vector<std::string> names = {"C:\\Users\\Jos\xC3\xA9\\f\xC3\xAAte.mp4",
+                                          "\xE5\x8B\x95\xE7\x94\xBB \xF0\x9F\x8E\xAC.mkv"};
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"a byte-order mark",
+       "\xEF\xBB\xBF" + std::string(kHeader) + "\"" + names[0] + "\",1,Original,no,100,Monitor,1.00\r\n\"" +
+           names[1] + "\",1,Original,no,100,Monitor,1.00\r\n",
+       names},
+      {"lone CRs", "File,Loops,Size,Bounce,Volume %,Style,Speed,\ra.avi,1,Original,no,100,Monitor,1\r"
+                   "b.avi,1,Original,no,100,Monitor,1\r",
+       {"a.avi", "b.avi"}},
+      {"no header", "a.avi,1,Original,no,100,Monitor,1\nb.avi,1,Original,no,100,Monitor,1\n", {"a.avi", "b.avi"}},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(Path("in.csv"), c.text);
+    const ToolRun run = Run({"in.csv", "out.vorn"});
+    ASSERT_EQ(run.status, 0) << c.what << ": " << run.err;
+    EXPECT_EQ(run.err, "") << c.what;
+    std::vector<std::string> imported;
+    for (const TestEntry& e : LoadPlaylist(Path("out.vorn"))) imported.push_back(e.name);
+    EXPECT_EQ(imported, c.names) << c.what;
+  }
+}
+
 TEST_F(EndToEnd, WrongArgumentCountsPrintTheUsage) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"a.vorn"}, {"a.vorn", "b.csv", "c.csv"}};
