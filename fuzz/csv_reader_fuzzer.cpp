@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_rows.h"
-#include "platform/memory_stream.h"
+#include "platform/stream/memory_stream.h"
 #include "text/csv_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

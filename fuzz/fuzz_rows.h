@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/memory_stream.h"
+#include "platform/stream/memory_stream.h"
 #include "text/csv_reader.h"
 
 namespace trelmox::fuzzing {

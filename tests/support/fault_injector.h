@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "platform/posix_calls.h"
+#include "platform/os/posix_calls.h"
 
 namespace trelmox::testing {
 
