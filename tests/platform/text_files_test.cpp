@@ -71,7 +71,7 @@ TEST(TextFiles, AReadErrorIsNotTheEnd) {
   TempDir dir;
   WriteBytes(dir.File("t"), std::string(100000, 'x'));
   FaultInjector faults;
-  faults.FailNth(Call::kRead, 2, EIO);
+  faults.FailNth({Call::kRead, "t"}, 2, EIO);  // the second read of the file
   EXPECT_EQ(ReadText(dir.File("t")), std::string(64 * 1024, 'x') + "(Input/output error)");
 }
 
