@@ -152,6 +152,24 @@ TEST(FileData, ReadAtLeavesThePositionAlone) {
   EXPECT_EQ(std::string(buffer, 8), "23456789");
 }
 
+TEST(FileData, StandardOutputIsWrittenWhereItGoes) {
+  TempDir dir;
+  const std::string path = dir.File("out.txt");
+  const HANDLE target = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(target, INVALID_HANDLE_VALUE);
+  const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
+  ASSERT_TRUE(SetStdHandle(STD_OUTPUT_HANDLE, target));
+  File out;
+  Failure failure;
+  const bool written = File::OpenStandardOutput(&out, &failure) &&
+                       out.Write("a\nb", 3, &failure) && out.Close(&failure);
+  SetStdHandle(STD_OUTPUT_HANDLE, saved);
+  CloseHandle(target);
+  ASSERT_TRUE(written) << Describe(failure);
+  EXPECT_EQ(ReadBytes(path), "a\nb");  // bytes as given: no console translation
+}
+
 bool IsWine() {
   return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
