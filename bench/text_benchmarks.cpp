@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
-#include "platform/text_file.h"
+#include "platform/text_files.h"
 #include "text/csv_rows.h"
 #include "text/csv_writer.h"
 #include "text/speed_text.h"
@@ -35,8 +36,11 @@ void BM_WriteCsvRow(benchmark::State& state) {
   const std::string name = Name(static_cast<std::size_t>(state.range(0)));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto out = trelmox::platform::TextWriter::Open("/dev/null");
-    if (!out) state.SkipWithError("cannot open /dev/null");
+    trelmox::platform::Failure failure;
+    std::unique_ptr<trelmox::platform::TextWriter> out;
+    if (!trelmox::platform::OpenTextInPlace("/dev/null", &out, &failure)) {
+      state.SkipWithError("cannot open /dev/null");
+    }
     trelmox::CsvRow row{name, 0, trelmox::RowSize::Maximized, true, 80, trelmox::RowStyle::Monitor,
                         1.25f};
     std::string refusal;
@@ -46,7 +50,7 @@ void BM_WriteCsvRow(benchmark::State& state) {
       row.style = static_cast<trelmox::RowStyle>(i & 1);
       trelmox::WriteCsvRow(*out, row, &refusal);
     }
-    benchmark::DoNotOptimize(out->Close());
+    benchmark::DoNotOptimize(out->Close(&failure));
   }
   bytes = name.size() + 40;  // the row's other fields and its CR LF
   state.SetItemsProcessed(state.iterations() * kRows);
@@ -67,7 +71,9 @@ void BM_ReadCsvRow(benchmark::State& state) {
   std::fclose(file);
 
   for (auto _ : state) {
-    auto in = trelmox::platform::TextReader::Open(path);
+    trelmox::platform::Failure failure;
+    std::unique_ptr<trelmox::platform::TextReader> in;
+    if (!trelmox::platform::OpenTextReader(path, &in, &failure)) state.SkipWithError("cannot open");
     trelmox::RowsRead read;
     trelmox::ReadCsvRows(
         *in,

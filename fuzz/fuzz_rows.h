@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/memory_stream.h"
+#include "platform/stream/memory_stream.h"
 #include "text/csv_rows.h"
 
 namespace trelmox::fuzzing {

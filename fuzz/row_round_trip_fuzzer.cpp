@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "convert/row_mapping.h"
-#include "platform/memory_stream.h"
+#include "platform/stream/memory_stream.h"
 #include "fuzz_rows.h"
 #include "text/csv_writer.h"
 #include "text/speed_text.h"
@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (wrote != Writable(row) || wrote != refusal.empty()) std::abort();
       if (wrote) written.push_back(&e);
     }
-    if (!out->Close()) std::abort();
+    trelmox::platform::Failure failure;
+    if (!out->Close(&failure)) std::abort();
   }
 
   // The import's reading: the header, then every written entry, then the

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "cli/command_line.h"
-#include "platform/os_files.h"
+#include "platform/new_file.h"
 #include "playlist/vorn_store.h"
 
 int main(int argc, char** argv) {
-  trelmox::platform::os::InstallSignalHandling();
+  trelmox::platform::InstallSignalHandling();
   trelmox::RegisterVornStore();
   std::string console;
   std::string errors;

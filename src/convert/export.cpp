@@ -10,7 +10,8 @@
 #include "convert/store_failure.h"
 #include "platform/codepage.h"
 #include "platform/destination.h"
-#include "platform/text_file.h"
+#include "platform/failure.h"
+#include "platform/text_files.h"
 #include "text/csv_writer.h"
 #include "text/shown_text.h"
 
@@ -20,28 +21,23 @@ namespace {
 
 // Opens the text destination as its kind asks: standard output's own file
 // through standard output, a device or pipe in place, a regular file (or a
-// new one) through the replace protocol. Null, with `*failure`, when it
+// new one) through the replace protocol. False, with `*failure`, when it
 // cannot be opened.
-std::unique_ptr<platform::TextWriter> OpenTextDestination(const std::string& path,
-                                                          platform::DestinationKind kind,
-                                                          bool isStandardOutput,
-                                                          std::string* failure) {
-  if (isStandardOutput) {
-    auto out = platform::TextWriter::OpenStandardOutput();
-    if (!out) *failure = "standard output is not open";
-    return out;
-  }
+bool OpenTextDestination(const std::string& path, platform::DestinationKind kind,
+                         bool isStandardOutput, std::unique_ptr<platform::TextWriter>* out,
+                         platform::Failure* failure) {
+  if (isStandardOutput) return platform::OpenTextOnStandardOutput(out, failure);
   switch (kind) {
     case platform::DestinationKind::kFolder:
-      *failure = "is a folder";
-      return nullptr;
+      *failure = {0, "is a folder"};
+      return false;
     case platform::DestinationKind::kSpecial:
-      return platform::TextWriter::OpenInPlace(path, failure);
+      return platform::OpenTextInPlace(path, out, failure);
     case platform::DestinationKind::kNew:
     case platform::DestinationKind::kRegular:
       break;
   }
-  return platform::TextWriter::OpenReplacing(path, failure);
+  return platform::OpenTextReplacing(path, out, failure);
 }
 
 }  // namespace
@@ -55,9 +51,9 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   // source, whatever names the two are given.
   platform::DestinationKind kind = platform::DestinationKind::kNew;
   bool isStandardOutput = false;
-  std::string why;
-  if (!platform::InspectDestination(source, destination, &kind, &isStandardOutput, &why)) {
-    diagnostic->Report(destination, why);
+  platform::Failure failure;
+  if (!platform::InspectDestination(source, destination, &kind, &isStandardOutput, &failure)) {
+    diagnostic->Report(destination, platform::Describe(failure));
     return false;
   }
   ComApartment apartment;
@@ -72,16 +68,16 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
     return fail(source, StoreFailureReason(loaded, "cannot be loaded as a playlist"));
   }
 
-  std::unique_ptr<platform::TextWriter> out =
-      OpenTextDestination(destination, kind, isStandardOutput, &why);
-  if (!out) {
-    diagnostic->Report(destination, why.empty() ? "cannot be opened for writing" : why);
+  std::unique_ptr<platform::TextWriter> out;
+  if (!OpenTextDestination(destination, kind, isStandardOutput, &out, &failure)) {
+    diagnostic->Report(destination, platform::Describe(failure));
     return false;
   }
-  // A failed write is reported in the system's words when they are known.
+  // A failed write is reported in the system's words: closing a writer whose
+  // write failed gives that failure, and gives a replacement up.
   const auto writeFailed = [&] {
-    const std::string words = out->Failure();
-    diagnostic->Report(destination, words.empty() ? "cannot be written" : words);
+    out->Close(&failure);
+    diagnostic->Report(destination, platform::Describe(failure));
     return false;
   };
   if (!WriteCsvHeader(*out)) return writeFailed();
@@ -114,7 +110,10 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   }
   // Closing flushes the last buffer and puts a replaced file in place: a
   // full disk may show only here.
-  if (!out->Close()) return writeFailed();
+  if (!out->Close(&failure)) {
+    diagnostic->Report(destination, platform::Describe(failure));
+    return false;
+  }
   return true;
 }
 

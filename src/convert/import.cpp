@@ -10,8 +10,8 @@
 #include "convert/store_failure.h"
 #include "platform/codepage.h"
 #include "platform/destination.h"
-#include "platform/replace_file.h"
-#include "platform/text_file.h"
+#include "platform/failure.h"
+#include "platform/text_files.h"
 #include "text/csv_rows.h"
 #include "text/shown_text.h"
 
@@ -36,8 +36,9 @@ bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagn
     diagnostic->Report(source, reason);
     return false;
   };
-  std::unique_ptr<platform::TextReader> in = platform::TextReader::Open(source);
-  if (!in) return fail("cannot be opened for reading");
+  std::unique_ptr<platform::TextReader> in;
+  platform::Failure failure;
+  if (!platform::OpenTextReader(source, &in, &failure)) return fail(platform::Describe(failure));
 
   // One record serves every row; the bytes not set below stay zero.
   PlaylistItem item;
@@ -67,7 +68,7 @@ bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagn
   if (!ReadCsvRows(*in, add, &read)) {
     // A read error is not the end of the input: saving what came before it
     // would replace the destination with a cut-short playlist.
-    return fail(read.end == RowsEnd::kReadError ? "cannot be read" : refusal);
+    return fail(read.end == RowsEnd::kReadError ? platform::Describe(in->failure()) : refusal);
   }
   if (read.end == RowsEnd::kStopped) {
     if (read.rows == 0) {
@@ -85,9 +86,9 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
   // source, and only a regular file (or none) is replaced by a playlist.
   platform::DestinationKind kind = platform::DestinationKind::kNew;
   bool isStandardOutput = false;
-  std::string why;
-  if (!platform::InspectDestination(source, destination, &kind, &isStandardOutput, &why)) {
-    diagnostic->Report(destination, why);
+  platform::Failure failure;
+  if (!platform::InspectDestination(source, destination, &kind, &isStandardOutput, &failure)) {
+    diagnostic->Report(destination, platform::Describe(failure));
     return false;
   }
   if (kind == platform::DestinationKind::kFolder || kind == platform::DestinationKind::kSpecial) {
@@ -108,16 +109,11 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
   if (!AddRowsFromCsv(source, *store, diagnostic, &warning)) return false;
 
   WideString destinationPath;
-  platform::ForgetLastReplaceFailure();
   const HRESULT saved = platform::AnsiToWide(destination, &destinationPath)
                             ? store->Save(destinationPath.c_str(), 0)
                             : E_FAIL;
   if (FAILED(saved)) {
-    // Our store says why through the replace protocol; another component
-    // does not.
-    const std::string& words = platform::LastReplaceFailure();
-    diagnostic->Report(destination,
-                       words.empty() ? StoreFailureReason(saved, "cannot be saved") : words);
+    diagnostic->Report(destination, StoreFailureReason(saved, "cannot be saved"));
     return false;
   }
   // The warning of an early stop, only once the entries before it are saved:

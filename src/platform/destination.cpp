@@ -1,29 +1,26 @@
 #include "platform/destination.h"
 
-#include "platform/os_files.h"
+#include "platform/os/files.h"
 
 namespace trelmox::platform {
 
 bool InspectDestination(const std::string& source, const std::string& destination,
-                        DestinationKind* kind, bool* isStandardOutput, std::string* reason) {
+                        DestinationKind* kind, bool* isStandardOutput, Failure* failure) {
   os::NativeName sourceName;
   os::NativeName destinationName;
   if (!os::NativeFromAnsi(destination, &destinationName)) {
-    *reason = "the name has no form the system can use";
+    *failure = {0, "the name has no form the system can use"};
     return false;
   }
-  os::Failure failure;
   os::FileFacts target;
-  if (!os::LookUpPath(destinationName, &target, &failure)) {
-    *reason = os::Describe(failure);
-    return false;
-  }
+  if (!os::LookUpPath(destinationName, &target, failure)) return false;
   os::FileFacts from;
+  Failure ignored;
   // A source that cannot be looked up is reported when it is opened.
   if (target.kind != os::FileKind::kMissing && os::NativeFromAnsi(source, &sourceName) &&
-      os::LookUpPath(sourceName, &from, &failure) && from.kind != os::FileKind::kMissing &&
+      os::LookUpPath(sourceName, &from, &ignored) && from.kind != os::FileKind::kMissing &&
       from.identity == target.identity) {
-    *reason = "is the same file as the source";
+    *failure = {0, "is the same file as the source"};
     return false;
   }
   os::FileFacts output;

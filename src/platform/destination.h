@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/failure.h"
+
 namespace trelmox::platform {
 
 enum class DestinationKind {
@@ -14,13 +16,13 @@ enum class DestinationKind {
   kSpecial,         // a device, pipe, FIFO or socket: written in place
 };
 
-// Looks up both paths (links followed). False, with `*reason` in words, when
+// Looks up both paths (links followed). False, with `*failure`, when
 // the destination is the source under another name (a hard link, a symbolic
 // link, a link to its folder, /dev/stdout redirected to it), or when the
 // destination cannot be looked up (a link loop, a folder that may not be
 // searched). `*isStandardOutput` tells whether the destination is the very
 // file that standard output writes to.
 bool InspectDestination(const std::string& source, const std::string& destination,
-                        DestinationKind* kind, bool* isStandardOutput, std::string* reason);
+                        DestinationKind* kind, bool* isStandardOutput, Failure* failure);
 
 }  // namespace trelmox::platform

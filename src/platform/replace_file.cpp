@@ -1,4 +1,4 @@
-// The replace protocol, written once over the primitives of os_files.h.
+// The replace protocol, written once over the primitives of os/files.h.
 
 #include "platform/replace_file.h"
 
@@ -7,101 +7,99 @@
 namespace trelmox::platform {
 namespace {
 
-thread_local std::string t_lastFailure;
+constexpr Failure kNoSystemName = {0, "the name has no form the system can use"};
 
 }  // namespace
 
-const std::string& LastReplaceFailure() { return t_lastFailure; }
-
-void ForgetLastReplaceFailure() { t_lastFailure.clear(); }
-
 FileReplacement::~FileReplacement() { Abandon(); }
 
-bool FileReplacement::Begin(const std::string& path) {
+bool FileReplacement::Begin(const std::string& path, Failure* failure) {
   Abandon();
   os::NativeName native;
-  if (!os::NativeFromAnsi(path, &native)) return Fail("the name has no form the system can use");
-  return BeginNative(native);
+  if (!os::NativeFromAnsi(path, &native)) {
+    *failure = kNoSystemName;
+    return false;
+  }
+  return BeginNative(native, failure);
 }
 
-bool FileReplacement::Begin(const WideString& path) {
+bool FileReplacement::Begin(const WideString& path, Failure* failure) {
   Abandon();
   os::NativeName native;
-  if (!os::NativeFromWide(path, &native)) return Fail("the name has no form the system can use");
-  return BeginNative(native);
+  if (!os::NativeFromWide(path, &native)) {
+    *failure = kNoSystemName;
+    return false;
+  }
+  return BeginNative(native, failure);
 }
 
-bool FileReplacement::BeginNative(const os::NativeName& path) {
-  failure_.clear();
-  t_lastFailure.clear();
-  os::Failure failure;
-  if (!os::ResolvePlace(path, &place_, &failure)) return Fail(failure);
+bool FileReplacement::BeginNative(const os::NativeName& path, Failure* failure) {
+  if (!os::ResolvePlace(path, &place_, failure)) return Fail();
   os::FileFacts old;
-  if (!os::LookUpPlace(place_, &old, &failure)) return Fail(failure);
-  if (old.kind == os::FileKind::kFolder) return Fail("is a folder");
-  if (old.kind == os::FileKind::kOther) return Fail("is not a regular file");
+  if (!os::LookUpPlace(place_, &old, failure)) return Fail();
+  if (old.kind == os::FileKind::kFolder) {
+    *failure = {0, "is a folder"};
+    return Fail();
+  }
+  if (old.kind == os::FileKind::kOther) {
+    *failure = {0, "is not a regular file"};
+    return Fail();
+  }
   const bool replacing = old.kind == os::FileKind::kRegular;
-  if (replacing && !os::HoldForReplacing(place_, &hold_, &failure)) return Fail(failure);
-  if (!os::CreateNewBeside(place_, &file_, &failure)) return Fail(failure);
-  if (replacing && !os::CarryOver(file_.handle, old, &failure)) return Fail(failure);
+  if (replacing && !os::HoldForReplacing(place_, &hold_, failure)) return Fail();
+  if (!new_.Create(place_, failure)) return Fail();
+  if (replacing && !os::CarryOver(new_.handle(), old, failure)) return Fail();
   writing_ = true;
   return true;
 }
 
-bool FileReplacement::Write(const void* data, std::size_t size) {
-  if (!writing_) return false;
-  os::Failure failure;
-  if (!os::WriteAll(file_.handle, data, size, &failure)) return Fail(failure);
+bool FileReplacement::Write(const void* data, std::size_t size, Failure* failure) {
+  if (!writing_) {
+    *failure = {0, "is not being replaced"};
+    return false;
+  }
+  if (!os::WriteAll(new_.handle(), data, size, failure)) return Fail();
   return true;
 }
 
-bool FileReplacement::Commit() {
+bool FileReplacement::Commit(Failure* failure) {
   if (!writing_) {
-    Abandon();
-    if (failure_.empty()) failure_ = "nothing to replace with";
-    return false;
+    *failure = {0, "is not being replaced"};
+    return Fail();
   }
-  os::Failure failure;
   // The content reaches the disk before the name points at it.
-  if (!os::SyncFile(file_.handle, &failure)) return Fail(failure);
-  if (!os::Publish(&file_, place_, &hold_, &failure)) return Fail(failure);
+  if (!os::SyncFile(new_.handle(), failure)) return Fail();
+  if (!new_.Publish(place_, failure)) return Fail();
   writing_ = false;
-  const bool synced = os::SyncFolder(place_, file_.handle, &failure);
-  const os::Handle published = std::exchange(file_.handle, os::kNoHandle);
-  os::Failure closing;
-  const bool closed = published == os::kNoHandle || os::CloseHandle(published, &closing);
+  const bool synced = os::SyncFolder(place_, new_.handle(), failure);
+  Failure closing;
+  const bool closed = os::CloseHandle(new_.ReleaseHandle(), &closing);
   ReleaseHold();
   place_ = os::Place();
-  if (!synced) return Fail(failure);
-  if (!closed) return Fail(closing);
+  if (!synced) return false;
+  if (!closed) {
+    *failure = closing;
+    return false;
+  }
   return true;
 }
 
 void FileReplacement::Abandon() {
   writing_ = false;
-  if (file_.handle != os::kNoHandle || !file_.temporaryName.empty()) os::DiscardNew(&file_, place_);
+  new_.Discard(place_);
   ReleaseHold();
   place_ = os::Place();
 }
 
 void FileReplacement::ReleaseHold() {
   if (hold_ == os::kNoHandle) return;
-  os::Failure ignored;
+  Failure ignored;
   os::CloseHandle(std::exchange(hold_, os::kNoHandle), &ignored);
 }
 
-bool FileReplacement::Fail(const os::Failure& failure) {
-  const std::string words = os::Describe(failure);
+bool FileReplacement::Fail() {
   Abandon();
-  failure_ = words;
-  t_lastFailure = words;
   return false;
-}
-
-bool FileReplacement::Fail(const char* words) {
-  os::Failure failure;
-  failure.words = words;
-  return Fail(failure);
 }
 
 }  // namespace trelmox::platform

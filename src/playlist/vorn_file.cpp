@@ -7,7 +7,8 @@
 #include <new>
 #include <utility>
 
-#include "platform/file_system.h"
+#include "platform/file.h"
+#include "platform/replace_file.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/vorn_format.h"
 
@@ -30,24 +31,25 @@ constexpr std::size_t kReadChunk = std::size_t{256} << 10;
 std::ptrdiff_t ReadFully(platform::File& file, std::uint8_t* buffer, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    const std::ptrdiff_t got = file.Read(buffer + done, size - done);
-    if (got < 0) return -1;
+    std::size_t got = 0;
+    platform::Failure failure;
+    if (!file.Read(buffer + done, size - done, &got, &failure)) return -1;
     if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+    done += got;
   }
   return static_cast<std::ptrdiff_t>(done);
 }
 
 class AtomicFileSink final : public vorn::ByteSink {
  public:
-  AtomicFileSink(platform::AtomicFileWriter& writer, std::uint8_t* buffer)
+  AtomicFileSink(platform::FileReplacement& writer, std::uint8_t* buffer)
       : writer_(writer), buffer_(buffer) {}
 
   bool Write(const std::uint8_t* data, std::size_t size) override {
     while (size > 0) {
       // A large piece goes out as it is, without a copy, after what was
       // gathered before it.
-      if (size >= kWriteDirectly) return Flush() && writer_.Write(data, size);
+      if (size >= kWriteDirectly) return Flush() && writer_.Write(data, size, &failure_);
       const std::size_t take = std::min(size, kWriteChunk - used_);
       std::memcpy(buffer_ + used_, data, take);
       used_ += take;
@@ -62,11 +64,12 @@ class AtomicFileSink final : public vorn::ByteSink {
     if (used_ == 0) return true;
     const std::size_t size = used_;
     used_ = 0;
-    return writer_.Write(buffer_, size);
+    return writer_.Write(buffer_, size, &failure_);
   }
 
  private:
-  platform::AtomicFileWriter& writer_;
+  platform::FileReplacement& writer_;
+  platform::Failure failure_;
   std::uint8_t* buffer_;
   std::size_t used_ = 0;
 };
@@ -89,8 +92,9 @@ HRESULT WalkLayout(platform::File& file, std::uint64_t size, std::uint32_t count
 // Opens the file and checks its header: the file, its size and its count.
 HRESULT OpenAndCheckHeader(const WideString& path, platform::File* file, std::uint64_t* size,
                            std::uint8_t header[vorn::kHeaderSize], std::uint32_t* count) {
-  if (!platform::File::OpenForReading(path, file)) return STG_E_FILENOTFOUND;
-  if (!file->Size(size)) return STG_E_READFAULT;
+  platform::Failure failure;
+  if (!platform::File::OpenForReading(path, file, &failure)) return STG_E_FILENOTFOUND;
+  if (!file->Size(size, &failure)) return STG_E_READFAULT;
   const std::ptrdiff_t headerBytes = ReadFully(
       *file, header, static_cast<std::size_t>(std::min<std::uint64_t>(*size, vorn::kHeaderSize)));
   if (headerBytes < 0) return STG_E_READFAULT;
@@ -159,8 +163,9 @@ HRESULT ReadVornFile(const WideString& path, EntryBlocks* entries) {
   if (check.failed()) return STG_E_INVALIDHEADER;
   // A file that changed size while being read is not the file that was sized.
   std::uint8_t extra = 0;
-  const std::ptrdiff_t more = file.Read(&extra, 1);
-  if (more < 0) return STG_E_READFAULT;
+  std::size_t more = 0;
+  platform::Failure failure;
+  if (!file.Read(&extra, 1, &more, &failure)) return STG_E_READFAULT;
   if (done != fileSize || more != 0) return STG_E_INVALIDHEADER;
 
   vorn::Layout layout;
@@ -172,11 +177,12 @@ HRESULT ReadVornFile(const WideString& path, EntryBlocks* entries) {
 HRESULT WriteVornFile(const WideString& path, const EntryBlocks& entries) {
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kWriteChunk]);
   if (!buffer) return E_OUTOFMEMORY;
-  platform::AtomicFileWriter writer;
-  if (!writer.Begin(path)) return STG_E_WRITEFAULT;
+  platform::FileReplacement writer;
+  platform::Failure failure;
+  if (!writer.Begin(path, &failure)) return STG_E_WRITEFAULT;
   AtomicFileSink sink(writer, buffer.get());
   // A writer that is not committed removes its temporary file.
-  if (!vorn::EncodeFile(entries, sink) || !sink.Flush() || !writer.Commit()) {
+  if (!vorn::EncodeFile(entries, sink) || !sink.Flush() || !writer.Commit(&failure)) {
     return STG_E_WRITEFAULT;
   }
   return S_OK;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_file.h"
+#include "platform/stream/text_stream.h"
 #include "text/csv_row.h"
 
 namespace trelmox {

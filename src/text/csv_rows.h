@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/text_file.h"
+#include "platform/stream/text_stream.h"
 #include "text/csv_row.h"
 
 namespace trelmox {

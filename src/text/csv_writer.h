@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/text_file.h"
+#include "platform/stream/text_stream.h"
 #include "text/csv_row.h"
 
 namespace trelmox {

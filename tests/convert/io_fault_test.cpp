@@ -5,8 +5,8 @@
 // behind, and an export that reports success wrote the whole text.
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <vector>
 #include <string>
 #include <vector>
 
@@ -155,10 +155,16 @@ TEST_F(IoFaultTest, AnExportReportsEveryFailedStep) {
                      std::to_string(error));
         std::filesystem::remove(csv);
         bool exported = false;
+        Diagnostic diagnostic;
         {
           FaultInjector injector;
           injector.FailNth(step, n, error);
-          exported = ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_);
+          exported = ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic);
+        }
+        // A failure of the text destination is said in the system's words
+        // for the very error.
+        if (!exported && diagnostic.Path() == csv) {
+          EXPECT_EQ(diagnostic.Reason(), std::strerror(error));
         }
         // Every write carries the output: its failure must be reported.
         // Success means the whole text is there; a failure leaves no text

@@ -68,6 +68,21 @@ class EndToEnd : public ::testing::Test {
     EXPECT_TRUE(IsOneFailureLine(run.err)) << run.err;
   }
 
+  // The same, and the line says why: `reason` on POSIX (Windows has its own
+  // words for the system's errors), and the path at fault everywhere.
+  void ExpectFailureSaying(const std::vector<std::string>& args, const std::string& path,
+                           const std::string& reason, RunOptions options = {}) {
+    const ToolRun run = Run(args, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    if (TestingWindowsBuild()) {
+      EXPECT_EQ(run.err.rfind("trelmox: " + path + ": ", 0), 0u) << run.err;
+      EXPECT_TRUE(IsOneFailureLine(run.err)) << run.err;
+    } else {
+      EXPECT_EQ(run.err, "trelmox: " + path + ": " + reason + "\n");
+    }
+  }
+
   std::string Path(const std::string& name) const { return dir_.File(name); }
 
   // The names in the folder, so a test can see that nothing was created.
@@ -274,8 +289,8 @@ TEST_F(EndToEnd, MissingAndFolderSourcesFailAndChangeNothing) {
 
   ExpectFailure({"missing.vorn", "out.csv"});
   ExpectFailure({"folder.vorn", "out.csv"});
-  ExpectFailure({"missing.csv", "out.vorn"});
-  ExpectFailure({"folder.csv", "out.vorn"});
+  ExpectFailureSaying({"missing.csv", "out.vorn"}, "missing.csv", "No such file or directory");
+  ExpectFailureSaying({"folder.csv", "out.vorn"}, "folder.csv", "Is a directory");
 
   EXPECT_EQ(Listing(), before);
   EXPECT_EQ(ReadBytes(Path("out.csv")), "precious");
@@ -289,9 +304,10 @@ TEST_F(EndToEnd, BadDestinationsFailAndCreateNothing) {
   std::filesystem::create_directory(Path("folder.vorn"));
   const std::vector<std::string> before = Listing();
 
-  ExpectFailure({"list.vorn", "folder.csv"});
-  ExpectFailure({"list.vorn", "missing/out.csv"});
-  ExpectFailure({"in.csv", "folder.vorn"});
+  ExpectFailureSaying({"list.vorn", "folder.csv"}, "folder.csv", "is a folder");
+  ExpectFailureSaying({"list.vorn", "missing/out.csv"}, "missing/out.csv",
+                      "No such file or directory");
+  ExpectFailureSaying({"in.csv", "folder.vorn"}, "folder.vorn", "is a folder");
   ExpectFailure({"in.csv", "missing/out.vorn"});
 
   EXPECT_EQ(Listing(), before);
@@ -314,7 +330,7 @@ TEST_F(EndToEnd, UnreadableSourcesFail) {
   RunOptions asUser;
   asUser.unprivileged = true;
   ExpectFailure({"list.vorn", "out.csv"}, asUser);
-  ExpectFailure({"in.csv", "new.vorn"}, asUser);
+  ExpectFailureSaying({"in.csv", "new.vorn"}, "in.csv", "Permission denied", asUser);
   EXPECT_EQ(ReadBytes(Path("out.csv")), "precious");
   EXPECT_FALSE(Exists(Path("new.vorn")));
 }
@@ -340,7 +356,7 @@ TEST_F(EndToEnd, AFailedImportKeepsTheOldPlaylist) {
     EXPECT_EQ(std::filesystem::directory_iterator(Path("locked"))->path().filename(),
               "list.vorn");
   }
-  ExpectFailure({"missing.csv", "list.vorn"});
+  ExpectFailureSaying({"missing.csv", "list.vorn"}, "missing.csv", "No such file or directory");
   EXPECT_EQ(ReadBytes(Path("list.vorn")), old);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/file_system.h"
+#include "platform/file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "support/fault_injector.h"
 #include "platform/codepage.h"
@@ -27,44 +28,126 @@ std::string ReadAll(File& file) {
   std::string content;
   char buffer[7];  // small, so that several reads are needed
   for (;;) {
-    const std::ptrdiff_t count = file.Read(buffer, sizeof buffer);
-    if (count <= 0) {
-      EXPECT_EQ(count, 0) << "read error";
+    std::size_t got = 0;
+    Failure failure;
+    if (!file.Read(buffer, sizeof buffer, &got, &failure)) {
+      ADD_FAILURE() << "read error: " << Describe(failure);
       return content;
     }
-    content.append(buffer, static_cast<std::size_t>(count));
+    if (got == 0) return content;
+    content.append(buffer, got);
   }
+}
+
+// The tests' way to open a file when how it fails does not matter.
+bool OpenForReading(const std::string& path, File* file) {
+  Failure failure;
+  return File::OpenForReading(path, file, &failure);
+}
+bool OpenForWriting(const std::string& path, File* file) {
+  Failure failure;
+  return File::OpenForWriting(path, file, &failure);
+}
+bool Write(File& file, std::string_view bytes) {
+  Failure failure;
+  return file.Write(bytes.data(), bytes.size(), &failure);
+}
+bool Close(File& file) {
+  Failure failure;
+  return file.Close(&failure);
 }
 
 TEST(File, WritesThenReadsBackWithSize) {
   TempDir dir;
   const std::string path = dir.File("a.bin");
   File out;
-  ASSERT_TRUE(File::OpenForWriting(path, &out));
+  ASSERT_TRUE(OpenForWriting(path, &out));
   const std::string content = std::string("line\r\n\x1a\0tail", 12) + std::string(70000, 'x');
-  ASSERT_TRUE(out.Write(content.data(), content.size()));
-  ASSERT_TRUE(out.Close());
+  ASSERT_TRUE(Write(out, content));
+  ASSERT_TRUE(Close(out));
   EXPECT_FALSE(out.IsOpen());
 
   File in;
-  ASSERT_TRUE(File::OpenForReading(path, &in));
+  ASSERT_TRUE(OpenForReading(path, &in));
   std::uint64_t size = 0;
-  ASSERT_TRUE(in.Size(&size));
+  Failure failure;
+  ASSERT_TRUE(in.Size(&size, &failure));
   EXPECT_EQ(size, content.size());
   EXPECT_EQ(ReadAll(in), content);
   char byte;
-  EXPECT_EQ(in.Read(&byte, 1), 0);  // stays at the end
+  std::size_t got = 1;
+  EXPECT_TRUE(in.Read(&byte, 1, &got, &failure));
+  EXPECT_EQ(got, 0u);  // stays at the end
+}
+
+// A positioned read takes the bytes at its offset and leaves the position
+// where it was, so that reads by position and in turn can be mixed.
+TEST(File, ReadAtLeavesThePositionAlone) {
+  TempDir dir;
+  const std::string path = dir.File("a.bin");
+  WriteBytes(path, "0123456789");
+  File file;
+  ASSERT_TRUE(OpenForReading(path, &file));
+  char buffer[16] = {};
+  std::size_t got = 0;
+  Failure failure;
+  ASSERT_TRUE(file.Read(buffer, 2, &got, &failure));
+  ASSERT_EQ(std::string(buffer, got), "01");
+  ASSERT_TRUE(file.ReadAt(6, buffer, sizeof buffer, &got, &failure));
+  EXPECT_EQ(std::string(buffer, got), "6789");
+  ASSERT_TRUE(file.ReadAt(10, buffer, sizeof buffer, &got, &failure));
+  EXPECT_EQ(got, 0u);  // at the end
+  ASSERT_TRUE(file.ReadAt(1u << 20, buffer, sizeof buffer, &got, &failure));
+  EXPECT_EQ(got, 0u);  // past it
+  EXPECT_EQ(ReadAll(file), "23456789");
+
+  FaultInjector faults;
+  faults.FailNth(Call::kRead, 1, EIO);
+  EXPECT_FALSE(file.ReadAt(0, buffer, sizeof buffer, &got, &failure));
+  EXPECT_EQ(Describe(failure), "Input/output error");
+}
+
+// Why an open failed, in the words the user reads.
+TEST(File, OpeningSaysWhyItFailed) {
+  TempDir dir;
+  WriteBytes(dir.File("list.csv"), "x");
+  struct Case {
+    const char* what;
+    std::string path;
+    bool writing;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", dir.File("missing.csv"), false, "No such file or directory"},
+      {"missing folder", dir.File("nowhere/out.csv"), true, "No such file or directory"},
+      {"folder", dir.path(), false, "Is a directory"},
+      {"folder", dir.path(), true, "Is a directory"},
+      {"unreadable", dir.File("list.csv"), false, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.writing ? ", writing" : ", reading"));
+    FaultInjector faults;
+    // The system's answer to a user without the right; root is let in.
+    faults.FailAlways({Call::kOpen, "list.csv"}, EACCES);
+    File file;
+    Failure failure;
+    const bool opened = c.writing ? File::OpenForWriting(c.path, &file, &failure)
+                                  : File::OpenForReading(c.path, &file, &failure);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(Describe(failure), c.reason);
+  }
 }
 
 TEST(File, MissingFileFailsForReadingAndIsCreatedForWriting) {
   TempDir dir;
   File file;
-  EXPECT_FALSE(File::OpenForReading(dir.File("missing"), &file));
+  EXPECT_FALSE(OpenForReading(dir.File("missing"), &file));
   EXPECT_FALSE(file.IsOpen());
-  EXPECT_FALSE(File::OpenForWriting(dir.File("no-such-folder/x"), &file));
+  EXPECT_FALSE(OpenForWriting(dir.File("no-such-folder/x"), &file));
 
-  ASSERT_TRUE(File::OpenForWriting(dir.File("new"), &file));
-  ASSERT_TRUE(file.Close());
+  ASSERT_TRUE(OpenForWriting(dir.File("new"), &file));
+  ASSERT_TRUE(Close(file));
   EXPECT_EQ(ReadBytes(dir.File("new")), "");
 }
 
@@ -72,7 +155,7 @@ TEST(File, NewFileGetsUmaskedDefaultPermissions) {
   TempDir dir;
   const mode_t old_mask = umask(027);
   File file;
-  const bool opened = File::OpenForWriting(dir.File("p"), &file);
+  const bool opened = OpenForWriting(dir.File("p"), &file);
   umask(old_mask);
   ASSERT_TRUE(opened);
   struct stat info {};
@@ -83,8 +166,8 @@ TEST(File, NewFileGetsUmaskedDefaultPermissions) {
 TEST(File, FoldersAreRejected) {
   TempDir dir;
   File file;
-  EXPECT_FALSE(File::OpenForReading(dir.path(), &file));
-  EXPECT_FALSE(File::OpenForWriting(dir.path(), &file));
+  EXPECT_FALSE(OpenForReading(dir.path(), &file));
+  EXPECT_FALSE(OpenForWriting(dir.path(), &file));
   EXPECT_FALSE(file.IsOpen());
 }
 
@@ -93,9 +176,9 @@ TEST(File, ExistingFileIsEmptiedForWriting) {
   const std::string path = dir.File("f");
   WriteBytes(path, "old content");
   File file;
-  ASSERT_TRUE(File::OpenForWriting(path, &file));
-  ASSERT_TRUE(file.Write("new", 3));
-  ASSERT_TRUE(file.Close());
+  ASSERT_TRUE(OpenForWriting(path, &file));
+  ASSERT_TRUE(Write(file, "new"));
+  ASSERT_TRUE(Close(file));
   EXPECT_EQ(ReadBytes(path), "new");
 }
 
@@ -109,8 +192,8 @@ class HeldElsewhere {
     pid_ = fork();
     if (pid_ == 0) {
       File file;
-      const bool opened = writing ? File::OpenForWriting(path, &file) && file.Write("kept", 4)
-                                  : File::OpenForReading(path, &file);
+      const bool opened = writing ? OpenForWriting(path, &file) && Write(file, "kept")
+                                  : OpenForReading(path, &file);
       const char answer = opened ? 'y' : 'n';
       if (write(ready[1], &answer, 1) != 1) _exit(1);
       pause();
@@ -143,7 +226,7 @@ bool OpensForReadingElsewhere(const std::string& path) {
   const pid_t child = fork();
   if (child == 0) {
     File file;
-    _exit(File::OpenForReading(path, &file) ? 0 : 1);
+    _exit(OpenForReading(path, &file) ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -157,14 +240,16 @@ TEST(File, WriterExcludesReadersAndWritersWithoutEmptyingTheFile) {
   ASSERT_TRUE(writer.held());
 
   File other;
-  EXPECT_FALSE(File::OpenForReading(path, &other));
-  EXPECT_EQ(LastFileFailure(), "is in use by another program");
-  EXPECT_FALSE(File::OpenForWriting(path, &other));
+  Failure failure;
+  EXPECT_FALSE(File::OpenForReading(path, &other, &failure));
+  EXPECT_EQ(Describe(failure), "is in use by another program");
+  EXPECT_FALSE(File::OpenForWriting(path, &other, &failure));
+  EXPECT_EQ(Describe(failure), "is in use by another program");
   EXPECT_FALSE(other.IsOpen());
   EXPECT_EQ(ReadBytes(path), "kept");  // the failed writer did not empty it
 
   writer.Release();
-  EXPECT_TRUE(File::OpenForReading(path, &other));  // the hold ends with the holder
+  EXPECT_TRUE(OpenForReading(path, &other));  // the hold ends with the holder
 }
 
 TEST(File, ReadersShareButExcludeWriters) {
@@ -174,52 +259,82 @@ TEST(File, ReadersShareButExcludeWriters) {
   HeldElsewhere reader(path, false);
   ASSERT_TRUE(reader.held());
   File second;
-  ASSERT_TRUE(File::OpenForReading(path, &second));
+  ASSERT_TRUE(OpenForReading(path, &second));
 
   File writer;
-  EXPECT_FALSE(File::OpenForWriting(path, &writer));
+  EXPECT_FALSE(OpenForWriting(path, &writer));
   EXPECT_EQ(ReadBytes(path), "shared");
   EXPECT_EQ(ReadAll(second), "shared");
 
   reader.Release();
   second = File();  // moving an empty file in closes the old one
-  EXPECT_TRUE(File::OpenForWriting(path, &writer));
+  EXPECT_TRUE(OpenForWriting(path, &writer));
 }
 
 TEST(File, MovedFileKeepsItsHold) {
   TempDir dir;
   const std::string path = dir.File("f");
   File writer;
-  ASSERT_TRUE(File::OpenForWriting(path, &writer));
+  ASSERT_TRUE(OpenForWriting(path, &writer));
   File moved(std::move(writer));
   EXPECT_FALSE(writer.IsOpen());
   EXPECT_TRUE(moved.IsOpen());
   EXPECT_FALSE(OpensForReadingElsewhere(path));
-  EXPECT_FALSE(writer.Close());  // nothing to close
-  EXPECT_TRUE(moved.Close());
+  EXPECT_FALSE(Close(writer));  // nothing to close
+  EXPECT_TRUE(Close(moved));
 }
 
 TEST(File, ReadErrorIsNotEnd) {
   TempDir dir;
   const std::string path = dir.File("f");
   File file;
-  ASSERT_TRUE(File::OpenForWriting(path, &file));
+  ASSERT_TRUE(OpenForWriting(path, &file));
   char byte;
-  EXPECT_EQ(file.Read(&byte, 1), -1);  // a descriptor open only for writing
+  std::size_t got = 0;
+  Failure failure;
+  EXPECT_FALSE(file.Read(&byte, 1, &got, &failure));  // a descriptor open only for writing
+  EXPECT_EQ(Describe(failure), "Bad file descriptor");
 }
 
 TEST(File, DevicesOpenAsTheyAre) {
   File null_device;
-  ASSERT_TRUE(File::OpenForWriting("/dev/null", &null_device));
+  ASSERT_TRUE(OpenForWriting("/dev/null", &null_device));
   std::uint64_t size = 0;
-  EXPECT_FALSE(null_device.Size(&size));
+  Failure failure;
+  EXPECT_FALSE(null_device.Size(&size, &failure));
+  EXPECT_EQ(Describe(failure), "is not a regular file");
   File second;
-  EXPECT_TRUE(File::OpenForWriting("/dev/null", &second));  // no hold on devices
-  EXPECT_TRUE(null_device.Write("x", 1));
+  EXPECT_TRUE(OpenForWriting("/dev/null", &second));  // no hold on devices
+  EXPECT_TRUE(Write(null_device, "x"));
 
   File full;
-  ASSERT_TRUE(File::OpenForWriting("/dev/full", &full));
-  EXPECT_FALSE(full.Write("x", 1));
+  ASSERT_TRUE(OpenForWriting("/dev/full", &full));
+  EXPECT_FALSE(full.Write("x", 1, &failure));
+  EXPECT_EQ(Describe(failure), "No space left on device");
+}
+
+TEST(File, StandardOutputIsWrittenWhereItGoes) {
+  TempDir dir;
+  const int saved = dup(STDOUT_FILENO);
+  ASSERT_GE(saved, 0);
+  const int target = open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  ASSERT_GE(target, 0);
+  ASSERT_EQ(write(target, "before ", 7), 7);
+  ASSERT_GE(dup2(target, STDOUT_FILENO), 0);
+  File out;
+  Failure failure;
+  const bool opened = File::OpenStandardOutput(&out, &failure);
+  const bool written = opened && out.Write("after", 5, &failure) && out.Close(&failure);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(target);
+  ASSERT_TRUE(written) << Describe(failure);
+  EXPECT_EQ(ReadBytes(dir.File("out")), "before after");  // appended, as the shell's ">>"
+
+  FaultInjector faults;
+  faults.FailAlways(Call::kDup, EMFILE);
+  EXPECT_FALSE(File::OpenStandardOutput(&out, &failure));
+  EXPECT_EQ(Describe(failure), "Too many open files");
 }
 
 TEST(File, FifoIsNeitherHeldNorTruncated) {
@@ -231,8 +346,8 @@ TEST(File, FifoIsNeitherHeldNorTruncated) {
   const int read_end = open(path.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(read_end, 0);
   File writer;
-  ASSERT_TRUE(File::OpenForWriting(path, &writer));
-  EXPECT_TRUE(writer.Write("ab", 2));
+  ASSERT_TRUE(OpenForWriting(path, &writer));
+  EXPECT_TRUE(Write(writer, "ab"));
   char buffer[4];
   EXPECT_EQ(read(read_end, buffer, sizeof buffer), 2);
   close(read_end);
@@ -245,7 +360,8 @@ TEST(File, WideNameWithBytesThatAreNotUtf8) {
   WideString wide;
   ASSERT_TRUE(AnsiToWide(path, &wide));
   File file;
-  ASSERT_TRUE(File::OpenForReading(wide, &file));
+  Failure failure;
+  ASSERT_TRUE(File::OpenForReading(wide, &file, &failure));
   EXPECT_EQ(ReadAll(file), "wide");
 }
 
@@ -257,11 +373,11 @@ TEST(File, ShortAndInterruptedWritesAreCompleted) {
   {
     FaultInjector faults;
     faults.LimitWrites(7);
-    ASSERT_TRUE(File::OpenForWriting(path, &file));
+    ASSERT_TRUE(OpenForWriting(path, &file));
     faults.FailNth(Call::kWrite, 3, EINTR);
-    ASSERT_TRUE(file.Write(content.data(), content.size()));
+    ASSERT_TRUE(Write(file, content));
     EXPECT_GT(faults.Count(Call::kWrite), 100);
-    ASSERT_TRUE(file.Close());
+    ASSERT_TRUE(Close(file));
   }
   EXPECT_EQ(ReadBytes(path), content);
 }
@@ -275,11 +391,11 @@ TEST(File, InterruptedCallsAreRepeated) {
     FaultInjector faults;
     faults.FailNth(call, 1, EINTR);
     File writer;
-    ASSERT_TRUE(File::OpenForWriting(path, &writer));
-    ASSERT_TRUE(writer.Write("new", 3));
-    ASSERT_TRUE(writer.Close());
+    ASSERT_TRUE(OpenForWriting(path, &writer));
+    ASSERT_TRUE(Write(writer, "new"));
+    ASSERT_TRUE(Close(writer));
     File reader;
-    ASSERT_TRUE(File::OpenForReading(path, &reader));
+    ASSERT_TRUE(OpenForReading(path, &reader));
     EXPECT_EQ(ReadAll(reader), "new");
   }
 }
@@ -293,7 +409,7 @@ TEST(File, FailedSystemCallsFailTheOpenAndLeaveTheFile) {
     FaultInjector faults;
     faults.FailNth(call, 1, EIO);
     File file;
-    EXPECT_FALSE(File::OpenForWriting(path, &file));
+    EXPECT_FALSE(OpenForWriting(path, &file));
     EXPECT_FALSE(file.IsOpen());
     if (call != Call::kFtruncate) {
       EXPECT_EQ(ReadBytes(path), "old");
@@ -309,32 +425,42 @@ TEST(File, ErrorsOfReadWriteAndCloseAreReported) {
   WriteBytes(path, "abc");
   FaultInjector faults;
   File file;
-  ASSERT_TRUE(File::OpenForReading(path, &file));
+  ASSERT_TRUE(OpenForReading(path, &file));
   faults.FailNth(Call::kRead, 1, EIO);
   char buffer[4];
-  EXPECT_EQ(file.Read(buffer, sizeof buffer), -1);
+  std::size_t got = 0;
+  Failure failure;
+  EXPECT_FALSE(file.Read(buffer, sizeof buffer, &got, &failure));
+  EXPECT_EQ(Describe(failure), "Input/output error");
   faults.FailNth(Call::kClose, 1, EIO);
-  EXPECT_FALSE(file.Close());
+  EXPECT_FALSE(file.Close(&failure));
+  EXPECT_EQ(Describe(failure), "Input/output error");
   EXPECT_FALSE(file.IsOpen());
 
-  ASSERT_TRUE(File::OpenForWriting(path, &file));
+  ASSERT_TRUE(OpenForWriting(path, &file));
   faults.FailNth(Call::kWrite, 2, ENOSPC);
   faults.LimitWrites(2);
-  EXPECT_FALSE(file.Write("abcdef", 6));  // the second piece fails
-  EXPECT_TRUE(file.Close());
+  EXPECT_FALSE(file.Write("abcdef", 6, &failure));  // the second piece fails
+  EXPECT_EQ(Describe(failure), "No space left on device");
+  EXPECT_TRUE(Close(file));
 }
 
 TEST(File, LockUnsupportedByTheFileSystemStillOpens) {
   TempDir dir;
   const std::string path = dir.File("f");
   WriteBytes(path, "abc");
-  FaultInjector faults;
-  faults.FailAlways(Call::kLock, ENOLCK);
   File file;
-  EXPECT_TRUE(File::OpenForReading(path, &file));
+  {
+    FaultInjector faults;
+    faults.FailAlways(Call::kLock, ENOLCK);
+    EXPECT_TRUE(OpenForReading(path, &file));
+  }
+  FaultInjector faults;
   faults.FailAlways(Call::kLock, EAGAIN);
   File other;
-  EXPECT_FALSE(File::OpenForReading(path, &other));
+  Failure failure;
+  EXPECT_FALSE(File::OpenForReading(path, &other, &failure));
+  EXPECT_EQ(Describe(failure), "is in use by another program");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/replace_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,15 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/file_system.h"
-#include "platform/os_files.h"
+#include "platform/file.h"
+#include "platform/new_file.h"
+#include "platform/os/posix_calls.h"
 #include "support/fault_injector.h"
 #include "support/temp_dir.h"
 
@@ -23,6 +25,7 @@ namespace trelmox::platform {
 namespace {
 
 using testing::Call;
+using testing::CallMatch;
 using testing::FaultInjector;
 using testing::ReadBytes;
 using testing::TempDir;
@@ -34,15 +37,32 @@ WideString WidePath(const std::string& narrow) {
   return wide;
 }
 
-bool Replace(const std::string& path, const std::string& content) {
+bool Replace(const std::string& path, const std::string& content, Failure* failure) {
   FileReplacement writer;
-  if (!writer.Begin(WidePath(path))) return false;
+  if (!writer.Begin(WidePath(path), failure)) return false;
   // Two writes, so that a failure of the second one is tried too.
   const std::size_t half = content.size() / 2;
-  if (!writer.Write(content.data(), half)) return false;
-  if (!writer.Write(content.data() + half, content.size() - half)) return false;
-  return writer.Commit();
+  if (!writer.Write(content.data(), half, failure)) return false;
+  if (!writer.Write(content.data() + half, content.size() - half, failure)) return false;
+  return writer.Commit(failure);
 }
+
+bool Replace(const std::string& path, const std::string& content) {
+  Failure failure;
+  return Replace(path, content, &failure);
+}
+
+// Why replacing `path` cannot begin.
+std::string WhyNotBegun(const std::string& path) {
+  FileReplacement writer;
+  Failure failure;
+  if (writer.Begin(path, &failure)) return "(begun)";
+  return Describe(failure);
+}
+
+// Opens with O_TMPFILE: refused, the new file is a named one, as on a file
+// system without unnamed files.
+const CallMatch kUnnamedOpen(Call::kOpen, "", O_TMPFILE);
 
 mode_t Permissions(const std::string& path) {
   struct stat info {};
@@ -68,8 +88,9 @@ TEST(FileReplacement, AbandonedWriterLeavesTheOldBytes) {
   WriteBytes(path, "old");
   {
     FileReplacement writer;
-    ASSERT_TRUE(writer.Begin(WidePath(path)));
-    ASSERT_TRUE(writer.Write("new", 3));
+    Failure failure;
+    ASSERT_TRUE(writer.Begin(WidePath(path), &failure));
+    ASSERT_TRUE(writer.Write("new", 3, &failure));
     // The new file has no name until it is put in place.
     EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.vorn"});
   }
@@ -81,27 +102,29 @@ TEST(FileReplacement, WriterIsSpentAfterCommitAndCanBeginAgain) {
   TempDir dir;
   const std::string path = dir.File("f");
   FileReplacement writer;
-  ASSERT_TRUE(writer.Begin(WidePath(path)));
-  ASSERT_TRUE(writer.Write("one", 3));
-  ASSERT_TRUE(writer.Commit());
-  EXPECT_FALSE(writer.Write("x", 1));
-  EXPECT_FALSE(writer.Commit());
+  Failure failure;
+  ASSERT_TRUE(writer.Begin(WidePath(path), &failure));
+  ASSERT_TRUE(writer.Write("one", 3, &failure));
+  ASSERT_TRUE(writer.Commit(&failure));
+  EXPECT_FALSE(writer.Write("x", 1, &failure));
+  EXPECT_EQ(Describe(failure), "is not being replaced");
+  EXPECT_FALSE(writer.Commit(&failure));
   EXPECT_EQ(ReadBytes(path), "one");
-  ASSERT_TRUE(writer.Begin(WidePath(path)));
-  ASSERT_TRUE(writer.Write("two", 3));
-  ASSERT_TRUE(writer.Commit());
+  ASSERT_TRUE(writer.Begin(WidePath(path), &failure));
+  ASSERT_TRUE(writer.Write("two", 3, &failure));
+  ASSERT_TRUE(writer.Commit(&failure));
   EXPECT_EQ(ReadBytes(path), "two");
-  EXPECT_FALSE(FileReplacement().Commit());  // never begun
+  EXPECT_FALSE(FileReplacement().Commit(&failure));  // never begun
 }
 
 TEST(FileReplacement, DestinationsThatCannotBeReplaced) {
   TempDir dir;
   ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder")));
   WriteBytes(dir.File("folder/inside"), "x");
-  EXPECT_FALSE(Replace(dir.File("folder"), "new"));
+  EXPECT_EQ(WhyNotBegun(dir.File("folder")), "is a folder");
   EXPECT_EQ(ReadBytes(dir.File("folder/inside")), "x");
-  EXPECT_FALSE(Replace(dir.File("missing/list.vorn"), "new"));
-  EXPECT_FALSE(Replace("", "new"));
+  EXPECT_EQ(WhyNotBegun(dir.File("missing/list.vorn")), "No such file or directory");
+  EXPECT_EQ(WhyNotBegun(""), "No such file or directory");
   EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"folder"});
   EXPECT_EQ(testing::Listing(dir.File("folder")), std::vector<std::string>{"inside"});
 }
@@ -135,10 +158,8 @@ TEST(FileReplacement, ReadOnlyFileIsNotReplaced) {
     // The system's answer for a user without write permission; root would
     // be let in by the real call.
     FaultInjector faults;
-    faults.FailNth(Call::kOpen, 2, EACCES);  // the folder, then the file
-    FileReplacement writer;
-    EXPECT_FALSE(writer.Begin(path));
-    EXPECT_EQ(writer.Failure(), "Permission denied");
+    faults.FailAlways({Call::kOpen, "locked", O_WRONLY}, EACCES);
+    EXPECT_EQ(WhyNotBegun(path), "Permission denied");
   }
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"locked"});
@@ -149,10 +170,7 @@ TEST(FileReplacement, OnlyRegularFilesAreReplaced) {
   ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
   ASSERT_EQ(symlink("fifo", dir.File("to-fifo").c_str()), 0);
   for (const char* name : {"fifo", "to-fifo"}) {
-    FileReplacement writer;
-    EXPECT_FALSE(writer.Begin(dir.File(name)));
-    EXPECT_EQ(writer.Failure(), "is not a regular file");
-    EXPECT_EQ(LastReplaceFailure(), "is not a regular file");
+    EXPECT_EQ(WhyNotBegun(dir.File(name)), "is not a regular file") << name;
   }
   EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
   EXPECT_EQ(testing::Listing(dir.path()), (std::vector<std::string>{"fifo", "to-fifo"}));
@@ -167,9 +185,7 @@ TEST(FileReplacement, DanglingLinksNameTheFileToCreateAndLoopsFail) {
 
   ASSERT_EQ(symlink("b", dir.File("a").c_str()), 0);
   ASSERT_EQ(symlink("a", dir.File("b").c_str()), 0);
-  FileReplacement writer;
-  EXPECT_FALSE(writer.Begin(dir.File("a")));
-  EXPECT_EQ(writer.Failure(), "Too many levels of symbolic links");
+  EXPECT_EQ(WhyNotBegun(dir.File("a")), "Too many levels of symbolic links");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("a")));
 }
 
@@ -183,7 +199,8 @@ TEST(FileReplacement, AFileHeldByAnotherProcessIsNotReplaced) {
   ASSERT_GE(reader, 0);
   if (reader == 0) {
     File held;
-    const bool opened = File::OpenForReading(path, &held);
+    Failure failure;
+    const bool opened = File::OpenForReading(path, &held, &failure);
     const char answer = opened ? 'y' : 'n';
     if (write(ready[1], &answer, 1) != 1) _exit(1);
     pause();
@@ -192,9 +209,7 @@ TEST(FileReplacement, AFileHeldByAnotherProcessIsNotReplaced) {
   char answer = 0;
   ASSERT_EQ(read(ready[0], &answer, 1), 1);
   EXPECT_EQ(answer, 'y');
-  FileReplacement writer;
-  EXPECT_FALSE(writer.Begin(path));
-  EXPECT_EQ(writer.Failure(), "is in use by another program");
+  EXPECT_EQ(WhyNotBegun(path), "is in use by another program");
   kill(reader, SIGKILL);
   waitpid(reader, nullptr, 0);
   close(ready[0]);
@@ -210,17 +225,18 @@ TEST(FileReplacement, OneProcessNeverLocksItselfOut) {
   TempDir dir;
   const std::string path = dir.File("list.csv");
   WriteBytes(path, "old");
+  Failure failure;
   File reading;
-  ASSERT_TRUE(File::OpenForReading(path, &reading));
+  ASSERT_TRUE(File::OpenForReading(path, &reading, &failure));
   File again;
-  EXPECT_TRUE(File::OpenForReading(path, &again));
+  EXPECT_TRUE(File::OpenForReading(path, &again, &failure));
   for (int round = 0; round < 1000; ++round) {
     File written;
-    ASSERT_TRUE(File::OpenForWriting(dir.File("round.csv"), &written));
-    ASSERT_TRUE(written.Write("x", 1));
-    ASSERT_TRUE(written.Close());
+    ASSERT_TRUE(File::OpenForWriting(dir.File("round.csv"), &written, &failure));
+    ASSERT_TRUE(written.Write("x", 1, &failure));
+    ASSERT_TRUE(written.Close(&failure));
     File read;
-    ASSERT_TRUE(File::OpenForReading(dir.File("round.csv"), &read)) << "round " << round;
+    ASSERT_TRUE(File::OpenForReading(dir.File("round.csv"), &read, &failure)) << "round " << round;
   }
 }
 
@@ -235,9 +251,17 @@ TEST(FileReplacement, LongNameFallsBackToAShortTemporaryName) {
   TempDir dir;
   const std::string path = dir.File(std::string(250, 'n'));  // no room for a suffix
   WriteBytes(path, "old");
+  FaultInjector faults;
+  faults.FailAlways(kUnnamedOpen, EOPNOTSUPP);
   ASSERT_TRUE(Replace(path, "new"));
   EXPECT_EQ(ReadBytes(path), "new");
   EXPECT_EQ(testing::Listing(dir.path()).size(), 1u);
+
+  const std::string name = TemporaryNameFor("list.vorn");
+  EXPECT_TRUE(name.starts_with("list.vorn.trelmox-tmp-")) << name;
+  EXPECT_EQ(name.size(), std::string("list.vorn.trelmox-tmp-XXXXXX").size());
+  const std::string shortName = TemporaryNameFor(std::string(250, 'n'));
+  EXPECT_TRUE(shortName.starts_with(".trelmox-tmp-")) << shortName;
 }
 
 // Counts the calls one successful replacement makes.
@@ -267,7 +291,7 @@ TEST(FileReplacement, EveryFailingCallLeavesOldOrNewAndNoTemporaryFile) {
     std::vector<int> counts;
     {
       FaultInjector faults;
-      if (named) faults.FailAlways(Call::kOpenUnnamed, EOPNOTSUPP);
+      if (named) faults.FailAlways(kUnnamedOpen, EOPNOTSUPP);
       faults.LimitWrites(3);
       ASSERT_TRUE(Replace(path, new_bytes));
       for (int kind = 0; kind < static_cast<int>(Call::kCount); ++kind) {
@@ -282,19 +306,25 @@ TEST(FileReplacement, EveryFailingCallLeavesOldOrNewAndNoTemporaryFile) {
     for (int kind = 0; kind < static_cast<int>(Call::kCount); ++kind) {
       const Call call = static_cast<Call>(kind);
       // A failed removal would leave the temporary file: nothing can help that.
-      if (call == Call::kUnlink || (named && call == Call::kOpenUnnamed)) continue;
+      if (call == Call::kUnlink) continue;
       for (int n = 1; n <= counts[static_cast<std::size_t>(kind)]; ++n) {
         SCOPED_TRACE(std::string(testing::CallName(call)) + " #" + std::to_string(n));
         WriteBytes(path, old_bytes);
         bool committed;
         int renames;
+        const int error = call == Call::kWrite ? ENOSPC : EIO;
+        Failure failure;
         {
           FaultInjector faults;
-          if (named) faults.FailAlways(Call::kOpenUnnamed, EOPNOTSUPP);
+          if (named) faults.FailAlways(kUnnamedOpen, EOPNOTSUPP);
           faults.LimitWrites(3);
-          faults.FailNth(call, n, call == Call::kWrite ? ENOSPC : EIO);
-          committed = Replace(path, new_bytes);
+          faults.FailNth(call, n, error);
+          committed = Replace(path, new_bytes, &failure);
           renames = faults.Count(Call::kRename);
+        }
+        // A failure is reported as the system gave it.
+        if (!committed) {
+          EXPECT_EQ(Describe(failure), std::strerror(error));
         }
         const std::string now = ReadBytes(path);
         if (committed) {
@@ -320,10 +350,11 @@ int SignalDuringReplace(const std::string& path, int signal, bool named) {
   const pid_t child = fork();
   if (child == 0) {
     FaultInjector faults;
-    if (named) faults.FailAlways(Call::kOpenUnnamed, EOPNOTSUPP);
-    os::InstallSignalHandling();
+    if (named) faults.FailAlways(kUnnamedOpen, EOPNOTSUPP);
+    InstallSignalHandling();
     FileReplacement writer;
-    if (!writer.Begin(path) || !writer.Write("half", 4)) _exit(3);
+    Failure failure;
+    if (!writer.Begin(path, &failure) || !writer.Write("half", 4, &failure)) _exit(3);
     raise(signal);
     _exit(4);
   }
@@ -376,7 +407,8 @@ TEST(FileReplacement, AFolderThatCannotBeListedIsSyncedAnotherWay) {
   const std::string path = dir.File("list.vorn");
   WriteBytes(path, "old");
   FaultInjector faults;
-  faults.FailNth(Call::kOpen, 3, EACCES);  // the folder, the held file, the folder to sync
+  // Only the open that lists the folder, to sync it.
+  faults.FailAlways({Call::kOpen, ".", O_DIRECTORY, O_PATH | O_WRONLY | O_RDWR}, EACCES);
   ASSERT_TRUE(Replace(path, "new"));
   EXPECT_EQ(ReadBytes(path), "new");
   EXPECT_EQ(faults.Count(Call::kSyncfs), 1);
@@ -402,14 +434,79 @@ TEST(FileReplacement, InterruptedCallsAreRepeated) {
   EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.vorn"});
 }
 
-TEST(FileReplacement, NameClashesArePassedOverAndNeverReplaced) {
+// The bits of temporary names repeat: the next `g_repeatedNames` names drawn
+// are all the same.
+int g_repeatedNames = 0;
+
+ssize_t RepeatingRandom(void* buffer, std::size_t size, unsigned flags) {
+  if (g_repeatedNames <= 0) return RealPosixCalls().getrandom(buffer, size, flags);
+  --g_repeatedNames;
+  std::memset(buffer, 0x5a, size);
+  return static_cast<ssize_t>(size);
+}
+
+// Without /proc an unnamed file could not be named: a named one is used.
+int NoProc(const char*, int) {
+  errno = ENOENT;
+  return -1;
+}
+
+// A file that already has the temporary name drawn is someone else's: it
+// is passed over, never opened, written or renamed over the destination.
+TEST(FileReplacement, AnExistingFileOfTheTemporaryNameSurvives) {
+  TempDir dir;
+  const std::string path = dir.File("list.vorn");
+  WriteBytes(path, "old");
+  PosixCalls calls = RealPosixCalls();
+  calls.access = NoProc;
+  calls.getrandom = RepeatingRandom;
+  ScopedPosixCalls scope(calls);
+
+  // The name the repeated bits make, as a replacement takes it.
+  std::string taken;
+  {
+    g_repeatedNames = 1;
+    FileReplacement first;
+    Failure failure;
+    ASSERT_TRUE(first.Begin(path, &failure)) << Describe(failure);
+    for (const std::string& name : testing::Listing(dir.path())) {
+      if (name != "list.vorn") taken = name;
+    }
+  }
+  ASSERT_TRUE(taken.starts_with("list.vorn.trelmox-tmp-")) << taken;
+  EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.vorn"});
+
+  WriteBytes(dir.File(taken), "someone else's");
+  g_repeatedNames = 3;  // the first three names drawn clash with it
+  Failure failure;
+  ASSERT_TRUE(Replace(path, "new", &failure)) << Describe(failure);
+  EXPECT_EQ(g_repeatedNames, 0);
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(ReadBytes(dir.File(taken)), "someone else's");
+  EXPECT_EQ(testing::Listing(dir.path()), (std::vector<std::string>{"list.vorn", taken}));
+
+  // Names that never stop clashing: the replacement gives up and says so,
+  // and still touches nothing.
+  g_repeatedNames = 1000;
+  EXPECT_FALSE(Replace(path, "newer", &failure));
+  g_repeatedNames = 0;
+  EXPECT_EQ(Describe(failure), "has no free temporary name beside it");
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(ReadBytes(dir.File(taken)), "someone else's");
+}
+
+// The same when the destination's own name was taken after the unnamed file
+// was made (the destination exists): the file is named first, and that name
+// too is only ever a free one.
+TEST(FileReplacement, NameClashesOfTheUnnamedFileArePassedOver) {
   TempDir dir;
   const std::string path = dir.File("f");
+  WriteBytes(path, "old");
   FaultInjector faults;
-  faults.FailAlways(Call::kOpenUnnamed, EOPNOTSUPP);
-  faults.FailNth(Call::kOpen, 2, EEXIST);  // as if another writer had the name
+  faults.FailNth(Call::kLink, 2, EEXIST);  // the first temporary name is taken
   ASSERT_TRUE(Replace(path, "new"));
   EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(faults.Count(Call::kLink), 3);  // the name, a taken one, a free one
   EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"f"});
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_calls.h"
+#include "platform/os/posix_calls.h"
 #include "playlist/vorn_store.h"
 #include "store_ptr.h"
 #include "support/temp_dir.h"

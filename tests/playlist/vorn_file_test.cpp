@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "allocation_watch.h"
-#include "platform/file_system.h"
+#include "platform/file.h"
 #include "playlist/vorn_store.h"
 #include "store_ptr.h"
 #include "support/temp_dir.h"
@@ -177,12 +177,13 @@ TEST_F(VornFileTest, FailedLoadKeepsThePlaylistAndCursor) {
 TEST_F(VornFileTest, LoadFailsWhileAWriterHoldsTheFile) {
   const std::string path = dir_.File("list.vorn");
   platform::File writer;
-  ASSERT_TRUE(platform::File::OpenForWriting(path, &writer));
+  platform::Failure failure;
+  ASSERT_TRUE(platform::File::OpenForWriting(path, &writer, &failure));
   const std::string bytes = SampleFileBytes();
-  ASSERT_TRUE(writer.Write(bytes.data(), bytes.size()));
+  ASSERT_TRUE(writer.Write(bytes.data(), bytes.size(), &failure));
   StorePtr store = NewStore();
   EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_FILENOTFOUND);
-  ASSERT_TRUE(writer.Close());
+  ASSERT_TRUE(writer.Close(&failure));
   EXPECT_EQ(store->Load(Wide(path).c_str()), S_OK);
 }
 #else
@@ -197,8 +198,9 @@ TEST_F(VornFileTest, LoadFailsWhileAWriterHoldsTheFile) {
   ASSERT_GE(writer, 0);
   if (writer == 0) {
     platform::File file;
-    const bool wrote = platform::File::OpenForWriting(path, &file) &&
-                       file.Write(bytes.data(), bytes.size());
+    platform::Failure failure;
+    const bool wrote = platform::File::OpenForWriting(path, &file, &failure) &&
+                       file.Write(bytes.data(), bytes.size(), &failure);
     if (write(ready[1], wrote ? "y" : "n", 1) != 1) _exit(1);
     pause();
     _exit(0);

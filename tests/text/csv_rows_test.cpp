@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_stream.h"
+#include "platform/stream/memory_stream.h"
 #include "text/csv_rows.h"
 
 namespace trelmox {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_stream.h"
+#include "platform/stream/memory_stream.h"
 #include "text/csv_reader.h"
 #include "text/csv_rows.h"
 #include "text/csv_writer.h"
@@ -212,7 +212,8 @@ std::string Written(WriteFunction write) {
   std::string bytes;
   std::unique_ptr<TextWriter> out = platform::WriteToMemory(&bytes);
   write(*out);
-  EXPECT_TRUE(out->Close());
+  platform::Failure failure;
+  EXPECT_TRUE(out->Close(&failure));
   return bytes;
 }
 
@@ -317,7 +318,8 @@ TEST(WriteCsv, BytesThatNeedCareAreFoundAnywhereInTheName) {
         std::string written;
         std::unique_ptr<TextWriter> out = platform::WriteToMemory(&written);
         const bool wrote = WriteCsvRow(*out, Row(name), &refusal);
-        ASSERT_TRUE(out->Close());
+        platform::Failure failure;
+        ASSERT_TRUE(out->Close(&failure));
         if (b.reason == nullptr) {
           std::string field = name;
           field.insert(at, 1, '"');
@@ -367,7 +369,8 @@ TEST(WriteCsv, RowsThatCannotReadBackAreRefusedAndNothingIsWritten) {
     std::string bytes;
     std::unique_ptr<TextWriter> out = platform::WriteToMemory(&bytes);
     const bool wrote = WriteCsvRow(*out, c.row, &refusal);
-    ASSERT_TRUE(out->Close());
+    platform::Failure failure;
+    ASSERT_TRUE(out->Close(&failure));
     if (c.reason == nullptr) {
       EXPECT_TRUE(wrote) << refusal;
       EXPECT_EQ(bytes.size(), 999u + 2) << c.row.fileName.size();
@@ -382,8 +385,14 @@ TEST(WriteCsv, RowsThatCannotReadBackAreRefusedAndNothingIsWritten) {
 TEST(WriteCsv, FalseOnceTheStreamFailed) {
   // A sink that takes nothing.
   struct BrokenSink final : platform::ByteSink {
-    bool Write(const void*, std::size_t) override { return false; }
-    bool Close() override { return false; }
+    bool Write(const void*, std::size_t, platform::Failure* failure) override {
+      *failure = {0, "takes nothing"};
+      return false;
+    }
+    bool Close(platform::Failure* failure) override {
+      *failure = {0, "takes nothing"};
+      return false;
+    }
   };
   TextWriter out(std::make_unique<BrokenSink>());
   const CsvRow row = Row(std::string(900, 'n'));
@@ -396,7 +405,9 @@ TEST(WriteCsv, FalseOnceTheStreamFailed) {
   EXPECT_EQ(refusal, "") << "a failed stream is no refusal";
   EXPECT_FALSE(WriteCsvRow(out, Row(), &refusal));
   EXPECT_FALSE(WriteCsvHeader(out));
-  EXPECT_FALSE(out.Close());
+  platform::Failure failure;
+  EXPECT_FALSE(out.Close(&failure));
+  EXPECT_EQ(platform::Describe(failure), "takes nothing");
 }
 
 TEST(WriteCsv, RowsReadBackAsWritten) {
@@ -432,7 +443,8 @@ TEST(WriteCsv, RowsReadBackAsWritten) {
     ASSERT_TRUE(WriteCsvHeader(*out));
     std::string refusal;
     for (const auto& c : cases) ASSERT_TRUE(WriteCsvRow(*out, c.written, &refusal)) << refusal;
-    ASSERT_TRUE(out->Close());
+    platform::Failure failure;
+    ASSERT_TRUE(out->Close(&failure));
   }
   std::vector<CsvRow> rows;
   std::unique_ptr<TextReader> in = platform::ReadFromMemory(bytes);

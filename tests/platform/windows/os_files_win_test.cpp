@@ -12,8 +12,9 @@
 
 #include "platform/codepage.h"
 #include "platform/destination.h"
-#include "platform/file_system.h"
-#include "platform/os_files.h"
+#include "platform/file.h"
+#include "platform/new_file.h"
+#include "platform/os/files.h"
 #include "platform/replace_file.h"
 #include "support/temp_dir.h"
 
@@ -41,15 +42,20 @@ os::NativeName Native(const WideString& path) {
 
 os::FileFacts FactsOf(const std::string& path) {
   os::FileFacts facts;
-  os::Failure failure;
-  EXPECT_TRUE(os::LookUpPath(Native(Wide(path)), &facts, &failure)) << os::Describe(failure);
+  Failure failure;
+  EXPECT_TRUE(os::LookUpPath(Native(Wide(path)), &facts, &failure)) << Describe(failure);
   return facts;
 }
 
-bool Replace(const std::string& path, const std::string& content) {
+bool Replace(const std::string& path, const std::string& content, Failure* failure) {
   FileReplacement replacement;
-  return replacement.Begin(path) && replacement.Write(content.data(), content.size()) &&
-         replacement.Commit();
+  return replacement.Begin(path, failure) &&
+         replacement.Write(content.data(), content.size(), failure) && replacement.Commit(failure);
+}
+
+bool Replace(const std::string& path, const std::string& content) {
+  Failure failure;
+  return Replace(path, content, &failure);
 }
 
 // A path of exactly `length` characters: `start`, then folders of 50
@@ -135,10 +141,10 @@ TEST(FileIdentityWin, DestinationThatIsTheSourceUnderAnotherNameIsRefused) {
   for (const char* name : {"x.vorn.", "x.vorn ", "h.csv"}) {
     DestinationKind kind = DestinationKind::kNew;
     bool isStandardOutput = true;
-    std::string reason;
-    EXPECT_FALSE(InspectDestination(source, dir.File(name), &kind, &isStandardOutput, &reason))
+    Failure failure;
+    EXPECT_FALSE(InspectDestination(source, dir.File(name), &kind, &isStandardOutput, &failure))
         << name;
-    EXPECT_EQ(reason, "is the same file as the source") << name;
+    EXPECT_EQ(Describe(failure), "is the same file as the source") << name;
   }
   struct Case {
     const char* name;
@@ -148,9 +154,9 @@ TEST(FileIdentityWin, DestinationThatIsTheSourceUnderAnotherNameIsRefused) {
                         Case{"new.csv", DestinationKind::kNew}}) {
     DestinationKind kind = DestinationKind::kFolder;
     bool isStandardOutput = true;
-    std::string reason;
-    EXPECT_TRUE(InspectDestination(source, dir.File(c.name), &kind, &isStandardOutput, &reason))
-        << c.name << ": " << reason;
+    Failure failure;
+    EXPECT_TRUE(InspectDestination(source, dir.File(c.name), &kind, &isStandardOutput, &failure))
+        << c.name << ": " << Describe(failure);
     EXPECT_EQ(kind, c.kind) << c.name;
     EXPECT_FALSE(isStandardOutput) << c.name;
   }
@@ -211,9 +217,9 @@ TEST(LinksWin, ReplacingThroughALinkReplacesTheFileItNames) {
     GTEST_SKIP() << "this system lets the user make no symbolic link";
   }
   os::Place place;
-  os::Failure failure;
+  Failure failure;
   ASSERT_TRUE(os::ResolvePlace(Native(Wide(dir.File("l.vorn"))), &place, &failure))
-      << os::Describe(failure);
+      << Describe(failure);
   EXPECT_EQ(place.name, L"t.vorn");
   EXPECT_EQ(place.folderPath.substr(place.folderPath.size() - 6), L"\\music");
 
@@ -226,9 +232,8 @@ TEST(LinksWin, ReplacingThroughALinkReplacesTheFileItNames) {
   // The link is one more name of its file.
   DestinationKind kind = DestinationKind::kNew;
   bool isStandardOutput = false;
-  std::string reason;
-  EXPECT_FALSE(InspectDestination(target, dir.File("l.vorn"), &kind, &isStandardOutput, &reason));
-  EXPECT_EQ(reason, "is the same file as the source");
+  EXPECT_FALSE(InspectDestination(target, dir.File("l.vorn"), &kind, &isStandardOutput, &failure));
+  EXPECT_EQ(Describe(failure), "is the same file as the source");
 }
 
 // Folders and files under a full path beyond MAX_PATH, made and removed by
@@ -274,12 +279,14 @@ class LongFolder {
 
 std::string ReadAll(const std::string& path) {
   File file;
-  if (!File::OpenForReading(path, &file)) return "(cannot be opened: " + LastFileFailure() + ")";
+  Failure failure;
+  if (!File::OpenForReading(path, &file, &failure)) {
+    return "(cannot be opened: " + Describe(failure) + ")";
+  }
   std::string content;
   char piece[64];
-  for (std::ptrdiff_t count; (count = file.Read(piece, sizeof piece)) > 0;) {
-    content.append(piece, static_cast<std::size_t>(count));
-  }
+  std::size_t got = 0;
+  while (file.Read(piece, sizeof piece, &got, &failure) && got > 0) content.append(piece, got);
   return content;
 }
 
@@ -289,19 +296,19 @@ TEST(LongPathsWin, FilesBeyondMaxPathAreReplacedReadAndWritten) {
   const std::string playlist = folder.path() + "\\list.vorn";
   ASSERT_GE(playlist.size(), 320u);
   for (const char* content : {"first", "second"}) {  // new, then over the existing file
-    FileReplacement replacement;
-    ASSERT_TRUE(replacement.Begin(playlist) && replacement.Write(content, 5 + (content[0] == 's')) &&
-                replacement.Commit())
-        << content << ": " << replacement.Failure();
+    Failure failure;
+    ASSERT_TRUE(Replace(playlist, std::string(content), &failure))
+        << content << ": " << Describe(failure);
   }
   EXPECT_EQ(ReadAll(playlist), "second");
   EXPECT_EQ(ReadAll(playlist + "."), "second");
 
   const std::string text = folder.path() + "\\list.csv";
   File writer;
-  ASSERT_TRUE(File::OpenForWriting(text, &writer)) << LastFileFailure();
-  ASSERT_TRUE(writer.Write("text", 4));
-  ASSERT_TRUE(writer.Close());
+  Failure failure;
+  ASSERT_TRUE(File::OpenForWriting(text, &writer, &failure)) << Describe(failure);
+  ASSERT_TRUE(writer.Write("text", 4, &failure));
+  ASSERT_TRUE(writer.Close(&failure));
   EXPECT_EQ(ReadAll(text), "text");
   EXPECT_EQ(folder.Names(), (std::vector<WideString>{L"list.csv", L"list.vorn"}));
 }
@@ -313,20 +320,21 @@ TEST(ReplaceWin, SecondReplacementOfOneFileIsRefusedUntilTheFirstEnds) {
   const std::string path = dir.File("list.vorn");
   WriteBytes(path, "old");
   FileReplacement first;
-  ASSERT_TRUE(first.Begin(path)) << first.Failure();
-  ASSERT_TRUE(first.Write("first", 5));
+  Failure failure;
+  ASSERT_TRUE(first.Begin(path, &failure)) << Describe(failure);
+  ASSERT_TRUE(first.Write("first", 5, &failure));
   for (const char* name : {"list.vorn", "list.vorn.", "LIST.VORN"}) {
     FileReplacement second;
-    EXPECT_FALSE(second.Begin(dir.File(name))) << name;
-    EXPECT_EQ(second.Failure(), "is in use by another program") << name;
+    EXPECT_FALSE(second.Begin(dir.File(name), &failure)) << name;
+    EXPECT_EQ(Describe(failure), "is in use by another program") << name;
   }
-  ASSERT_TRUE(first.Commit()) << first.Failure();
+  ASSERT_TRUE(first.Commit(&failure)) << Describe(failure);
   EXPECT_EQ(ReadBytes(path), "first");
   EXPECT_TRUE(Replace(path, "second"));
   EXPECT_EQ(ReadBytes(path), "second");
   // A replacement given up lets go too.
   FileReplacement abandoned;
-  ASSERT_TRUE(abandoned.Begin(path));
+  ASSERT_TRUE(abandoned.Begin(path, &failure));
   abandoned.Abandon();
   EXPECT_TRUE(Replace(path, "third"));
   EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
@@ -343,10 +351,11 @@ TEST(ConsoleEventsWin, InterruptRemovesTheNewFileOfAReplacement) {
   wchar_t childFile[1024];
   if (GetEnvironmentVariableW(kChildVariable, childFile, 1024) > 0) {
     // The child: begins replacing the file, says so, and waits to be stopped.
-    os::InstallSignalHandling();
+    InstallSignalHandling();
     FileReplacement replacement;
+    Failure failure;
     const WideString path = childFile;
-    if (!replacement.Begin(path) || !replacement.Write("new", 3)) ExitProcess(2);
+    if (!replacement.Begin(path, &failure) || !replacement.Write("new", 3, &failure)) ExitProcess(2);
     CloseHandle(CreateFileW((path + L".ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     Sleep(60000);
@@ -446,23 +455,24 @@ TEST(ReplaceWin, NoReaderWhileTheFileIsReplaced) {
   TempDir dir;
   const std::string path = dir.File("list.vorn");
   WriteBytes(path, "old");
+  Failure failure;
   {
     FileReplacement replacement;
-    ASSERT_TRUE(replacement.Begin(path)) << replacement.Failure();
-    ASSERT_TRUE(replacement.Write("new", 3));
+    ASSERT_TRUE(replacement.Begin(path, &failure)) << Describe(failure);
+    ASSERT_TRUE(replacement.Write("new", 3, &failure));
     for (const char* name : {"list.vorn", "LIST.VORN", "list.vorn."}) {
       File reader;
-      EXPECT_FALSE(File::OpenForReading(dir.File(name), &reader)) << name;
-      EXPECT_EQ(LastFileFailure(), "is in use by another program") << name;
+      EXPECT_FALSE(File::OpenForReading(dir.File(name), &reader, &failure)) << name;
+      EXPECT_EQ(Describe(failure), "is in use by another program") << name;
     }
-    ASSERT_TRUE(replacement.Commit()) << replacement.Failure();
+    ASSERT_TRUE(replacement.Commit(&failure)) << Describe(failure);
   }
   EXPECT_EQ(ReadBytes(path), "new");
   FileReplacement abandoned;
-  ASSERT_TRUE(abandoned.Begin(path));
+  ASSERT_TRUE(abandoned.Begin(path, &failure));
   abandoned.Abandon();
   File reader;
-  EXPECT_TRUE(File::OpenForReading(path, &reader)) << LastFileFailure();
+  EXPECT_TRUE(File::OpenForReading(path, &reader, &failure)) << Describe(failure);
 }
 
 }  // namespace

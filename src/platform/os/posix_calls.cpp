@@ -1,7 +1,8 @@
 // The real system-call table and the switch that replaces it.
 
-#include "platform/posix_calls.h"
+#include "platform/os/posix_calls.h"
 
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,9 @@ int RealOpenat(int folder, const char* path, int flags, mode_t mode) {
   return ::openat(folder, path, flags, mode);
 }
 ssize_t RealRead(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
+ssize_t RealPread(int fd, void* buffer, std::size_t size, off_t offset) {
+  return ::pread(fd, buffer, size, offset);
+}
 ssize_t RealWrite(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
 int RealFsync(int fd) { return ::fsync(fd); }
 int RealSyncfs(int fd) { return ::syncfs(fd); }
@@ -33,6 +37,7 @@ int RealLock(int fd, short type) {
   region.l_whence = SEEK_SET;  // start 0, length 0: the whole file, however long
   return ::fcntl(fd, F_SETLK, &region);
 }
+int RealDupfd(int fd, int lowest) { return ::fcntl(fd, F_DUPFD_CLOEXEC, lowest); }
 int RealFtruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int RealFstat(int fd, struct stat* info) { return ::fstat(fd, info); }
 int RealFstatat(int folder, const char* path, struct stat* info, int flags) {
@@ -43,10 +48,15 @@ int RealFchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, gr
 ssize_t RealReadlinkat(int folder, const char* path, char* buffer, std::size_t size) {
   return ::readlinkat(folder, path, buffer, size);
 }
+int RealAccess(const char* path, int mode) { return ::access(path, mode); }
+ssize_t RealGetrandom(void* buffer, std::size_t size, unsigned flags) {
+  return ::getrandom(buffer, size, flags);
+}
 
 constexpr PosixCalls kRealCalls = {
     .openat = RealOpenat,
     .read = RealRead,
+    .pread = RealPread,
     .write = RealWrite,
     .fsync = RealFsync,
     .syncfs = RealSyncfs,
@@ -55,12 +65,15 @@ constexpr PosixCalls kRealCalls = {
     .linkat = RealLinkat,
     .unlinkat = RealUnlinkat,
     .lock = RealLock,
+    .dupfd = RealDupfd,
     .ftruncate = RealFtruncate,
     .fstat = RealFstat,
     .fstatat = RealFstatat,
     .fchmod = RealFchmod,
     .fchown = RealFchown,
     .readlinkat = RealReadlinkat,
+    .access = RealAccess,
+    .getrandom = RealGetrandom,
 };
 
 constinit std::atomic<const PosixCalls*> g_current{&kRealCalls};

@@ -1,7 +1,7 @@
 // Replacing a file in one step on Windows: the temporary file beside the
 // destination, the rename over it, and what a failure leaves.
 
-#include "platform/file_system.h"
+#include "platform/replace_file.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/file.h"
 #include "support/temp_dir.h"
 
 namespace trelmox::platform {
@@ -29,14 +30,18 @@ WideString Wide(const std::string& narrow) {
   return wide;
 }
 
-bool Replace(const WideString& path, const std::string& content) {
-  AtomicFileWriter writer;
-  if (!writer.Begin(path)) return false;
-  if (!writer.Write(content.data(), content.size())) return false;
-  return writer.Commit();
+bool Replace(const WideString& path, const std::string& content, Failure* failure) {
+  FileReplacement writer;
+  return writer.Begin(path, failure) && writer.Write(content.data(), content.size(), failure) &&
+         writer.Commit(failure);
 }
 
-TEST(AtomicFileWriterWin, CommitCreatesAndReplaces) {
+bool Replace(const WideString& path, const std::string& content) {
+  Failure failure;
+  return Replace(path, content, &failure);
+}
+
+TEST(FileReplacementWin, CommitCreatesAndReplaces) {
   TempDir dir;
   const std::string path = dir.File("list.vorn");
   ASSERT_TRUE(Replace(Wide(path), "first"));
@@ -48,21 +53,22 @@ TEST(AtomicFileWriterWin, CommitCreatesAndReplaces) {
   EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
 }
 
-TEST(AtomicFileWriterWin, AbandonedWriterLeavesTheOldBytes) {
+TEST(FileReplacementWin, AbandonedWriterLeavesTheOldBytes) {
   TempDir dir;
   const std::string path = dir.File("list.vorn");
   WriteBytes(path, "old");
   {
-    AtomicFileWriter writer;
-    ASSERT_TRUE(writer.Begin(Wide(path)));
-    ASSERT_TRUE(writer.Write("new", 3));
+    FileReplacement writer;
+    Failure failure;
+    ASSERT_TRUE(writer.Begin(Wide(path), &failure));
+    ASSERT_TRUE(writer.Write("new", 3, &failure));
     EXPECT_EQ(Listing(dir.path()).size(), 2u);  // the temporary file beside it
   }
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
 }
 
-TEST(AtomicFileWriterWin, DestinationThatIsAFolderFails) {
+TEST(FileReplacementWin, DestinationThatIsAFolderFails) {
   TempDir dir;
   const std::string path = dir.File("list.vorn");
   ASSERT_TRUE(std::filesystem::create_directory(path));
@@ -72,7 +78,7 @@ TEST(AtomicFileWriterWin, DestinationThatIsAFolderFails) {
   EXPECT_EQ(Listing(path), Names{});
 }
 
-TEST(AtomicFileWriterWin, DestinationInAMissingFolderFails) {
+TEST(FileReplacementWin, DestinationInAMissingFolderFails) {
   TempDir dir;
   EXPECT_FALSE(Replace(Wide(dir.File("missing/list.vorn")), "content"));
   EXPECT_EQ(Listing(dir.path()), Names{});
@@ -80,19 +86,21 @@ TEST(AtomicFileWriterWin, DestinationInAMissingFolderFails) {
 
 // Another program reading the destination (without letting it be deleted, as
 // File's readers do) stops the rename: the old bytes stay.
-TEST(AtomicFileWriterWin, DestinationHeldOpenKeepsItsBytes) {
+TEST(FileReplacementWin, DestinationHeldOpenKeepsItsBytes) {
   TempDir dir;
   const std::string path = dir.File("list.vorn");
   WriteBytes(path, "old");
   File reader;
-  ASSERT_TRUE(File::OpenForReading(path, &reader));
-  EXPECT_FALSE(Replace(Wide(path), "new"));
-  ASSERT_TRUE(reader.Close());
+  Failure failure;
+  ASSERT_TRUE(File::OpenForReading(path, &reader, &failure));
+  EXPECT_FALSE(Replace(Wide(path), "new", &failure));
+  EXPECT_EQ(Describe(failure), "is in use by another program");
+  ASSERT_TRUE(reader.Close(&failure));
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
 }
 
-TEST(AtomicFileWriterWin, ReadOnlyDestinationKeepsItsBytes) {
+TEST(FileReplacementWin, ReadOnlyDestinationKeepsItsBytes) {
   TempDir dir;
   const std::string path = dir.File("list.vorn");
   WriteBytes(path, "old");
@@ -104,9 +112,9 @@ TEST(AtomicFileWriterWin, ReadOnlyDestinationKeepsItsBytes) {
   EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
 }
 
-// A destination name so long that "<name>.trelmox-tmp-XXXXXXXX" does not
+// A destination name so long that "<name>.trelmox-tmp-XXXXXX" does not
 // fit takes the short temporary name instead.
-TEST(AtomicFileWriterWin, LongDestinationNameStillWorks) {
+TEST(FileReplacementWin, LongDestinationNameStillWorks) {
   TempDir dir;
   const std::string name = std::string(240, 'n') + ".vorn";
   const std::string path = dir.File(name);
@@ -116,16 +124,18 @@ TEST(AtomicFileWriterWin, LongDestinationNameStillWorks) {
 }
 
 // Names reach the system in UTF-16, so a name with no ANSI form works too.
-TEST(AtomicFileWriterWin, NameWithoutAnAnsiForm) {
+TEST(FileReplacementWin, NameWithoutAnAnsiForm) {
   TempDir dir;
   const WideString path = Wide(dir.path()) + L"\\\u4E2D\u0416.vorn";
   ASSERT_TRUE(Replace(path, "content"));
   File file;
-  ASSERT_TRUE(File::OpenForReading(path, &file));
+  Failure failure;
+  ASSERT_TRUE(File::OpenForReading(path, &file, &failure));
   char buffer[16] = {};
-  EXPECT_EQ(file.Read(buffer, sizeof buffer), 7);
-  EXPECT_EQ(std::string(buffer, 7), "content");
-  ASSERT_TRUE(file.Close());
+  std::size_t got = 0;
+  ASSERT_TRUE(file.Read(buffer, sizeof buffer, &got, &failure));
+  EXPECT_EQ(std::string(buffer, got), "content");
+  ASSERT_TRUE(file.Close(&failure));
   std::vector<std::wstring> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     names.push_back(entry.path().filename().wstring());

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_stream.h"
-#include "platform/text_file.h"
+#include "platform/stream/byte_stream.h"
+#include "platform/stream/text_stream.h"
 
 namespace trelmox::platform {
 
@@ -19,7 +19,7 @@ class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(std::string_view bytes, std::size_t maxRead = static_cast<std::size_t>(-1))
       : bytes_(bytes), maxRead_(maxRead) {}
-  std::ptrdiff_t Read(void* buffer, std::size_t size) override;
+  bool Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure) override;
 
  private:
   std::string_view bytes_;
@@ -30,8 +30,8 @@ class MemorySource final : public ByteSource {
 class MemorySink final : public ByteSink {
  public:
   explicit MemorySink(std::string* bytes) : bytes_(bytes) {}
-  bool Write(const void* data, std::size_t size) override;
-  bool Close() override;
+  bool Write(const void* data, std::size_t size, Failure* failure) override;
+  bool Close(Failure* failure) override;
 
  private:
   std::string* bytes_;

@@ -1,25 +1,32 @@
-#include "platform/memory_stream.h"
+#include "platform/stream/memory_stream.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace trelmox::platform {
 
-std::ptrdiff_t MemorySource::Read(void* buffer, std::size_t size) {
+bool MemorySource::Read(void* buffer, std::size_t size, std::size_t* got, Failure* /*failure*/) {
   const std::size_t count = std::min({size, maxRead_, bytes_.size()});
   if (count > 0) std::memcpy(buffer, bytes_.data(), count);
   bytes_.remove_prefix(count);
-  return static_cast<std::ptrdiff_t>(count);
+  *got = count;
+  return true;
 }
 
-bool MemorySink::Write(const void* data, std::size_t size) {
-  if (closed_) return false;
+bool MemorySink::Write(const void* data, std::size_t size, Failure* failure) {
+  if (closed_) {
+    *failure = {0, "is closed"};
+    return false;
+  }
   bytes_->append(static_cast<const char*>(data), size);
   return true;
 }
 
-bool MemorySink::Close() {
-  if (closed_) return false;
+bool MemorySink::Close(Failure* failure) {
+  if (closed_) {
+    *failure = {0, "is closed"};
+    return false;
+  }
   closed_ = true;
   return true;
 }

@@ -1,7 +1,7 @@
 // The slow paths of the text-mode streams: refilling and flushing the buffers
 // and the CR and 0x1A translation.
 
-#include "platform/text_file.h"
+#include "platform/stream/text_stream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,57 +14,7 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 constexpr char kCtrlZ = '\x1a';
 
-// An open file as the source or sink of a text stream.
-class FileSource final : public ByteSource {
- public:
-  explicit FileSource(File file) : file_(std::move(file)) {}
-  std::ptrdiff_t Read(void* buffer, std::size_t size) override { return file_.Read(buffer, size); }
-
- private:
-  File file_;
-};
-
-class FileSink final : public ByteSink {
- public:
-  explicit FileSink(File file) : file_(std::move(file)) {}
-  bool Write(const void* data, std::size_t size) override {
-    if (file_.Write(data, size)) return true;
-    failure_ = LastFileFailure();
-    return false;
-  }
-  bool Close() override {
-    if (file_.Close()) return true;
-    failure_ = LastFileFailure();
-    return false;
-  }
-  std::string Failure() const override { return failure_; }
-
- private:
-  File file_;
-  std::string failure_;
-};
-
-// The new content of a file being replaced: Close puts it in place.
-class ReplacementSink final : public ByteSink {
- public:
-  bool Begin(const std::string& path) { return replacement_.Begin(path); }
-  bool Write(const void* data, std::size_t size) override {
-    return replacement_.Write(data, size);
-  }
-  bool Close() override { return replacement_.Commit(); }
-  std::string Failure() const override { return replacement_.Failure(); }
-
- private:
-  FileReplacement replacement_;
-};
-
 }  // namespace
-
-std::unique_ptr<TextReader> TextReader::Open(const std::string& path) {
-  File file;
-  if (!File::OpenForReading(path, &file)) return nullptr;
-  return std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(file)));
-}
 
 TextReader::TextReader(std::unique_ptr<ByteSource> source)
     : source_(std::move(source)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
@@ -80,17 +30,19 @@ bool TextReader::Refill() {
   if (pending > 0 && next_ != start) std::memmove(start, next_, pending);
   next_ = start;
   end_ = start + pending;
-  const std::ptrdiff_t count = source_->Read(start + pending, kBufferSize - pending);
+  std::size_t count = 0;
+  if (!source_->Read(start + pending, kBufferSize - pending, &count, &failure_)) {
+    // A read error ends the input at once, pending bytes included.
+    at_end_ = true;
+    failed_ = true;
+    end_ = next_;
+    return false;
+  }
   if (count > 0) {
     end_ += count;
     return true;
   }
   at_end_ = true;
-  if (count < 0) {
-    // A read error ends the input at once, pending bytes included.
-    failed_ = true;
-    end_ = next_;
-  }
   return false;
 }
 
@@ -115,37 +67,6 @@ int TextReader::GetSlow() {
   // A CR LF pair is two bytes for one character.
   next_ += (c == '\n' && *next_ == '\r') ? 2 : 1;
   return c;
-}
-
-std::unique_ptr<TextWriter> TextWriter::Open(const std::string& path) {
-  File file;
-  if (!File::OpenForWriting(path, &file)) return nullptr;
-  return std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(file)));
-}
-
-std::unique_ptr<TextWriter> TextWriter::OpenReplacing(const std::string& path,
-                                                      std::string* failure) {
-  auto sink = std::make_unique<ReplacementSink>();
-  if (!sink->Begin(path)) {
-    *failure = sink->Failure();
-    return nullptr;
-  }
-  return std::make_unique<TextWriter>(std::move(sink));
-}
-
-std::unique_ptr<TextWriter> TextWriter::OpenInPlace(const std::string& path, std::string* failure) {
-  File file;
-  if (!File::OpenForWriting(path, &file)) {
-    *failure = LastFileFailure();
-    return nullptr;
-  }
-  return std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(file)));
-}
-
-std::unique_ptr<TextWriter> TextWriter::OpenStandardOutput() {
-  File file;
-  if (!File::OpenStandardOutput(&file)) return nullptr;
-  return std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(file)));
 }
 
 TextWriter::TextWriter(std::unique_ptr<ByteSink> sink)
@@ -186,18 +107,26 @@ bool TextWriter::Flush() {
     used_ = 0;
     return !failed_;
   }
-  if (!sink_ || !sink_->Write(buffer_.get(), used_)) failed_ = true;
+  if (!sink_) {
+    failure_ = {0, "is closed"};
+    failed_ = true;
+  } else if (!sink_->Write(buffer_.get(), used_, &failure_)) {
+    failed_ = true;
+  }
   used_ = 0;
   return !failed_;
 }
 
-bool TextWriter::Close() {
-  if (!sink_) return false;
+bool TextWriter::Close(Failure* failure) {
+  if (!sink_) {
+    *failure = failed_ ? failure_ : Failure{0, "is closed"};
+    return false;
+  }
   Flush();
   // A sink whose content failed is dropped without completing it.
-  if (failed_ || !sink_->Close()) failed_ = true;
-  failure_ = sink_->Failure();
+  if (!failed_ && !sink_->Close(&failure_)) failed_ = true;
   sink_.reset();
+  if (failed_) *failure = failure_;
   return !failed_;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The system calls the POSIX file layer makes, gathered in one table so that
 // tests can replace them: make the n-th write fail with ENOSPC, a close fail
-// with EIO, a write come back short. Production code only ever sees the real
-// calls. Each entry behaves as the system call of the same name: a result of
-// -1 with errno set on failure.
+// with EIO, a write come back short, a file system without unnamed files.
+// Production code only ever sees the real calls. Each entry behaves as the
+// system call of the same name: a result of -1 with errno set on failure.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +18,7 @@ struct PosixCalls {
   // O_TMPFILE); AT_FDCWD as `folder` for a path from the working folder.
   int (*openat)(int folder, const char* path, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buffer, std::size_t size);
+  ssize_t (*pread)(int fd, void* buffer, std::size_t size, off_t offset);
   ssize_t (*write)(int fd, const void* data, std::size_t size);
   int (*fsync)(int fd);
   int (*syncfs)(int fd);
@@ -28,12 +29,17 @@ struct PosixCalls {
   // fcntl(2) F_SETLK over the whole file with a lock of `type` (F_RDLCK,
   // F_WRLCK or F_UNLCK).
   int (*lock)(int fd, short type);
+  // fcntl(2) F_DUPFD_CLOEXEC: a copy of `fd` numbered `lowest` or above.
+  int (*dupfd)(int fd, int lowest);
   int (*ftruncate)(int fd, off_t length);
   int (*fstat)(int fd, struct stat* info);
   int (*fstatat)(int folder, const char* path, struct stat* info, int flags);
   int (*fchmod)(int fd, mode_t mode);
   int (*fchown)(int fd, uid_t owner, gid_t group);
   ssize_t (*readlinkat)(int folder, const char* path, char* buffer, std::size_t size);
+  int (*access)(const char* path, int mode);
+  // getrandom(2): up to `size` random bytes.
+  ssize_t (*getrandom)(void* buffer, std::size_t size, unsigned flags);
 };
 
 // The table of the real system calls.

@@ -1,4 +1,4 @@
-// The replace primitives on Windows, through the system's own file calls.
+// The file primitives on Windows, through the system's own file calls.
 //
 // Names: a path is made full by the system (which also drops a trailing dot
 // or blank of the last name, as every Windows call does, so "list.vorn." is
@@ -6,16 +6,17 @@
 // classic limit of MAX_PATH characters takes the "\\?\" form, so that any
 // length the file system allows works.
 //
-// Holds: the system may refuse to replace a file that anyone has open, even
-// one who shares deletion (Wine always does), so no hold is kept open on the
-// destination itself. When the replacement begins, the destination is opened
-// for writing, sharing only deletion, which fails while anyone else reads or
+// Holds: a reader shares the file with other readers but no writer, a
+// writer with nobody; the system checks the share modes before it empties a
+// file, so a file someone else has open is never emptied. The system may
+// refuse to replace a file that anyone has open, even one who shares
+// deletion (Wine always does), so no hold is kept open on a file being
+// replaced: when the replacement begins, the destination is opened for
+// writing, sharing only deletion, which fails while anyone else reads or
 // writes it or when the user may not write it; and the replace fails,
 // leaving the old file, while anyone has it open then. Between the two,
 // conversions keep each other out by a named object of the system for the
-// file, as advisory as the record locks on POSIX.
-
-#include "platform/os_files.h"
+// file, as advisory as the record locks on POSIX; a reader asks for it too.
 
 #include <windows.h>
 
@@ -26,16 +27,18 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/os/files.h"
 
 namespace trelmox::platform::os {
 namespace {
 
-constexpr DWORD kMaxTransfer = DWORD{1} << 30;
-constexpr int kAttempts = 100;
-
 bool Fail(Failure* failure) {
-  failure->code = static_cast<long>(GetLastError());
-  failure->words = nullptr;
+  *failure = {static_cast<long>(GetLastError()), nullptr};
+  return false;
+}
+
+bool FailWith(DWORD error, Failure* failure) {
+  *failure = {static_cast<long>(error), nullptr};
   return false;
 }
 
@@ -145,7 +148,10 @@ bool FactsOf(HANDLE handle, FileFacts* facts) {
   facts->identity = {info.dwVolumeSerialNumber,
                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   FullIdentity(handle, &facts->identity);
-  facts->permissions = info.dwFileAttributes;  // the attributes stand in for the mode
+  facts->attributes = info.dwFileAttributes;
+  if (facts->kind == FileKind::kRegular) {
+    facts->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  }
   return true;
 }
 
@@ -185,40 +191,6 @@ bool LookUpFull(const WideString& full, FileFacts* facts, Failure* failure) {
   return known;
 }
 
-WideString UniqueSuffix() {
-  static LONG counter = 0;
-  std::uint32_t mix = static_cast<std::uint32_t>(InterlockedIncrement(&counter)) * 0x9E3779B9u;
-  LARGE_INTEGER ticks{};
-  QueryPerformanceCounter(&ticks);
-  mix ^= static_cast<std::uint32_t>(ticks.QuadPart) ^ (GetCurrentProcessId() << 16);
-  // A 32-bit finaliser (murmur3's) spreads the few changing bits.
-  mix ^= mix >> 16;
-  mix *= 0x85EBCA6Bu;
-  mix ^= mix >> 13;
-  mix *= 0xC2B2AE35u;
-  mix ^= mix >> 16;
-  static constexpr wchar_t kHex[] = L"0123456789abcdef";
-  WideString suffix;
-  for (int i = 0; i < 8; ++i) {
-    suffix.push_back(kHex[mix & 0xFu]);
-    mix >>= 4;
-  }
-  return suffix;
-}
-
-// "<name>.trelmox-tmp-XXXXXXXX", or ".trelmox-tmp-XXXXXXXX" when the long form
-// would not fit the file system's limit for one name.
-WideString TemporaryNameFor(const WideString& name) {
-  const WideString tail = L".trelmox-tmp-" + UniqueSuffix();
-  return name.size() + tail.size() <= 255 ? name + tail : tail;
-}
-
-bool InUse(Failure* failure) {
-  failure->code = ERROR_SHARING_VIOLATION;
-  failure->words = "is in use by another program";
-  return false;
-}
-
 // The hold that conversions take on a file they replace: a named object of
 // the system, named after the file's identity (so every name of the file
 // leads to it), that exists exactly as long as its holder keeps it open.
@@ -240,7 +212,7 @@ HANDLE TakeNamedHold(const FileIdentity& identity, Failure* failure) {
   const HANDLE hold = CreateMutexW(nullptr, FALSE, HoldName(identity).c_str());
   if (hold == nullptr) {
     if (GetLastError() == ERROR_ACCESS_DENIED) {
-      InUse(failure);
+      *failure = InUse(ERROR_SHARING_VIOLATION);
     } else {
       Fail(failure);
     }
@@ -248,7 +220,7 @@ HANDLE TakeNamedHold(const FileIdentity& identity, Failure* failure) {
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     ::CloseHandle(hold);
-    InUse(failure);
+    *failure = InUse(ERROR_SHARING_VIOLATION);
     return nullptr;
   }
   return hold;
@@ -276,32 +248,44 @@ std::vector<unsigned char> OwnPermissionsOf(const WideString& path) {
   return descriptor;
 }
 
-// Temporary files to remove when the console is interrupted or closed.
-constexpr int kCleanupSlots = 8;
-CRITICAL_SECTION g_cleanupLock;
-INIT_ONCE g_cleanupInit = INIT_ONCE_STATIC_INIT;
-WideString g_cleanup[kCleanupSlots];
-
-BOOL CALLBACK InitCleanupLock(PINIT_ONCE, PVOID, PVOID*) {
-  InitializeCriticalSection(&g_cleanupLock);
-  return TRUE;
+// True when another conversion holds `file` while it replaces it. The
+// replacement takes its hold by the file's identity, not by keeping the file
+// open, so a reader asks for the hold by name.
+bool HeldForReplacing(HANDLE file) {
+  FileFacts facts;
+  if (!FactsOf(file, &facts) || facts.kind != FileKind::kRegular) return false;
+  const HANDLE hold = OpenMutexW(SYNCHRONIZE, FALSE, HoldName(facts.identity).c_str());
+  if (hold == nullptr) return false;
+  ::CloseHandle(hold);
+  return true;
 }
 
-void LockCleanup() {
-  InitOnceExecuteOnce(&g_cleanupInit, InitCleanupLock, nullptr, nullptr);
-  EnterCriticalSection(&g_cleanupLock);
+// Why opening `path` failed: a share-mode refusal is another program's
+// hold, and a folder (which the system refuses as access denied) is named
+// as such.
+bool OpenFailed(const NativeName& path, Failure* failure) {
+  const DWORD error = GetLastError();
+  if (error == ERROR_SHARING_VIOLATION) {
+    *failure = InUse(ERROR_SHARING_VIOLATION);
+    return false;
+  }
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    *failure = {static_cast<long>(error), "is a folder"};
+    return false;
+  }
+  return FailWith(error, failure);
 }
+
+void (*g_cleanup)() = nullptr;
 
 // Runs on a thread of its own when the console sends Ctrl-C, Ctrl-Break or
 // its close. A new file still open is deleted once the process ends, which
 // it does here with the status the system's own handler gives (Wine's would
 // give 0, a success).
-BOOL WINAPI RemoveTemporaryFiles(DWORD) {
-  LockCleanup();
-  for (WideString& name : g_cleanup) {
-    if (!name.empty()) DeleteFileW(name.c_str());
-  }
-  LeaveCriticalSection(&g_cleanupLock);
+BOOL WINAPI CleanUpAndExit(DWORD) {
+  if (g_cleanup != nullptr) g_cleanup();
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
@@ -315,6 +299,110 @@ bool NativeFromAnsi(const std::string& path, NativeName* native) {
 bool NativeFromWide(const WideString& path, NativeName* native) {
   if (path.empty()) return false;
   return FullName(path, native);
+}
+
+bool OpenForReading(const NativeName& path, Handle* file, Failure* failure) {
+  *file = kNoHandle;
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
+  // No conversion reads a file that another one is about to replace.
+  if (HeldForReplacing(handle)) {
+    ::CloseHandle(handle);
+    *failure = InUse(ERROR_SHARING_VIOLATION);
+    return false;
+  }
+  *file = FromHandle(handle);
+  return true;
+}
+
+bool OpenForWriting(const NativeName& path, Handle* file, Failure* failure) {
+  *file = kNoHandle;
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
+  // Devices and pipes are written as they are; a file, held by the open,
+  // is emptied.
+  if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
+    Fail(failure);
+    ::CloseHandle(handle);
+    return false;
+  }
+  *file = FromHandle(handle);
+  return true;
+}
+
+bool DuplicateStandardOutput(Handle* file, Failure* failure) {
+  *file = kNoHandle;
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) {
+    return FailWith(ERROR_INVALID_HANDLE, failure);
+  }
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return Fail(failure);
+  }
+  *file = FromHandle(copy);
+  return true;
+}
+
+bool ReadSome(Handle file, void* buffer, std::size_t size, std::size_t* got, Failure* failure) {
+  *got = 0;
+  const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
+  DWORD count = 0;
+  if (!ReadFile(AsHandle(file), buffer, chunk, &count, nullptr)) {
+    // A pipe whose writer has gone ends there.
+    if (GetLastError() == ERROR_BROKEN_PIPE) return true;
+    return Fail(failure);
+  }
+  *got = count;
+  return true;
+}
+
+bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t size,
+                std::size_t* got, Failure* failure) {
+  *got = 0;
+  const HANDLE handle = AsHandle(file);
+  // A read at an offset moves the position of a synchronous handle: it is
+  // put back after.
+  LARGE_INTEGER position{};
+  if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) return Fail(failure);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
+  DWORD count = 0;
+  const bool read = ReadFile(handle, buffer, chunk, &count, &at) != 0;
+  const DWORD error = GetLastError();
+  if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) return Fail(failure);
+  if (!read) {
+    if (error == ERROR_HANDLE_EOF) return true;
+    return FailWith(error, failure);
+  }
+  *got = count;
+  return true;
+}
+
+bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(file), bytes, chunk, &written, nullptr)) return Fail(failure);
+    if (written == 0) return FailWith(ERROR_DISK_FULL, failure);
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure) {
+  return FactsOf(AsHandle(file), facts) || Fail(failure);
+}
+
+bool CloseHandle(Handle handle, Failure* failure) {
+  return ::CloseHandle(AsHandle(handle)) || Fail(failure);
 }
 
 bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
@@ -394,7 +482,10 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     ::CloseHandle(named);
-    if (error == ERROR_SHARING_VIOLATION) return InUse(failure);
+    if (error == ERROR_SHARING_VIOLATION) {
+      *failure = InUse(ERROR_SHARING_VIOLATION);
+      return false;
+    }
     SetLastError(error);
     return Fail(failure);
   }
@@ -403,8 +494,14 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   return true;
 }
 
-bool CreateNewBeside(const Place& place, NewFile* file, Failure* failure) {
-  *file = NewFile();
+bool OpenUnnamed(const Place&, Handle* file, bool* offered, Failure*) {
+  *file = kNoHandle;
+  *offered = false;
+  return true;
+}
+
+Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Failure* failure) {
+  *file = kNoHandle;
   // A file with permissions of its own passes them on from the start: its
   // new content is never open to those its folder would let in. A file that
   // follows its folder's gets the same from the folder. Its owner becomes
@@ -413,106 +510,56 @@ bool CreateNewBeside(const Place& place, NewFile* file, Failure* failure) {
   SECURITY_ATTRIBUTES security{};
   security.nLength = sizeof security;
   security.lpSecurityDescriptor = const_cast<unsigned char*>(permissions.data());
-  Place folder;
-  folder.folderPath = place.folderPath;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    folder.name = TemporaryNameFor(place.name);
-    const WideString full = Joined(folder);
-    const int slot = RegisterForCleanup(place, folder.name);
-    if (slot < 0) {
-      failure->code = ERROR_TOO_MANY_OPEN_FILES;
-      failure->words = nullptr;
-      return false;
-    }
-    // Deletion is asked for now: permissions carried over need not let the
-    // user delete the file by its name when the replacement is given up.
-    const HANDLE handle =
-        CreateFileW(full.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
-                    permissions.empty() ? nullptr : &security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                    nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      file->handle = FromHandle(handle);
-      file->temporaryName = folder.name;
-      file->cleanupSlot = slot;
-      return true;
-    }
-    const DWORD error = GetLastError();
-    UnregisterCleanup(slot);
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-      SetLastError(error);
-      return Fail(failure);
-    }
-  }
-  SetLastError(ERROR_FILE_EXISTS);
-  return Fail(failure);
-}
-
-bool WriteAll(Handle handle, const void* data, std::size_t size, Failure* failure) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    const DWORD chunk = size < kMaxTransfer ? static_cast<DWORD>(size) : kMaxTransfer;
-    DWORD written = 0;
-    if (!WriteFile(AsHandle(handle), bytes, chunk, &written, nullptr)) return Fail(failure);
-    if (written == 0) {
-      SetLastError(ERROR_DISK_FULL);
-      return Fail(failure);
-    }
-    bytes += written;
-    size -= written;
-  }
-  return true;
-}
-
-bool SyncFile(Handle handle, Failure* failure) {
-  return FlushFileBuffers(AsHandle(handle)) || Fail(failure);
-}
-
-bool CarryOver(Handle handle, const FileFacts& old, Failure* failure) {
-  // The old file's attributes (hidden, system, not indexed...) go over; its
-  // owner and access list are not carried over yet: the new file has those
-  // its folder gives.
-  FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(AsHandle(handle), FileBasicInfo, &basic, sizeof basic)) {
-    return Fail(failure);
-  }
-  constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  // NORMAL stands alone: it means no other attribute is set.
-  const DWORD carried = old.permissions & kCarried;
-  basic.FileAttributes = carried != 0 ? carried : DWORD{FILE_ATTRIBUTE_NORMAL};
-  if (!SetFileInformationByHandle(AsHandle(handle), FileBasicInfo, &basic, sizeof basic)) {
-    return Fail(failure);
-  }
-  return true;
-}
-
-bool Publish(NewFile* file, const Place& place, Handle* /*hold*/, Failure* failure) {
-  // The hold is a named one, not the file kept open, so it stays through the
-  // move.
   Place temporary;
   temporary.folderPath = place.folderPath;
-  temporary.name = file->temporaryName;
-  const WideString from = Joined(temporary);
-  const WideString to = Joined(place);
+  temporary.name = name;
+  // Deletion is asked for now: permissions carried over need not let the
+  // user delete the file by its name when the replacement is given up.
+  // CREATE_NEW never opens a file that exists.
+  const HANDLE handle = CreateFileW(Joined(temporary).c_str(), GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_DELETE, permissions.empty() ? nullptr : &security,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    *file = FromHandle(handle);
+    return Naming::kDone;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return Naming::kTaken;
+  FailWith(error, failure);
+  return Naming::kFailed;
+}
+
+Naming NameUnnamed(Handle, const Place&, const NativeName&, Failure* failure) {
+  FailWith(ERROR_NOT_SUPPORTED, failure);
+  return Naming::kFailed;
+}
+
+bool MoveOver(const Place& place, const NativeName& from, Failure* failure) {
+  Place temporary;
+  temporary.folderPath = place.folderPath;
+  temporary.name = from;
+  const WideString source = Joined(temporary);
+  const WideString target = Joined(place);
   // Refused while anyone has the destination open. Programs that look at a
   // file for a moment (an indexer, a virus scanner, another conversion
   // checking its source) should not fail the save, so the replace is tried
   // again for about half a second before the save gives up.
   constexpr int kTries = 25;
   for (int attempt = 1;; ++attempt) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      break;
+    if (MoveFileExW(source.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
     }
     const DWORD error = GetLastError();
     if (attempt == kTries || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) {
-      return Fail(failure);
+      return FailWith(error, failure);
     }
     Sleep(20);
   }
-  UnregisterCleanup(file->cleanupSlot);
-  file->cleanupSlot = -1;
-  file->temporaryName.clear();
-  return true;
+}
+
+bool SyncFile(Handle file, Failure* failure) {
+  return FlushFileBuffers(AsHandle(file)) || Fail(failure);
 }
 
 bool SyncFolder(const Place&, Handle, Failure*) {
@@ -520,65 +567,70 @@ bool SyncFolder(const Place&, Handle, Failure*) {
   return true;
 }
 
-void DiscardNew(NewFile* file, const Place& place) {
+bool CarryOver(Handle file, const FileFacts& old, Failure* failure) {
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(AsHandle(file), FileBasicInfo, &basic, sizeof basic)) {
+    return Fail(failure);
+  }
+  constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  // NORMAL stands alone: it means no other attribute is set.
+  const DWORD carried = old.attributes & kCarried;
+  basic.FileAttributes = carried != 0 ? carried : DWORD{FILE_ATTRIBUTE_NORMAL};
+  if (!SetFileInformationByHandle(AsHandle(file), FileBasicInfo, &basic, sizeof basic)) {
+    return Fail(failure);
+  }
+  return true;
+}
+
+void DiscardNew(Handle file, const Place& place, const NativeName& name) {
   bool deleted = false;
-  if (file->handle != kNoHandle) {
+  if (file != kNoHandle) {
     // Through the handle first: it may delete what the name may not.
-    if (!file->temporaryName.empty()) {
+    if (!name.empty()) {
       FILE_DISPOSITION_INFO disposition{};
       disposition.DeleteFile = TRUE;
-      deleted = SetFileInformationByHandle(AsHandle(file->handle), FileDispositionInfo,
-                                           &disposition, sizeof disposition);
+      deleted = SetFileInformationByHandle(AsHandle(file), FileDispositionInfo, &disposition,
+                                           sizeof disposition);
     }
-    ::CloseHandle(AsHandle(file->handle));
+    ::CloseHandle(AsHandle(file));
   }
-  if (!deleted && !file->temporaryName.empty()) {
+  if (!deleted && !name.empty()) {
     Place temporary;
     temporary.folderPath = place.folderPath;
-    temporary.name = file->temporaryName;
+    temporary.name = name;
     DeleteFileW(Joined(temporary).c_str());
   }
-  UnregisterCleanup(file->cleanupSlot);
-  *file = NewFile();
 }
 
-bool CloseHandle(Handle handle, Failure* failure) {
-  return ::CloseHandle(AsHandle(handle)) || Fail(failure);
+void CleanupTarget(const Place& place, const NativeName& name, Handle* folder,
+                   NativeName* target) {
+  Place temporary;
+  temporary.folderPath = place.folderPath;
+  temporary.name = name;
+  *folder = kNoHandle;
+  *target = Joined(temporary);
 }
 
-int RegisterForCleanup(const Place& place, const NativeName& name) {
-  Place file;
-  file.folderPath = place.folderPath;
-  file.name = name;
-  const WideString full = Joined(file);
-  LockCleanup();
-  int found = -1;
-  for (int i = 0; i < kCleanupSlots && found < 0; ++i) {
-    if (g_cleanup[i].empty()) {
-      g_cleanup[i] = full;
-      found = i;
-    }
-  }
-  LeaveCriticalSection(&g_cleanupLock);
-  return found;
+void RemoveInCleanup(Handle, const NativeChar* target) { DeleteFileW(target); }
+
+std::uint64_t RandomBits() {
+  static LONG counter = 0;
+  LARGE_INTEGER ticks{};
+  QueryPerformanceCounter(&ticks);
+  std::uint64_t mix = static_cast<std::uint64_t>(ticks.QuadPart) ^
+                      (std::uint64_t{GetCurrentProcessId()} << 40) ^
+                      (static_cast<std::uint64_t>(InterlockedIncrement(&counter)) *
+                       0x9E3779B97F4A7C15u);
+  // splitmix64's finaliser spreads the few changing bits over the whole word.
+  mix = (mix ^ (mix >> 30)) * 0xBF58476D1CE4E5B9u;
+  mix = (mix ^ (mix >> 27)) * 0x94D049BB133111EBu;
+  return mix ^ (mix >> 31);
 }
 
-void UnregisterCleanup(int slot) {
-  if (slot < 0 || slot >= kCleanupSlots) return;
-  LockCleanup();
-  g_cleanup[slot].clear();
-  LeaveCriticalSection(&g_cleanupLock);
-}
-
-void InstallSignalHandling() { SetConsoleCtrlHandler(RemoveTemporaryFiles, TRUE); }
-
-bool HeldForReplacing(std::intptr_t file) {
-  FileFacts facts;
-  if (!FactsOf(AsHandle(file), &facts) || facts.kind != FileKind::kRegular) return false;
-  const HANDLE hold = OpenMutexW(SYNCHRONIZE, FALSE, HoldName(facts.identity).c_str());
-  if (hold == nullptr) return false;
-  ::CloseHandle(hold);
-  return true;
+void InstallInterruptHook(void (*cleanup)()) {
+  g_cleanup = cleanup;
+  SetConsoleCtrlHandler(CleanUpAndExit, TRUE);
 }
 
 }  // namespace trelmox::platform::os

@@ -1,29 +1,25 @@
 #pragma once
-// Buffered text-mode streams over File, as the C runtime's text mode on
-// Windows has them: on writing each line feed becomes CR LF; on reading CR LF
-// arrives as a line feed, a CR that no line feed follows stays, and a byte
-// 0x1A ends the input. No byte-order mark is read or written.
+// Buffered text-mode streams over any byte source or sink, as the C
+// runtime's text mode on Windows has them: on writing each line feed becomes
+// CR LF; on reading CR LF arrives as a line feed, a CR that no line feed
+// follows stays, and a byte 0x1A ends the input. No byte-order mark is read or written.
 //
-// The per-character calls are inline and touch only the buffer; the system is
-// called once per buffer.
+// The per-character calls are inline and touch only the buffer; the source
+// or sink is called once per buffer. The streams open nothing themselves:
+// platform/text_files.h opens them on files.
 
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <string_view>
 
-#include "platform/byte_stream.h"
-#include "platform/file_system.h"
+#include "platform/failure.h"
+#include "platform/stream/byte_stream.h"
 
 namespace trelmox::platform {
 
 class TextReader {
  public:
   static constexpr int kEnd = -1;
-
-  // Opens `path` for reading (shared with other readers, never with a
-  // writer); null when it cannot be opened.
-  static std::unique_ptr<TextReader> Open(const std::string& path);
 
   // The next character (0-255) after the text-mode translation, or kEnd at
   // the end of the input, at a 0x1A byte, or after a read error.
@@ -52,8 +48,10 @@ class TextReader {
   // Moves the read position over `count` bytes of Buffered().
   void Skip(std::size_t count) { next_ += count; }
 
-  // True once a read error (not the end of the file) has ended the input.
+  // True once a read error (not the end of the file) has ended the input;
+  // failure() says why.
   bool Failed() const { return failed_; }
+  const Failure& failure() const { return failure_; }
 
   explicit TextReader(std::unique_ptr<ByteSource> source);
 
@@ -68,40 +66,23 @@ class TextReader {
   const char* end_ = nullptr;
   bool at_end_ = false;   // no more bytes from the file, or 0x1A seen
   bool failed_ = false;
+  Failure failure_;
 };
 
 class TextWriter {
  public:
-  // Opens `path` for writing, created or emptied and held exclusively; null
-  // when it cannot be opened.
-  static std::unique_ptr<TextWriter> Open(const std::string& path);
-
-  // Writes a new content for the regular (or not yet existing) file `path`
-  // through the replace protocol: Close puts it in place whole; a writer
-  // destroyed unclosed, or whose writes failed, leaves the old file as it
-  // was. Null, with `*failure` in words, when the replacement cannot begin.
-  static std::unique_ptr<TextWriter> OpenReplacing(const std::string& path, std::string* failure);
-
-  // Writes the existing device, pipe or FIFO `path` in place. Null, with
-  // `*failure` in words, when it cannot be opened.
-  static std::unique_ptr<TextWriter> OpenInPlace(const std::string& path, std::string* failure);
-
-  // Writes through standard output, as the shell opened it (appending after
-  // ">>"). Null when standard output is not open.
-  static std::unique_ptr<TextWriter> OpenStandardOutput();
-
   // Appends text, each line feed becoming CR LF. Errors are remembered:
   // returns false once any write has failed.
   bool Write(std::string_view text);
 
-  // Flushes and closes; false when any write, the flush or the close failed.
-  bool Close();
+  // Flushes and completes the sink; false, with the first failure (of a
+  // write, the flush or the close), when any failed. A writer whose writes
+  // failed drops its sink without completing it. Once closed, further
+  // closes fail.
+  bool Close(Failure* failure);
 
   // True while no write has failed.
   bool Ok() const { return !failed_; }
-
-  // Why the output failed, in words, when its sink can tell; empty otherwise.
-  std::string Failure() const { return sink_ ? sink_->Failure() : failure_; }
 
   explicit TextWriter(std::unique_ptr<ByteSink> sink);
   // An unclosed writer hands its buffered text to its sink and drops it
@@ -116,7 +97,7 @@ class TextWriter {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
-  std::string failure_;  // the sink's words, kept once it is gone
+  Failure failure_;  // the first one, kept for Close
 };
 
 }  // namespace trelmox::platform

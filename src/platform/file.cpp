@@ -1,0 +1,129 @@
+// File over the system's primitives: the same on every system.
+
+#include "platform/file.h"
+
+#include <utility>
+
+namespace trelmox::platform {
+namespace {
+
+constexpr Failure kNotOpen = {0, "is not open"};
+constexpr Failure kNoSystemName = {0, "the name has no form the system can use"};
+
+}  // namespace
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, os::kNoHandle)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Failure ignored;
+    if (IsOpen()) Close(&ignored);
+    handle_ = std::exchange(other.handle_, os::kNoHandle);
+  }
+  return *this;
+}
+
+File::~File() {
+  Failure ignored;
+  if (IsOpen()) Close(&ignored);
+}
+
+bool File::Open(const os::NativeName& path, bool forWriting, File* file, Failure* failure) {
+  *file = File();
+  os::Handle handle = os::kNoHandle;
+  const bool opened = forWriting ? os::OpenForWriting(path, &handle, failure)
+                                 : os::OpenForReading(path, &handle, failure);
+  if (!opened) return false;
+  *file = File(handle);
+  return true;
+}
+
+bool File::OpenForReading(const std::string& path, File* file, Failure* failure) {
+  os::NativeName native;
+  if (!os::NativeFromAnsi(path, &native)) {
+    *file = File();
+    *failure = kNoSystemName;
+    return false;
+  }
+  return Open(native, false, file, failure);
+}
+
+bool File::OpenForReading(const WideString& path, File* file, Failure* failure) {
+  os::NativeName native;
+  if (!os::NativeFromWide(path, &native)) {
+    *file = File();
+    *failure = kNoSystemName;
+    return false;
+  }
+  return Open(native, false, file, failure);
+}
+
+bool File::OpenForWriting(const std::string& path, File* file, Failure* failure) {
+  os::NativeName native;
+  if (!os::NativeFromAnsi(path, &native)) {
+    *file = File();
+    *failure = kNoSystemName;
+    return false;
+  }
+  return Open(native, true, file, failure);
+}
+
+bool File::OpenStandardOutput(File* file, Failure* failure) {
+  *file = File();
+  os::Handle handle = os::kNoHandle;
+  if (!os::DuplicateStandardOutput(&handle, failure)) return false;
+  *file = File(handle);
+  return true;
+}
+
+bool File::Size(std::uint64_t* size, Failure* failure) {
+  if (!IsOpen()) {
+    *failure = kNotOpen;
+    return false;
+  }
+  os::FileFacts facts;
+  if (!os::LookUpHandle(handle_, &facts, failure)) return false;
+  if (facts.kind != os::FileKind::kRegular) {
+    *failure = {0, "is not a regular file"};
+    return false;
+  }
+  *size = facts.size;
+  return true;
+}
+
+bool File::Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure) {
+  *got = 0;
+  if (!IsOpen()) {
+    *failure = kNotOpen;
+    return false;
+  }
+  return os::ReadSome(handle_, buffer, size, got, failure);
+}
+
+bool File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got,
+                  Failure* failure) {
+  *got = 0;
+  if (!IsOpen()) {
+    *failure = kNotOpen;
+    return false;
+  }
+  return os::ReadSomeAt(handle_, offset, buffer, size, got, failure);
+}
+
+bool File::Write(const void* data, std::size_t size, Failure* failure) {
+  if (!IsOpen()) {
+    *failure = kNotOpen;
+    return false;
+  }
+  return os::WriteAll(handle_, data, size, failure);
+}
+
+bool File::Close(Failure* failure) {
+  if (!IsOpen()) {
+    *failure = kNotOpen;
+    return false;
+  }
+  return os::CloseHandle(std::exchange(handle_, os::kNoHandle), failure);
+}
+
+}  // namespace trelmox::platform

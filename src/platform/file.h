@@ -1,0 +1,76 @@
+#pragma once
+// One open file, over the system's primitives (os/files.h), the same on
+// every system. Holds are advisory on POSIX (record locks of the process)
+// and share modes on Windows; os/files.h says what each open takes.
+//
+// Paths come in two forms: narrow, in the ANSI code page, as the command line
+// gives them; and UTF-16, as the playlist component receives them.
+//
+// Every operation that fails says why in `*failure`.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/os/files.h"
+#include "platform/wide_char.h"
+
+namespace trelmox::platform {
+
+// Move-only; a file still open when destroyed is closed quietly (an error
+// path needs no explicit Close).
+class File {
+ public:
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Opens an existing file for reading. Other readers may hold it too; while
+  // a writer holds it (on Windows also while a conversion replaces it),
+  // opening fails: "is in use by another program". A folder fails.
+  static bool OpenForReading(const std::string& path, File* file, Failure* failure);
+  static bool OpenForReading(const WideString& path, File* file, Failure* failure);
+
+  // Opens a file for writing in place, creating it or emptying it. A regular
+  // file is held exclusively: opening fails while any other reader or writer
+  // holds it, and it is emptied only once the hold is taken. Pipes and
+  // devices (/dev/stdout, /dev/full) open as they are. A folder fails.
+  static bool OpenForWriting(const std::string& path, File* file, Failure* failure);
+
+  // Standard output as a file of its own, sharing its position and its mode
+  // (a shell's ">>" appends): writes go where the process's output goes.
+  // Closing it leaves standard output open.
+  static bool OpenStandardOutput(File* file, Failure* failure);
+
+  bool IsOpen() const { return handle_ != os::kNoHandle; }
+
+  // The size in bytes of a regular file; a failure for anything else.
+  bool Size(std::uint64_t* size, Failure* failure);
+
+  // Reads up to `size` bytes at the file's position; `*got` is 0 at the end.
+  bool Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure);
+
+  // Reads up to `size` bytes at `offset`; the file's position stays where
+  // it was. `*got` is 0 at or past the end.
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got,
+              Failure* failure);
+
+  // Writes all `size` bytes; a failure on any error (a full disk included).
+  bool Write(const void* data, std::size_t size, Failure* failure);
+
+  // Closes the file; a failure when the system reports an error on closing.
+  // The file is closed either way.
+  bool Close(Failure* failure);
+
+ private:
+  explicit File(os::Handle handle) : handle_(handle) {}
+  static bool Open(const os::NativeName& path, bool forWriting, File* file, Failure* failure);
+
+  os::Handle handle_ = os::kNoHandle;
+};
+
+}  // namespace trelmox::platform

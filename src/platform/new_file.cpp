@@ -1,0 +1,152 @@
+// The new file of a replacement: the temporary-name rule, the list of names
+// to remove on an interrupt, and the one loop that takes a free name. Only
+// the random bits and the interrupt hook come from the system.
+
+#include "platform/new_file.h"
+
+#include <atomic>
+#include <utility>
+
+namespace trelmox::platform {
+namespace {
+
+// A clash is rare; this many in a row means something else is wrong.
+constexpr int kAttempts = 100;
+
+// The interrupt handler's view of the temporary files. A slot's target is
+// written only while the slot is being filled, and read only by the handler
+// once it has claimed a ready slot, so neither sees the other's half-done
+// work: on POSIX the handler interrupts the one thread, on Windows it runs on
+// a thread of its own.
+enum SlotState : int { kFree, kFilling, kReady, kRemoving };
+
+struct CleanupSlot {
+  std::atomic<int> state{kFree};
+  os::Handle folder = os::kNoHandle;
+  os::NativeName target;
+};
+
+constexpr int kCleanupSlots = 8;
+CleanupSlot g_cleanup[kCleanupSlots];
+
+// Registers the temporary file `name` in `place`'s folder for removal,
+// before it exists; the slot, or -1 when every slot is taken.
+int RegisterForCleanup(const os::Place& place, const os::NativeName& name) {
+  for (int i = 0; i < kCleanupSlots; ++i) {
+    CleanupSlot& slot = g_cleanup[i];
+    int expected = kFree;
+    if (!slot.state.compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel)) {
+      continue;
+    }
+    os::CleanupTarget(place, name, &slot.folder, &slot.target);
+    slot.state.store(kReady, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+// A slot that the handler is removing stays its own: the process is ending.
+void UnregisterCleanup(int slot) {
+  if (slot < 0 || slot >= kCleanupSlots) return;
+  int expected = kReady;
+  g_cleanup[slot].state.compare_exchange_strong(expected, kFree, std::memory_order_acq_rel);
+}
+
+void RemoveRegisteredFiles() {
+  for (CleanupSlot& slot : g_cleanup) {
+    int expected = kReady;
+    if (slot.state.compare_exchange_strong(expected, kRemoving, std::memory_order_acq_rel)) {
+      os::RemoveInCleanup(slot.folder, slot.target.c_str());
+    }
+  }
+}
+
+}  // namespace
+
+os::NativeName TemporaryNameFor(const os::NativeName& name) {
+  constexpr std::size_t kMaxName = 255;
+  static constexpr char kTail[] = ".trelmox-tmp-";
+  static constexpr char kAlphabet[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr std::uint64_t kAlphabetSize = sizeof(kAlphabet) - 1;
+  os::NativeName tail(kTail, kTail + sizeof(kTail) - 1);
+  std::uint64_t bits = os::RandomBits();
+  for (int i = 0; i < 6; ++i) {
+    tail.push_back(static_cast<os::NativeChar>(kAlphabet[bits % kAlphabetSize]));
+    bits /= kAlphabetSize;
+  }
+  return name.size() + tail.size() <= kMaxName ? name + tail : tail;
+}
+
+template <typename Take>
+bool NewFile::TakeTemporaryName(const os::Place& place, Failure* failure, Take take) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const os::NativeName name = TemporaryNameFor(place.name);
+    const int slot = RegisterForCleanup(place, name);
+    if (slot < 0) {
+      *failure = {0, "has too many new files being written at once"};
+      return false;
+    }
+    switch (take(name, failure)) {
+      case os::Naming::kDone:
+        temporaryName_ = name;
+        cleanupSlot_ = slot;
+        return true;
+      case os::Naming::kTaken:
+        UnregisterCleanup(slot);
+        break;
+      case os::Naming::kFailed:
+        UnregisterCleanup(slot);
+        return false;
+    }
+  }
+  *failure = {0, "has no free temporary name beside it"};
+  return false;
+}
+
+bool NewFile::Create(const os::Place& place, Failure* failure) {
+  bool offered = false;
+  if (!os::OpenUnnamed(place, &handle_, &offered, failure)) return false;
+  if (offered) return true;
+  return TakeTemporaryName(place, failure, [&](const os::NativeName& name, Failure* why) {
+    return os::CreateNamed(place, name, &handle_, why);
+  });
+}
+
+bool NewFile::Publish(const os::Place& place, Failure* failure) {
+  if (temporaryName_.empty()) {
+    // The unnamed file: straight to the destination's name when it is free.
+    switch (os::NameUnnamed(handle_, place, place.name, failure)) {
+      case os::Naming::kDone:
+        return true;
+      case os::Naming::kFailed:
+        return false;
+      case os::Naming::kTaken:
+        break;
+    }
+    // Taken: the file gets a temporary name first, to be moved over it.
+    const auto name = [&](const os::NativeName& temporary, Failure* why) {
+      return os::NameUnnamed(handle_, place, temporary, why);
+    };
+    if (!TakeTemporaryName(place, failure, name)) return false;
+  }
+  if (!os::MoveOver(place, temporaryName_, failure)) return false;
+  UnregisterCleanup(std::exchange(cleanupSlot_, -1));
+  temporaryName_.clear();
+  return true;
+}
+
+void NewFile::Discard(const os::Place& place) {
+  if (handle_ != os::kNoHandle || !temporaryName_.empty()) {
+    os::DiscardNew(handle_, place, temporaryName_);
+  }
+  UnregisterCleanup(std::exchange(cleanupSlot_, -1));
+  handle_ = os::kNoHandle;
+  temporaryName_.clear();
+}
+
+os::Handle NewFile::ReleaseHandle() { return std::exchange(handle_, os::kNoHandle); }
+
+void InstallSignalHandling() { os::InstallInterruptHook(RemoveRegisteredFiles); }
+
+}  // namespace trelmox::platform

@@ -1,0 +1,60 @@
+#pragma once
+// The file that receives a replacement's new content, beside the file it
+// replaces. Where the system offers it, the new file has no name until it is
+// published (nothing can be left behind, whatever ends the process);
+// otherwise it has a temporary name that says what it is,
+// "<name>.trelmox-tmp-XXXXXX", registered for removal when an interrupt
+// ends the process. A temporary name is only ever taken by creating a file
+// that did not exist: an existing file of that name is passed over, never
+// opened.
+
+#include "platform/failure.h"
+#include "platform/os/files.h"
+
+namespace trelmox::platform {
+
+class NewFile {
+ public:
+  NewFile() = default;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  // Creates the new file in `place`'s folder.
+  bool Create(const os::Place& place, Failure* failure);
+
+  // Gives the new file `place`'s name in one step, replacing what is there
+  // (another program may have created it meanwhile). The file stays open.
+  bool Publish(const os::Place& place, Failure* failure);
+
+  // Closes the file, if open, and removes its temporary name, if it has one.
+  void Discard(const os::Place& place);
+
+  bool IsOpen() const { return handle_ != os::kNoHandle; }
+  os::Handle handle() const { return handle_; }
+  // Hands the open file over to the caller, who closes it.
+  os::Handle ReleaseHandle();
+
+ private:
+  // Tries temporary names with `take` until one is free: kTaken moves on to
+  // another name, kFailed gives up.
+  template <typename Take>
+  bool TakeTemporaryName(const os::Place& place, Failure* failure, Take take);
+
+  os::Handle handle_ = os::kNoHandle;
+  os::NativeName temporaryName_;  // empty while the file has no name
+  int cleanupSlot_ = -1;          // its registration for removal on an interrupt
+};
+
+// A temporary name beside `name`: "<name>.trelmox-tmp-" and six random
+// letters or digits, or the tail alone when the whole would not fit the
+// file systems' limit of 255 units for one name.
+os::NativeName TemporaryNameFor(const os::NativeName& name);
+
+// Prepares the process for its conversions: an interrupt, termination,
+// hang-up or quit (Ctrl-C, Ctrl-Break or a closed console on Windows)
+// removes the registered temporary files before the process ends; on POSIX
+// a write to a closed pipe or beyond the file-size limit fails with an
+// error instead of ending the process.
+void InstallSignalHandling();
+
+}  // namespace trelmox::platform

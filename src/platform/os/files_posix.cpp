@@ -1,0 +1,615 @@
+// The file primitives on POSIX. Every system call goes through the table of
+// posix_calls.h, so that tests can make any one of them fail.
+//
+// Holds are fcntl record locks. They belong to the process, not to an open
+// file description: a hold ends exactly when the process closes the file
+// (never later because a forked child or a reader of /proc still has the
+// description), and two opens of one file in the same process never lock
+// each other out. The flip side: closing any descriptor of a file drops the
+// process's locks on it, so a file is opened once while it is held.
+//
+// Paths of any length: a path longer than the system's limit is opened a
+// piece at a time, each piece relative to the folder the previous one opened.
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <utility>
+
+#include "platform/codepage.h"
+#include "platform/os/files.h"
+#include "platform/os/posix_calls.h"
+
+namespace trelmox::platform::os {
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+
+// A symbolic link followed more often than this is taken for a loop, as the
+// system itself does.
+constexpr int kMaxLinkHops = 40;
+
+// Repeats a system call that a signal interrupted before it did anything.
+template <typename Call>
+auto RetryOnInterrupt(Call call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+const PosixCalls& Calls() { return CurrentPosixCalls(); }
+
+bool Fail(Failure* failure) {
+  *failure = {errno, nullptr};
+  return false;
+}
+
+bool FailWith(int error, Failure* failure) {
+  *failure = {error, nullptr};
+  return false;
+}
+
+// Closes a descriptor whose error, if any, nobody can act on.
+void CloseQuietly(int fd) {
+  const int saved = errno;
+  Calls().close(fd);
+  errno = saved;
+}
+
+// Closes `fd` on every path out of an open that does not hand it on.
+class DescriptorGuard {
+ public:
+  explicit DescriptorGuard(int fd) : fd_(fd) {}
+  ~DescriptorGuard() {
+    if (fd_ >= 0) CloseQuietly(fd_);
+  }
+  DescriptorGuard(const DescriptorGuard&) = delete;
+  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// Splits `path` into its folder ("." for a bare name) and last name ("." when
+// the path ends in a slash).
+void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+  const std::size_t slash = path.rfind('/');
+  // Single characters go in with assign(count, char): GCC 12 at -O3 warns
+  // falsely of overlapping copies when a literal is assigned here.
+  if (slash == std::string::npos) {
+    folder->assign(1, '.');
+    *name = path;
+    return;
+  }
+  if (slash == 0) {
+    folder->assign(1, '/');
+  } else {
+    *folder = path.substr(0, slash);
+  }
+  if (slash + 1 == path.size()) {
+    name->assign(1, '.');
+  } else {
+    *name = path.substr(slash + 1);
+  }
+}
+
+int OpenAt(int folder, const char* name, int flags, mode_t mode) {
+  return RetryOnInterrupt([&] { return Calls().openat(folder, name, flags, mode); });
+}
+
+// Opens the folder `path` as a place to look names up in (O_PATH: needs no
+// read permission). A descriptor, or -1 with errno set.
+int OpenFolderAnyLength(const std::string& path) {
+  constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  if (path.size() < PATH_MAX) return OpenAt(AT_FDCWD, path.c_str(), kFlags, 0);
+  // Pieces that each fit the limit, cut at slashes.
+  std::size_t start = 0;
+  int folder = AT_FDCWD;
+  if (path[0] == '/') {
+    folder = OpenAt(AT_FDCWD, "/", kFlags, 0);
+    if (folder < 0) return -1;
+    start = 1;
+  }
+  while (start < path.size()) {
+    std::size_t end = path.size();
+    if (end - start >= PATH_MAX) {
+      end = path.rfind('/', start + PATH_MAX - 1);
+      if (end == std::string::npos || end <= start) {
+        if (folder != AT_FDCWD) CloseQuietly(folder);
+        errno = ENAMETOOLONG;  // one name longer than the limit
+        return -1;
+      }
+    }
+    const std::string piece = path.substr(start, end - start);
+    const int next = OpenAt(folder, piece.c_str(), kFlags, 0);
+    if (folder != AT_FDCWD) CloseQuietly(folder);
+    if (next < 0) return -1;
+    folder = next;
+    start = end + 1;
+  }
+  if (folder == AT_FDCWD) return OpenAt(AT_FDCWD, ".", kFlags, 0);
+  return folder;
+}
+
+// openat(2) of `path` with `flags`, whatever its length. -1 with errno set.
+int OpenAnyLength(const std::string& path, int flags, mode_t mode) {
+  if (path.size() < PATH_MAX) return OpenAt(AT_FDCWD, path.c_str(), flags, mode);
+  std::string folderPath;
+  std::string name;
+  SplitPath(path, &folderPath, &name);
+  const int folder = OpenFolderAnyLength(folderPath);
+  if (folder < 0) return -1;
+  const int fd = OpenAt(folder, name.c_str(), flags, mode);
+  CloseQuietly(folder);
+  return fd;
+}
+
+FileFacts FactsFrom(const struct stat& info) {
+  FileFacts facts;
+  if (S_ISREG(info.st_mode)) {
+    facts.kind = FileKind::kRegular;
+    facts.size = static_cast<std::uint64_t>(info.st_size);
+  } else if (S_ISDIR(info.st_mode)) {
+    facts.kind = FileKind::kFolder;
+  } else {
+    facts.kind = FileKind::kOther;
+  }
+  facts.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  facts.permissions = info.st_mode & 07777;
+  facts.owner = info.st_uid;
+  facts.group = info.st_gid;
+  return facts;
+}
+
+bool Fstat(int fd, struct stat* info) {
+  return RetryOnInterrupt([&] { return Calls().fstat(fd, info); }) == 0;
+}
+
+// Facts of `name` in `folder`, links followed; kMissing when absent.
+bool LookUpAt(int folder, const char* name, FileFacts* facts, Failure* failure) {
+  struct stat info {};
+  if (RetryOnInterrupt([&] { return Calls().fstatat(folder, name, &info, 0); }) != 0) {
+    if (errno != ENOENT) return Fail(failure);
+    *facts = FileFacts();
+    return true;
+  }
+  *facts = FactsFrom(info);
+  return true;
+}
+
+// The system cannot lock on this file system at all (some network file
+// systems): the file is used without a hold rather than not at all.
+bool LockUnsupported(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
+}
+
+// Takes a hold of type F_RDLCK or F_WRLCK on `fd` without waiting: InUse
+// while another process holds the file. `*locked` tells whether a lock was
+// taken (not on a file system without locks).
+bool TakeHold(int fd, short type, bool* locked, Failure* failure) {
+  *locked = false;
+  if (RetryOnInterrupt([&] { return Calls().lock(fd, type); }) == 0) {
+    *locked = true;
+    return true;
+  }
+  if (LockUnsupported(errno)) return true;
+  if (errno == EAGAIN || errno == EACCES) {
+    *failure = InUse(errno);
+    return false;
+  }
+  return Fail(failure);
+}
+
+// Opens `path` with `flags` and refuses a folder: the descriptor and its
+// facts, or -1 with nothing left open.
+int OpenNotFolder(const std::string& path, int flags, struct stat* info, Failure* failure) {
+  const int fd = OpenAnyLength(path, flags, kNewFileMode);
+  if (fd < 0) {
+    Fail(failure);
+    return -1;
+  }
+  DescriptorGuard guard(fd);
+  if (!Fstat(fd, info)) {
+    Fail(failure);
+    return -1;
+  }
+  if (S_ISDIR(info->st_mode)) {
+    FailWith(EISDIR, failure);
+    return -1;
+  }
+  return guard.Release();
+}
+
+bool CanNameUnnamedFiles() {
+  // An unnamed file is named at the end through /proc; without /proc an
+  // ordinary user could not name it at all.
+  return Calls().access("/proc/self/fd", X_OK) == 0;
+}
+
+// The file systems that have no unnamed files say so in one of these ways.
+bool UnnamedUnsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
+}
+
+void (*g_cleanup)() = nullptr;
+
+void CleanUpAndDie(int signal) {
+  const int saved = errno;
+  if (g_cleanup != nullptr) g_cleanup();
+  errno = saved;
+  // The shell sees the process end by the signal it was sent.
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+}  // namespace
+
+bool NativeFromAnsi(const std::string& path, NativeName* native) {
+  *native = path;
+  return true;
+}
+
+bool NativeFromWide(const WideString& path, NativeName* native) {
+  return WideToAnsi(path, native);
+}
+
+bool OpenForReading(const NativeName& path, Handle* file, Failure* failure) {
+  *file = kNoHandle;
+  struct stat info {};
+  const int fd = OpenNotFolder(path, O_RDONLY | O_CLOEXEC, &info, failure);
+  if (fd < 0) return false;
+  DescriptorGuard guard(fd);
+  bool locked = false;
+  if (S_ISREG(info.st_mode) && !TakeHold(fd, F_RDLCK, &locked, failure)) return false;
+  *file = guard.Release();
+  return true;
+}
+
+bool OpenForWriting(const NativeName& path, Handle* file, Failure* failure) {
+  *file = kNoHandle;
+  struct stat info {};
+  // O_NOCTTY: a terminal written in place never becomes the controlling one.
+  const int fd = OpenNotFolder(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, &info, failure);
+  if (fd < 0) return false;
+  DescriptorGuard guard(fd);
+  // Pipes and devices are written as they are: nothing to hold or empty.
+  if (S_ISREG(info.st_mode)) {
+    // The hold comes first, so that a file someone else has open is never
+    // emptied.
+    bool locked = false;
+    if (!TakeHold(fd, F_WRLCK, &locked, failure)) return false;
+    if (RetryOnInterrupt([&] { return Calls().ftruncate(fd, 0); }) != 0) return Fail(failure);
+  }
+  *file = guard.Release();
+  return true;
+}
+
+bool DuplicateStandardOutput(Handle* file, Failure* failure) {
+  *file = kNoHandle;
+  const int fd = Calls().dupfd(STDOUT_FILENO, 3);
+  if (fd < 0) return Fail(failure);
+  *file = fd;
+  return true;
+}
+
+bool ReadSome(Handle file, void* buffer, std::size_t size, std::size_t* got, Failure* failure) {
+  *got = 0;
+  const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
+  const int fd = static_cast<int>(file);
+  const ssize_t count = RetryOnInterrupt([&] { return Calls().read(fd, buffer, chunk); });
+  if (count < 0) return Fail(failure);
+  *got = static_cast<std::size_t>(count);
+  return true;
+}
+
+bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t size,
+                std::size_t* got, Failure* failure) {
+  *got = 0;
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return FailWith(EINVAL, failure);
+  }
+  const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
+  const int fd = static_cast<int>(file);
+  const auto at = static_cast<off_t>(offset);
+  const ssize_t count = RetryOnInterrupt([&] { return Calls().pread(fd, buffer, chunk, at); });
+  if (count < 0) return Fail(failure);
+  *got = static_cast<std::size_t>(count);
+  return true;
+}
+
+bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure) {
+  const int fd = static_cast<int>(file);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
+    const ssize_t written = Calls().write(fd, bytes, chunk);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return Fail(failure);
+    }
+    if (written == 0) return FailWith(ENOSPC, failure);
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure) {
+  struct stat info {};
+  if (!Fstat(static_cast<int>(file), &info)) return Fail(failure);
+  *facts = FactsFrom(info);
+  return true;
+}
+
+bool CloseHandle(Handle handle, Failure* failure) {
+  if (Calls().close(static_cast<int>(handle)) != 0) return Fail(failure);
+  return true;
+}
+
+bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
+  *place = Place();
+  if (path.empty()) return FailWith(ENOENT, failure);
+  std::string folderPath;
+  std::string name;
+  SplitPath(path, &folderPath, &name);
+  int folder = OpenFolderAnyLength(folderPath);
+  if (folder < 0) return Fail(failure);
+  place->folder = folder;
+  place->folderPath = folderPath;
+  place->name = name;
+  for (int hop = 0;; ++hop) {
+    char target[PATH_MAX];
+    const ssize_t length = RetryOnInterrupt(
+        [&] { return Calls().readlinkat(folder, place->name.c_str(), target, sizeof target); });
+    if (length < 0) {
+      // Not a link, or nothing there: this is the file.
+      if (errno == EINVAL || errno == ENOENT) return true;
+      return Fail(failure);
+    }
+    if (hop == kMaxLinkHops) return FailWith(ELOOP, failure);
+    if (static_cast<std::size_t>(length) >= sizeof target) return FailWith(ENAMETOOLONG, failure);
+    const std::string link(target, static_cast<std::size_t>(length));
+    if (link.find('/') == std::string::npos) {
+      place->name = link;
+      continue;
+    }
+    // The link leads into another folder, relative to the link's own.
+    std::string linkFolder;
+    SplitPath(link, &linkFolder, &name);
+    const int next = OpenAt(folder, linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    if (next < 0) return Fail(failure);
+    CloseQuietly(folder);
+    folder = next;
+    place->folder = folder;
+    place->folderPath = linkFolder[0] == '/' ? linkFolder : place->folderPath + "/" + linkFolder;
+    place->name = name;
+  }
+}
+
+bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
+  return LookUpAt(static_cast<int>(place.folder), place.name.c_str(), facts, failure);
+}
+
+bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
+  if (path.size() < PATH_MAX) return LookUpAt(AT_FDCWD, path.c_str(), facts, failure);
+  std::string folderPath;
+  std::string name;
+  SplitPath(path, &folderPath, &name);
+  const int folder = OpenFolderAnyLength(folderPath);
+  if (folder < 0) {
+    if (errno != ENOENT) return Fail(failure);
+    *facts = FileFacts();
+    return true;
+  }
+  const bool looked = LookUpAt(folder, name.c_str(), facts, failure);
+  CloseQuietly(folder);
+  return looked;
+}
+
+bool LookUpStandardOutput(FileFacts* facts) {
+  struct stat info {};
+  if (!Fstat(STDOUT_FILENO, &info)) return false;
+  *facts = FactsFrom(info);
+  return true;
+}
+
+bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
+  *hold = kNoHandle;
+  // Opened for writing, not emptied: the user must be allowed to write the
+  // file to replace it, and a write lock needs a descriptor open for writing.
+  const int fd = OpenAt(static_cast<int>(place.folder), place.name.c_str(),
+                        O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd < 0) return Fail(failure);
+  DescriptorGuard guard(fd);
+  bool locked = false;
+  if (!TakeHold(fd, F_WRLCK, &locked, failure)) return false;
+  // A file system without locks: the file is replaced without a hold.
+  if (locked) *hold = guard.Release();
+  return true;
+}
+
+bool OpenUnnamed(const Place& place, Handle* file, bool* offered, Failure* failure) {
+  *file = kNoHandle;
+  *offered = false;
+#ifdef O_TMPFILE
+  if (!CanNameUnnamedFiles()) return true;
+  const int fd = OpenAt(static_cast<int>(place.folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                        kNewFileMode);
+  if (fd < 0) {
+    if (UnnamedUnsupported(errno)) return true;
+    *offered = true;
+    return Fail(failure);
+  }
+  *offered = true;
+  *file = fd;
+  return true;
+#else
+  (void)place;
+  (void)failure;
+  return true;
+#endif
+}
+
+Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Failure* failure) {
+  *file = kNoHandle;
+  // O_EXCL: a file that already has the name is never opened, let alone
+  // written and renamed over the destination.
+  const int fd = OpenAt(static_cast<int>(place.folder), name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+  if (fd >= 0) {
+    *file = fd;
+    return Naming::kDone;
+  }
+  if (errno == EEXIST) return Naming::kTaken;
+  Fail(failure);
+  return Naming::kFailed;
+}
+
+Naming NameUnnamed(Handle file, const Place& place, const NativeName& name, Failure* failure) {
+  const int fd = static_cast<int>(file);
+  const int folder = static_cast<int>(place.folder);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  int result = RetryOnInterrupt([&] {
+    return Calls().linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
+  });
+  if (result != 0 && errno == ENOENT) {
+    // No /proc: the descriptor itself, where the system allows it.
+    result = RetryOnInterrupt(
+        [&] { return Calls().linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH); });
+  }
+  if (result == 0) return Naming::kDone;
+  if (errno == EEXIST) return Naming::kTaken;
+  Fail(failure);
+  return Naming::kFailed;
+}
+
+bool MoveOver(const Place& place, const NativeName& from, Failure* failure) {
+  const int folder = static_cast<int>(place.folder);
+  const auto rename = [&] {
+    return Calls().renameat(folder, from.c_str(), folder, place.name.c_str());
+  };
+  if (RetryOnInterrupt(rename) != 0) return Fail(failure);
+  return true;
+}
+
+bool SyncFile(Handle file, Failure* failure) {
+  const int fd = static_cast<int>(file);
+  if (RetryOnInterrupt([&] { return Calls().fsync(fd); }) != 0) return Fail(failure);
+  return true;
+}
+
+bool SyncFolder(const Place& place, Handle published, Failure* failure) {
+  const int folder =
+      OpenAt(static_cast<int>(place.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (folder < 0) {
+    // A folder the user may write but not list cannot be opened to sync it;
+    // syncing the file system that holds it brings the new name to the disk
+    // as well.
+    const int fd = static_cast<int>(published);
+    if (RetryOnInterrupt([&] { return Calls().syncfs(fd); }) != 0) return Fail(failure);
+    return true;
+  }
+  const int synced = RetryOnInterrupt([&] { return Calls().fsync(folder); });
+  const int error = errno;
+  CloseQuietly(folder);
+  // A file system that cannot sync folders reports EINVAL; the name stands
+  // there as well as it can.
+  if (synced != 0 && error != EINVAL) return FailWith(error, failure);
+  return true;
+}
+
+bool CarryOver(Handle file, const FileFacts& old, Failure* failure) {
+  const int fd = static_cast<int>(file);
+  // Owner and group first: a change of owner clears the set-user-ID bits
+  // that the mode then restores. The system lets an ordinary user give a
+  // file away to nobody, and to a group only of their own: the save goes on
+  // with what it could carry over.
+  if (RetryOnInterrupt([&] { return Calls().fchown(fd, old.owner, old.group); }) != 0) {
+    if (errno != EPERM) return Fail(failure);
+    if (RetryOnInterrupt([&] { return Calls().fchown(fd, static_cast<uid_t>(-1), old.group); }) !=
+            0 &&
+        errno != EPERM) {
+      return Fail(failure);
+    }
+  }
+  if (RetryOnInterrupt([&] { return Calls().fchmod(fd, old.permissions); }) != 0) {
+    return Fail(failure);
+  }
+  return true;
+}
+
+void DiscardNew(Handle file, const Place& place, const NativeName& name) {
+  if (file != kNoHandle) CloseQuietly(static_cast<int>(file));
+  if (name.empty()) return;
+  RetryOnInterrupt(
+      [&] { return Calls().unlinkat(static_cast<int>(place.folder), name.c_str(), 0); });
+}
+
+void CleanupTarget(const Place& place, const NativeName& name, Handle* folder,
+                   NativeName* target) {
+  *folder = place.folder;
+  *target = name;
+}
+
+void RemoveInCleanup(Handle folder, const NativeChar* target) {
+  unlinkat(static_cast<int>(folder), target, 0);  // async-signal-safe
+}
+
+std::uint64_t RandomBits() {
+  std::uint64_t bits = 0;
+  if (Calls().getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) {
+    return bits;
+  }
+  // No entropy yet, or no getrandom: bits that differ between processes and
+  // calls serve as well, since a clash is noticed and another name tried.
+  static std::atomic<std::uint64_t> counter{0};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^
+                      (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                      (static_cast<std::uint64_t>(getpid()) << 40) ^
+                      (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15u);
+  // splitmix64's finaliser spreads the few changing bits over the whole word.
+  mix = (mix ^ (mix >> 30)) * 0xBF58476D1CE4E5B9u;
+  mix = (mix ^ (mix >> 27)) * 0x94D049BB133111EBu;
+  return mix ^ (mix >> 31);
+}
+
+void InstallInterruptHook(void (*cleanup)()) {
+  g_cleanup = cleanup;
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = CleanUpAndDie;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, signal);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // A signal the shell ignored (a background job's SIGINT) stays ignored.
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+}  // namespace trelmox::platform::os
+
+namespace trelmox::platform {
+
+std::string Describe(const Failure& failure) {
+  if (failure.words != nullptr) return failure.words;
+  return std::strerror(static_cast<int>(failure.code));
+}
+
+}  // namespace trelmox::platform

@@ -1,0 +1,92 @@
+// Files and replacements as the byte sources and sinks of text streams.
+
+#include "platform/text_files.h"
+
+#include <utility>
+
+#include "platform/file.h"
+#include "platform/replace_file.h"
+
+namespace trelmox::platform {
+namespace {
+
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(File file) : file_(std::move(file)) {}
+  bool Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure) override {
+    return file_.Read(buffer, size, got, failure);
+  }
+
+ private:
+  File file_;
+};
+
+class FileSink final : public ByteSink {
+ public:
+  explicit FileSink(File file) : file_(std::move(file)) {}
+  bool Write(const void* data, std::size_t size, Failure* failure) override {
+    return file_.Write(data, size, failure);
+  }
+  bool Close(Failure* failure) override { return file_.Close(failure); }
+
+ private:
+  File file_;
+};
+
+// The new content of a file being replaced: Close puts it in place.
+class ReplacementSink final : public ByteSink {
+ public:
+  bool Begin(const std::string& path, Failure* failure) {
+    return replacement_.Begin(path, failure);
+  }
+  bool Write(const void* data, std::size_t size, Failure* failure) override {
+    return replacement_.Write(data, size, failure);
+  }
+  bool Close(Failure* failure) override { return replacement_.Commit(failure); }
+
+ private:
+  FileReplacement replacement_;
+};
+
+void WriteTo(File file, std::unique_ptr<TextWriter>* writer) {
+  *writer = std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(file)));
+}
+
+}  // namespace
+
+bool OpenTextReader(const std::string& path, std::unique_ptr<TextReader>* reader,
+                    Failure* failure) {
+  reader->reset();
+  File file;
+  if (!File::OpenForReading(path, &file, failure)) return false;
+  *reader = std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(file)));
+  return true;
+}
+
+bool OpenTextReplacing(const std::string& path, std::unique_ptr<TextWriter>* writer,
+                       Failure* failure) {
+  writer->reset();
+  auto sink = std::make_unique<ReplacementSink>();
+  if (!sink->Begin(path, failure)) return false;
+  *writer = std::make_unique<TextWriter>(std::move(sink));
+  return true;
+}
+
+bool OpenTextInPlace(const std::string& path, std::unique_ptr<TextWriter>* writer,
+                     Failure* failure) {
+  writer->reset();
+  File file;
+  if (!File::OpenForWriting(path, &file, failure)) return false;
+  WriteTo(std::move(file), writer);
+  return true;
+}
+
+bool OpenTextOnStandardOutput(std::unique_ptr<TextWriter>* writer, Failure* failure) {
+  writer->reset();
+  File file;
+  if (!File::OpenStandardOutput(&file, failure)) return false;
+  WriteTo(std::move(file), writer);
+  return true;
+}
+
+}  // namespace trelmox::platform

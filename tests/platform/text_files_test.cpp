@@ -1,0 +1,154 @@
+// Text streams opened on files: what each way of opening does with the file,
+// and why it fails when it does.
+
+#include "platform/text_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/fault_injector.h"
+#include "support/temp_dir.h"
+
+namespace trelmox::platform {
+namespace {
+
+using testing::Call;
+using testing::FaultInjector;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// A failure as ReadText shows it. Built a piece at a time: GCC 12 at -O3
+// warns falsely of overlapping copies when a literal is concatenated here.
+std::string Shown(const Failure& failure) {
+  std::string shown(1, '(');
+  shown += Describe(failure);
+  shown.push_back(')');
+  return shown;
+}
+
+std::string ReadText(const std::string& path) {
+  std::unique_ptr<TextReader> reader;
+  Failure failure;
+  if (!OpenTextReader(path, &reader, &failure)) return Shown(failure);
+  std::string text;
+  for (int c = reader->Get(); c != TextReader::kEnd; c = reader->Get()) {
+    text += static_cast<char>(c);
+  }
+  if (reader->Failed()) text += Shown(reader->failure());
+  return text;
+}
+
+TEST(TextFiles, ReadAndWrittenInTextMode) {
+  TempDir dir;
+  const std::string path = dir.File("list.csv");
+  std::unique_ptr<TextWriter> writer;
+  Failure failure;
+  ASSERT_TRUE(OpenTextReplacing(path, &writer, &failure)) << Describe(failure);
+  ASSERT_TRUE(writer->Write("a,b\nc\r\n"));
+  ASSERT_TRUE(writer->Close(&failure)) << Describe(failure);
+  EXPECT_EQ(ReadBytes(path), "a,b\r\nc\r\r\n");
+  EXPECT_EQ(ReadText(path), "a,b\nc\r\n");
+}
+
+TEST(TextFiles, OpeningSaysWhyItFailed) {
+  TempDir dir;
+  std::unique_ptr<TextReader> reader;
+  std::unique_ptr<TextWriter> writer;
+  Failure failure;
+  EXPECT_FALSE(OpenTextReader(dir.File("missing.csv"), &reader, &failure));
+  EXPECT_EQ(Describe(failure), "No such file or directory");
+  EXPECT_EQ(reader, nullptr);
+  EXPECT_FALSE(OpenTextReader(dir.path(), &reader, &failure));
+  EXPECT_EQ(Describe(failure), "Is a directory");
+  EXPECT_FALSE(OpenTextReplacing(dir.path(), &writer, &failure));
+  EXPECT_EQ(Describe(failure), "is a folder");
+  EXPECT_FALSE(OpenTextReplacing(dir.File("missing/out.csv"), &writer, &failure));
+  EXPECT_EQ(Describe(failure), "No such file or directory");
+  EXPECT_FALSE(OpenTextInPlace(dir.path(), &writer, &failure));
+  EXPECT_EQ(Describe(failure), "Is a directory");
+  EXPECT_EQ(writer, nullptr);
+}
+
+TEST(TextFiles, AReadErrorIsNotTheEnd) {
+  TempDir dir;
+  WriteBytes(dir.File("t"), std::string(100000, 'x'));
+  FaultInjector faults;
+  faults.FailNth({Call::kRead, "t"}, 2, EIO);  // the second read of the file
+  EXPECT_EQ(ReadText(dir.File("t")), std::string(64 * 1024, 'x') + "(Input/output error)");
+}
+
+TEST(TextFiles, AFullDeviceFailsOnCloseInTheSystemsWords) {
+  std::unique_ptr<TextWriter> writer;
+  Failure failure;
+  ASSERT_TRUE(OpenTextInPlace("/dev/full", &writer, &failure));
+  EXPECT_TRUE(writer->Write("buffered, so not yet failed\n"));
+  EXPECT_FALSE(writer->Close(&failure));
+  EXPECT_EQ(Describe(failure), "No space left on device");
+}
+
+TEST(TextFiles, AFailedCloseIsReported) {
+  TempDir dir;
+  FaultInjector faults;
+  std::unique_ptr<TextWriter> writer;
+  Failure failure;
+  ASSERT_TRUE(OpenTextInPlace(dir.File("t"), &writer, &failure));
+  EXPECT_TRUE(writer->Write("x\n"));
+  faults.FailNth(Call::kClose, 1, EIO);
+  EXPECT_FALSE(writer->Close(&failure));
+  EXPECT_EQ(Describe(failure), "Input/output error");
+  EXPECT_EQ(ReadBytes(dir.File("t")), "x\r\n");
+}
+
+TEST(TextFiles, AReplacementNotClosedLeavesTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.File("list.csv");
+  WriteBytes(path, "old");
+  {
+    std::unique_ptr<TextWriter> writer;
+    Failure failure;
+    ASSERT_TRUE(OpenTextReplacing(path, &writer, &failure));
+    EXPECT_TRUE(writer->Write(std::string(200000, 'n')));  // past one buffer
+  }
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.csv"});
+}
+
+TEST(TextFiles, AHeldFileIsNeitherOpenedNorEmptied) {
+  TempDir dir;
+  const std::string path = dir.File("t");
+  WriteBytes(path, "old");
+  std::unique_ptr<TextReader> reader;
+  Failure failure;
+  ASSERT_TRUE(OpenTextReader(path, &reader, &failure));
+  // Holds keep other processes out.
+  const pid_t child = fork();
+  if (child == 0) {
+    std::unique_ptr<TextWriter> writer;
+    Failure refused;
+    const bool opened = OpenTextInPlace(path, &writer, &refused);
+    _exit(!opened && Describe(refused) == "is in use by another program" ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer opened a held file";
+  EXPECT_EQ(ReadBytes(path), "old");
+}
+
+TEST(TextFiles, StandardOutputThatCannotBeCopiedSaysWhy) {
+  FaultInjector faults;
+  faults.FailAlways(Call::kDup, EMFILE);
+  std::unique_ptr<TextWriter> writer;
+  Failure failure;
+  EXPECT_FALSE(OpenTextOnStandardOutput(&writer, &failure));
+  EXPECT_EQ(Describe(failure), "Too many open files");
+}
+
+}  // namespace
+}  // namespace trelmox::platform
