@@ -164,6 +164,33 @@ TEST_F(EndToEnd, WrongArgumentCountsPrintTheUsage) {
   EXPECT_EQ(Listing(), std::vector<std::string>{});
 }
 
+// --help and --version answer alone, on standard output, with status 0;
+// "/?" is the Windows build's spelling of --help and a path elsewhere.
+TEST_F(EndToEnd, HelpAndVersionAnswerAlone) {
+  const struct {
+    std::vector<std::string> args;
+    bool help;
+  } helps[] = {{{"--help"}, true}, {{"-h"}, true}, {{"/?"}, TestingWindowsBuild()}};
+  for (const auto& c : helps) {
+    const ToolRun run = Run(c.args);
+    if (!c.help) {
+      EXPECT_EQ(run.status, 1) << c.args[0];
+      EXPECT_EQ(run.out, ConsoleLines(kUsage)) << c.args[0];
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << c.args[0];
+    EXPECT_EQ(run.out.rfind(ConsoleLines("Usage: trelmox <srcfile> <destfile>\n"), 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(TestingWindowsBuild() ? "README.txt" : "man trelmox"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  const ToolRun version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, ConsoleLines(std::string("trelmox ") + TRELMOX_EXPECTED_VERSION + "\n"));
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
+}
+
 TEST_F(EndToEnd, TheExtensionsChooseTheDirection) {
   enum Expect { kExport, kImport, kSameTypeLine };
   struct Case {
