@@ -266,4 +266,9 @@ bool WideToAnsi(WideStringView wide, std::string* narrow) {
   return true;
 }
 
+// The ANSI code page is UTF-8 here: the same conversion, escapes included.
+bool WideToUtf8(WideStringView wide, std::string* utf8) { return WideToAnsi(wide, utf8); }
+
+bool AnsiCodePageIsUtf8() { return true; }
+
 }  // namespace trelmox::platform

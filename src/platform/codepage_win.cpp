@@ -47,4 +47,25 @@ bool WideToAnsi(WideStringView wide, std::string* narrow) {
   return true;
 }
 
+// The system's UTF-8 conversion with no flags: an unpaired surrogate becomes
+// U+FFFD, as in any UTF-8 text the system writes.
+bool WideToUtf8(WideStringView wide, std::string* utf8) {
+  utf8->clear();
+  if (wide.empty()) return true;
+  if (wide.size() > static_cast<std::size_t>(INT_MAX)) return false;
+  const int length = static_cast<int>(wide.size());
+  const int needed =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return false;
+  utf8->resize(static_cast<std::size_t>(needed));
+  if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8->data(), needed, nullptr,
+                          nullptr) != needed) {
+    utf8->clear();
+    return false;
+  }
+  return true;
+}
+
+bool AnsiCodePageIsUtf8() { return GetACP() == CP_UTF8; }
+
 }  // namespace trelmox::platform
