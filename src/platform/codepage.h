@@ -62,11 +62,7 @@ bool AnsiCodePageIsUtf8();
 // True when `wide` converts to the ANSI code page and back unchanged: no
 // character became the code page's default character ("?") or a best-fit
 // look-alike ("a" for U+0101, a with macron).
-inline bool AnsiKeepsName(WideStringView wide) {
-  std::string narrow;
-  WideString back;
-  return WideToAnsi(wide, &narrow) && AnsiToWide(narrow, &back) && WideStringView(back) == wide;
-}
+bool AnsiKeepsName(WideStringView wide);
 
 // AnsiKeepsName of a NUL-terminated string.
 inline bool AnsiKeepsName(const WideChar* terminated) {

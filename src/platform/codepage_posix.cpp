@@ -271,4 +271,11 @@ bool WideToUtf8(WideStringView wide, std::string* utf8) { return WideToAnsi(wide
 
 bool AnsiCodePageIsUtf8() { return true; }
 
+// Only an unpaired surrogate that is no escape fails to come back (as U+FFFD).
+bool AnsiKeepsName(WideStringView wide) {
+  std::string narrow;
+  WideString back;
+  return WideToAnsi(wide, &narrow) && AnsiToWide(narrow, &back) && WideStringView(back) == wide;
+}
+
 }  // namespace trelmox::platform
