@@ -170,8 +170,9 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
       return fail(source, StoreFailureReason(result, "an entry cannot be read"));
     }
     const TaskString ownedName(item.fileName);
-    const bool converted = ownedName && (utf8 ? platform::WideToUtf8(ownedName.get(), &row.fileName)
-                                              : platform::WideToAnsi(ownedName.get(), &row.fileName));
+    const bool converted =
+        ownedName && (utf8 ? platform::WideToUtf8(ownedName.get(), &row.fileName)
+                           : platform::WideToAnsi(ownedName.get(), &row.fileName));
     if (!converted) {
       return fail(source, "an entry's name cannot be converted");
     }
