@@ -26,3 +26,7 @@ if [ -n "$warnings" ]; then
   exit 1
 fi
 MANWIDTH=80 man -l "$page" | grep -q 'EXIT STATUS'
+
+# The licence is installed with the documentation, in Debian's
+# machine-readable copyright format.
+grep -qx 'License: Expat' "$prefix/share/doc/trelmox/copyright"
