@@ -45,3 +45,20 @@ function(trelmox_use_playlist_ids target)
     target_compile_definitions(${target} PUBLIC "TRELMOX_IID_INITIALIZER=${iid}")
   endif()
 endfunction()
+
+# Our store's class identifier as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", for
+# the Windows manifest that names it. src/playlist/playlist_ids.h holds the
+# one the code uses; the configuration stops if the two differ.
+set(TRELMOX_STORE_CLSID "{5B0E3C8A-7D41-4F6B-9A2E-1C7D3E9F4A61}")
+function(trelmox_store_clsid out_var)
+  trelmox_guid_initializer(TRELMOX_STORE_CLSID "${TRELMOX_STORE_CLSID}" initializer)
+  file(READ ${PROJECT_SOURCE_DIR}/src/playlist/playlist_ids.h ids)
+  string(REGEX REPLACE "[ \t\r\n]" "" ids "${ids}")
+  string(REPLACE " " "" initializer "${initializer}")
+  string(FIND "${ids}" "CLSID_PlaylistStore=${initializer};" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "TRELMOX_STORE_CLSID (${TRELMOX_STORE_CLSID}) is not the class identifier "
+                        "of src/playlist/playlist_ids.h")
+  endif()
+  set(${out_var} "${TRELMOX_STORE_CLSID}" PARENT_SCOPE)
+endfunction()

@@ -1,10 +1,10 @@
 # What the packages hold beyond the programs and the manual page (installed
 # where they are built), and how CPack names and describes them:
-#   Debian  trelmox_<version>_<arch>.deb: /usr/bin/trelmox, its manual page,
-#           README (and the licence, once the tree has one) in
-#           /usr/share/doc/trelmox
-#   Windows trelmox-<version>-win32.zip: trelmox.exe, trelmox-store.dll and a
-#           README.txt on registering the store, in one folder
+#   Debian  trelmox_<version>_<arch>.deb: /usr/bin/trelmox, its manual page
+#           (compressed), README and the licence in Debian's machine-readable
+#           copyright file in /usr/share/doc/trelmox
+#   Windows trelmox-<version>-win32.zip: trelmox.exe, trelmox-store.dll, a
+#           README.txt and LICENSE.txt, in one folder
 # The version is project(VERSION) in the top CMakeLists.txt; the package names
 # and the Windows version resources take it from there.
 #   cpack --preset deb          (after the "release" build)
@@ -13,30 +13,59 @@
 include(GNUInstallDirs)
 
 set(TRELMOX_LICENSE_FILE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_LICENSE ${TRELMOX_LICENSE_FILE})
 if(WIN32)
+  # Text files of the ZIP have Windows line ends, for Notepad.
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
                  ${PROJECT_BINARY_DIR}/packaging/README.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/README.txt DESTINATION .)
-  set(TRELMOX_DOC_DIR .)
+  configure_file(${TRELMOX_LICENSE_FILE} ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/README.txt ${PROJECT_BINARY_DIR}/packaging/LICENSE.txt
+          DESTINATION .)
 else()
   set(TRELMOX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/trelmox)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${TRELMOX_DOC_DIR})
-endif()
-if(EXISTS ${TRELMOX_LICENSE_FILE})
-  install(FILES ${TRELMOX_LICENSE_FILE} DESTINATION ${TRELMOX_DOC_DIR})
-  set(CPACK_RESOURCE_FILE_LICENSE ${TRELMOX_LICENSE_FILE})
-else()
-  message(STATUS "No LICENSE file: the packages carry no licence")
+  # The licence as Debian's machine-readable copyright file, its terms taken
+  # from LICENSE: the copyright line, then the terms as one indented
+  # paragraph with "." for each empty line.
+  file(READ ${TRELMOX_LICENSE_FILE} license)
+  if(NOT license MATCHES "Copyright \\(c\\) ([^\n]+)")
+    message(FATAL_ERROR "LICENSE has no line \"Copyright (c) <year> <holders>\"")
+  endif()
+  set(TRELMOX_COPYRIGHT "${CMAKE_MATCH_1}")
+  string(FIND "${license}" "Permission is hereby granted" terms_start)
+  if(terms_start EQUAL -1)
+    message(FATAL_ERROR "LICENSE does not hold the MIT License's terms")
+  endif()
+  string(SUBSTRING "${license}" ${terms_start} -1 terms)
+  string(STRIP "${terms}" terms)
+  string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+  string(REPLACE "\n" "\n " terms "${terms}")
+  set(TRELMOX_LICENSE_TERMS " ${terms}")
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in
+                 ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${TRELMOX_DOC_DIR})
 endif()
 
 set(CPACK_PACKAGE_NAME trelmox)
 set(CPACK_PACKAGE_VENDOR "Trelmox")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "convert video playlists between .vorn playlist files and CSV text")
-set(CPACK_PACKAGE_CONTACT "Trelmox maintainers" CACHE STRING
-    "Maintainer named in the packages")
+# Debian wants "name <address>"; a distributor gives a real address.
+set(TRELMOX_PACKAGE_CONTACT "The Trelmox developers <developers@trelmox.invalid>" CACHE STRING
+    "Maintainer named in the packages, as \"name <address>\"")
+set(CPACK_PACKAGE_CONTACT "${TRELMOX_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
+
+# Debian: the changelog a native package carries, compressed beside the
+# copyright file.
+if(NOT WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/trelmox_gzip.cmake)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in
+                 ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+  trelmox_install_gzipped(${PROJECT_BINARY_DIR}/packaging/changelog ${TRELMOX_DOC_DIR})
+endif()
 
 # Debian: the usual file name, the dependencies read from the binary by
 # dpkg-shlibdeps (package dpkg-dev), files owned by root.

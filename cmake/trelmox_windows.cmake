@@ -5,12 +5,10 @@
 # enabled in that folder's scope.
 
 enable_language(RC)
-set(TRELMOX_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 
 include_guard(GLOBAL)
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/trelmox_version.h.in
-               ${TRELMOX_GENERATED_DIR}/trelmox_version.h @ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/trelmox_version.cmake)
 
 # trelmox_add_resources(<target> <file.rc> [DEPENDS <files the .rc pulls in>])
 # Compiles the resource script into <target>. The script finds the files it

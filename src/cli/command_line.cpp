@@ -5,6 +5,7 @@
 #include "convert/export.h"
 #include "convert/import.h"
 #include "platform/strings.h"
+#include "trelmox_version.h"
 
 namespace trelmox {
 
@@ -16,6 +17,39 @@ constexpr std::string_view kUsageLines =
 constexpr std::string_view kSameTypeLine =
     "Invalid arguments: source and destination have the same type.\n";
 
+// Windows programs answer "/?" with their usage, as the system's own do; on
+// other systems "/?" is a path like any other.
+#ifdef _WIN32
+constexpr bool kSlashQuestionAsksForHelp = true;
+constexpr std::string_view kSwitches =
+    "Alone, instead of the two paths:\n"
+    "  --help, -h, /?  this text\n"
+    "  --version       the version\n";
+constexpr std::string_view kWhereTheManualIs = "The manual: README.txt beside trelmox.exe\n";
+#else
+constexpr bool kSlashQuestionAsksForHelp = false;
+constexpr std::string_view kSwitches =
+    "Alone, instead of the two paths:\n"
+    "  --help, -h   this text\n"
+    "  --version    the version\n";
+constexpr std::string_view kWhereTheManualIs = "The manual: man trelmox\n";
+#endif
+
+constexpr std::string_view kHelpStart =
+    "Usage: trelmox <srcfile> <destfile>\n"
+    "Converts a playlist between a .vorn playlist file and CSV text. The path whose\n"
+    "extension is .vorn (in any letter case) is the playlist side, the other path\n"
+    "the text side, whatever its extension: exactly one of the two is a .vorn path.\n"
+    "\n"
+    "Exit status: 0 when the conversion succeeded, 1 when the arguments were wrong\n"
+    "or the conversion failed; a failure says why on standard error.\n"
+    "\n";
+
+bool AsksForHelp(std::string_view argument) {
+  return argument == "--help" || argument == "-h" ||
+         (kSlashQuestionAsksForHelp && argument == "/?");
+}
+
 }  // namespace
 
 bool IsPlaylistPath(std::string_view path) {
@@ -25,6 +59,16 @@ bool IsPlaylistPath(std::string_view path) {
 }
 
 int RunCommandLine(int argc, const char* const* argv, std::string* console, std::string* errors) {
+  // A single argument may ask about the tool; two arguments are always two
+  // paths, whatever they look like.
+  if (argc == 2 && AsksForHelp(argv[1])) {
+    console->append(kHelpStart).append(kSwitches).append("\n").append(kWhereTheManualIs);
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    console->append("trelmox " TRELMOX_VERSION_TEXT "\n");
+    return 0;
+  }
   if (argc != 3) {
     console->append(kUsageLines);
     return 1;

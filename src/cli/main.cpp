@@ -1,5 +1,6 @@
 // trelmox <srcfile> <destfile>: converts a ".vorn" playlist to a text playlist
-// or back. Exit status 0 on success, 1 otherwise.
+// or back. Exit status 0 on success, 1 otherwise. trelmox --help and trelmox
+// --version answer alone.
 
 #include <cstdio>
 #include <string>

@@ -29,6 +29,16 @@ struct ReleaseStore {
 };
 using StorePtr = std::unique_ptr<IPlaylistStore, ReleaseStore>;
 
+// Why no store could be created, in words. The Windows program names our
+// store's DLL in its manifest and creates it from its own folder only.
+#if defined(_WIN32) && !defined(TRELMOX_CLSID_INITIALIZER)
+inline constexpr char kStoreMissing[] =
+    "the playlist component cannot be created: trelmox-store.dll must be in the folder of "
+    "trelmox.exe";
+#else
+inline constexpr char kStoreMissing[] = "the playlist component cannot be created";
+#endif
+
 // Creates one playlist store instance; null when the class cannot be created.
 inline StorePtr CreatePlaylistStore() {
   void* object = nullptr;

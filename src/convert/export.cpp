@@ -40,6 +40,37 @@ bool OpenTextDestination(const std::string& path, platform::DestinationKind kind
   return platform::OpenTextReplacing(path, out, failure);
 }
 
+// Whether the ANSI code page holds every name of the loaded playlist. A pass
+// of its own over the entries, so that the text's encoding is chosen before
+// its first byte, for a pipe as for a file; it leaves the store past the last
+// entry. False, with `*why`, when the store fails on the way.
+bool AnsiKeepsEveryName(IPlaylistStore& store, bool* keeps, std::string* why) {
+  *keeps = true;
+  std::uint32_t count = 0;
+  if (FAILED(store.GetCount(&count))) {
+    *why = "the entries cannot be counted";
+    return false;
+  }
+  PlaylistItem item;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::memset(&item, 0, sizeof item);
+    if (const HRESULT result = store.GetCurrentItem(&item); FAILED(result)) {
+      *why = StoreFailureReason(result, "an entry cannot be read");
+      return false;
+    }
+    const TaskString ownedName(item.fileName);
+    if (ownedName && !platform::AnsiKeepsName(ownedName.get())) {
+      *keeps = false;
+      return true;
+    }
+    if (FAILED(store.MoveNext())) {
+      *why = "an entry cannot be read";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic* diagnostic) {
@@ -58,7 +89,7 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   }
   ComApartment apartment;
   StorePtr store = CreatePlaylistStore();
-  if (!store) return fail(source, "the playlist component cannot be created");
+  if (!store) return fail(source, kStoreMissing);
 
   WideString sourcePath;
   if (!platform::AnsiToWide(source, &sourcePath)) return fail(source, "the name cannot be converted");
@@ -66,6 +97,24 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   // a source that cannot be loaded leaves an existing destination as it was.
   if (const HRESULT loaded = store->Load(sourcePath.c_str()); FAILED(loaded)) {
     return fail(source, StoreFailureReason(loaded, "cannot be loaded as a playlist"));
+  }
+  // A name the ANSI code page cannot hold would be written as "?" or as a
+  // look-alike letter. Then the whole text is UTF-8, marked as such by a
+  // byte-order mark at its start, which the import and spreadsheets read.
+  // Where the ANSI code page is UTF-8 already (always on POSIX) there is
+  // nothing to choose, and no second pass.
+  bool utf8 = false;
+  if (!platform::AnsiCodePageIsUtf8()) {
+    bool ansiKeepsEveryName = true;
+    std::string storeFailure;
+    if (!AnsiKeepsEveryName(*store, &ansiKeepsEveryName, &storeFailure)) {
+      return fail(source, storeFailure);
+    }
+    utf8 = !ansiKeepsEveryName;
+    // Loaded again, the store is back at the first entry for the pass that writes.
+    if (const HRESULT loaded = store->Load(sourcePath.c_str()); FAILED(loaded)) {
+      return fail(source, StoreFailureReason(loaded, "cannot be loaded as a playlist"));
+    }
   }
 
   std::unique_ptr<platform::TextWriter> out;
@@ -80,6 +129,7 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
     diagnostic->Report(destination, platform::Describe(failure));
     return false;
   };
+  if (utf8 && !out->Write("\xEF\xBB\xBF")) return writeFailed();
   if (!WriteCsvHeader(*out)) return writeFailed();
 
   std::uint32_t count = 0;
@@ -94,7 +144,10 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
       return fail(source, StoreFailureReason(result, "an entry cannot be read"));
     }
     const TaskString ownedName(item.fileName);
-    if (!ownedName || !platform::WideToAnsi(ownedName.get(), &row.fileName)) {
+    const bool converted =
+        ownedName && (utf8 ? platform::WideToUtf8(ownedName.get(), &row.fileName)
+                           : platform::WideToAnsi(ownedName.get(), &row.fileName));
+    if (!converted) {
       return fail(source, "an entry's name cannot be converted");
     }
     RowFromItem(item, &row);

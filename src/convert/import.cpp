@@ -100,7 +100,7 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
   ComApartment apartment;
   StorePtr store = CreatePlaylistStore();
   if (!store) {
-    diagnostic->Report(destination, "the playlist component cannot be created");
+    diagnostic->Report(destination, kStoreMissing);
     return false;
   }
 

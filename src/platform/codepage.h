@@ -48,4 +48,31 @@ inline bool WideToAnsi(const WideChar* terminated, std::string* narrow) {
   return WideToAnsi(WideStringView(terminated, WideLength(terminated)), narrow);
 }
 
+// UTF-16 to UTF-8, replacing `*utf8`: for text that says it is UTF-8 (it
+// begins with a byte-order mark), whatever the ANSI code page. On POSIX this
+// is WideToAnsi, whose escapes give back the bytes they stand for; on Windows
+// an unpaired surrogate becomes U+FFFD. False only when the system cannot
+// convert (never on POSIX).
+bool WideToUtf8(WideStringView wide, std::string* utf8);
+
+// WideToUtf8 of a NUL-terminated string.
+inline bool WideToUtf8(const WideChar* terminated, std::string* utf8) {
+  return WideToUtf8(WideStringView(terminated, WideLength(terminated)), utf8);
+}
+
+// True when the ANSI code page is UTF-8: always on POSIX, and on Windows where
+// the system is set so. Text in the ANSI code page then holds every name as
+// well as UTF-8 would, and no name needs AnsiKeepsName.
+bool AnsiCodePageIsUtf8();
+
+// True when `wide` converts to the ANSI code page and back unchanged: no
+// character became the code page's default character ("?") or a best-fit
+// look-alike ("a" for U+0101, a with macron).
+bool AnsiKeepsName(WideStringView wide);
+
+// AnsiKeepsName of a NUL-terminated string.
+inline bool AnsiKeepsName(const WideChar* terminated) {
+  return AnsiKeepsName(WideStringView(terminated, WideLength(terminated)));
+}
+
 }  // namespace trelmox::platform

@@ -269,4 +269,16 @@ bool WideToAnsi(WideStringView wide, std::string* narrow) {
   return true;
 }
 
+// The ANSI code page is UTF-8 here: the same conversion, escapes included.
+bool WideToUtf8(WideStringView wide, std::string* utf8) { return WideToAnsi(wide, utf8); }
+
+bool AnsiCodePageIsUtf8() { return true; }
+
+// Only an unpaired surrogate that is no escape fails to come back (as U+FFFD).
+bool AnsiKeepsName(WideStringView wide) {
+  std::string narrow;
+  WideString back;
+  return WideToAnsi(wide, &narrow) && AnsiToWide(narrow, &back) && WideStringView(back) == wide;
+}
+
 }  // namespace trelmox::platform

@@ -66,4 +66,47 @@ bool WideToAnsi(WideStringView wide, std::string* narrow) {
   return true;
 }
 
+// The system's UTF-8 conversion with no flags: an unpaired surrogate becomes
+// U+FFFD, as in any UTF-8 text the system writes.
+bool WideToUtf8(WideStringView wide, std::string* utf8) {
+  utf8->clear();
+  if (wide.empty()) return true;
+  if (wide.size() > static_cast<std::size_t>(INT_MAX)) return false;
+  const int length = static_cast<int>(wide.size());
+  const int needed =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return false;
+  utf8->resize(static_cast<std::size_t>(needed));
+  if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8->data(), needed, nullptr,
+                          nullptr) != needed) {
+    utf8->clear();
+    return false;
+  }
+  return true;
+}
+
+bool AnsiCodePageIsUtf8() { return GetACP() == CP_UTF8; }
+
+// One conversion that refuses best fits and reports the default character: a
+// character is then kept exactly when it comes back unchanged. A UTF-8 ANSI
+// code page takes no flags, so there the text makes the round trip.
+bool AnsiKeepsName(WideStringView wide) {
+  if (wide.empty()) return true;
+  if (AnsiCodePageIsUtf8()) {
+    std::string narrow;
+    WideString back;
+    return WideToAnsi(wide, &narrow) && AnsiToWide(narrow, &back) && WideStringView(back) == wide;
+  }
+  // Two bytes a unit are enough for every ANSI code page, the double-byte
+  // ones included.
+  if (wide.size() > static_cast<std::size_t>(INT_MAX / 2)) return false;
+  const int length = static_cast<int>(wide.size());
+  std::string narrow(2 * wide.size(), '\0');
+  BOOL usedDefault = FALSE;
+  const int written =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, narrow.data(),
+                          static_cast<int>(narrow.size()), nullptr, &usedDefault);
+  return written > 0 && !usedDefault;
+}
+
 }  // namespace trelmox::platform

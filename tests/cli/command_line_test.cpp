@@ -57,6 +57,17 @@ TEST(RunCommandLineTest, WrongArgumentsPrintTheirMessages) {
       {{"a.csv", "b.csv"}, sameType},
       {{"a.csv", "b.txt"}, sameType},
       {{"list.vorn.bak", "out.csv"}, sameType},
+      // Only a single argument asks about the tool, and only in these exact
+      // spellings; with two arguments both are paths.
+      {{"--HELP"}, usage},
+      {{"-help"}, usage},
+      {{"--version=1"}, usage},
+      {{"--help", "b.csv"}, sameType},
+      {{"-h", "--version"}, sameType},
+      {{"--help", "a.csv", "b.vorn"}, usage},
+#ifndef _WIN32
+      {{"/?"}, usage},
+#endif
   };
   for (const Case& c : cases) {
     std::string console;
@@ -67,6 +78,29 @@ TEST(RunCommandLineTest, WrongArgumentsPrintTheirMessages) {
   }
 }
 
+TEST(RunCommandLineTest, HelpAndVersionAloneAnswerOnStandardOutput) {
+  const std::string version = std::string("trelmox ") + TRELMOX_EXPECTED_VERSION + "\n";
+  std::vector<const char*> helpSpellings = {"--help", "-h"};
+#ifdef _WIN32
+  helpSpellings.push_back("/?");
+#endif
+  for (const char* help : helpSpellings) {
+    std::string console;
+    std::string errors;
+    EXPECT_EQ(RunArgs({help}, &console, &errors), 0) << help;
+    EXPECT_EQ(console.rfind("Usage: trelmox <srcfile> <destfile>\n", 0), 0u) << console;
+    for (const char* part : {".vorn", "Exit status", "0 when", "1 when", "--version", "manual"}) {
+      EXPECT_NE(console.find(part), std::string::npos) << help << " lacks " << part;
+    }
+    EXPECT_EQ(errors, "");
+  }
+  std::string console;
+  std::string errors;
+  EXPECT_EQ(RunArgs({"--version"}, &console, &errors), 0);
+  EXPECT_EQ(console, version);
+  EXPECT_EQ(errors, "");
+}
+
 TEST(RunCommandLineTest, FailedConversionsSayWhyOnTheErrorStreamOnly) {
   const struct {
     std::vector<const char*> args;
@@ -74,6 +108,8 @@ TEST(RunCommandLineTest, FailedConversionsSayWhyOnTheErrorStreamOnly) {
   } cases[] = {
       {{"/nonexistent/a.vorn", "/nonexistent/b.csv"}, "/nonexistent/a.vorn"},
       {{"/nonexistent/a.csv", "/nonexistent/b.VORN"}, "/nonexistent/a.csv"},
+      // Two arguments are two paths, even when one of them reads as a switch.
+      {{"--version", "/nonexistent/b.vorn"}, "--version"},
   };
   RegisterVornStore();
   for (const auto& c : cases) {

@@ -135,20 +135,84 @@ TEST_F(EndToEnd, NamesWithBytesAboveAsciiRoundTrip) {
   EXPECT_EQ(ReadBytes(Path("out.csv")), csv);
 }
 
-// Without the playlist component registered nothing can convert.
+// Every name comes out as it is. On Windows a playlist whose names the ANSI
+// code page (1252 here) holds is written in it, byte for byte as always; one
+// with any other name is written whole as UTF-8 after a byte-order mark, since
+// the code page would turn "\u52D5" into "?" and "\u0101" into "a". Linux's
+// ANSI code page is UTF-8: its text never carries a mark.
+TEST_F(EndToEnd, TheExportWritesEveryNameAsItIs) {
+  const bool windows = TestingWindowsBuild();
+  const std::string cafe = "C:\\v\\caf\xC3\xA9 \xE2\x82\xAC.avi";  // UTF-8
+  const std::string cafeIn1252 = "C:\\v\\caf\xE9 \x80.avi";
+  const std::string movie = "\xE5\x8B\x95\xE7\x94\xBB \xF0\x9F\x8E\xAC.mp4";
+  const std::string macron = "\xC4\x81.avi";
+  const struct {
+    const char* label;
+    std::vector<std::string> names;
+    std::vector<std::string> written;  // the names' bytes in the text
+    bool marked;                       // a byte-order mark before the header
+  } cases[] = {
+      {"letters of the code page", {cafe, "plain.avi"},
+       {windows ? cafeIn1252 : cafe, "plain.avi"}, false},
+      {"Japanese and an emoji after them", {cafe, movie}, {cafe, movie}, windows},
+      {"a letter with a best fit", {"plain.avi", macron}, {"plain.avi", macron}, windows},
+  };
+  for (const auto& c : cases) {
+    std::vector<TestEntry> entries;
+    std::string expected = c.marked ? "\xEF\xBB\xBF" : "";
+    expected += kHeader;
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      entries.push_back({.name = c.names[i]});
+      expected += "\"" + c.written[i] + "\",1,Maximized,no,100,Monitor,1.00\r\n";
+    }
+    SavePlaylist(Path("list.vorn"), entries);
+    const ToolRun run = Run({"list.vorn", "out.csv"});
+    EXPECT_EQ(run.status, 0) << c.label;
+    EXPECT_EQ(run.err, "") << c.label;
+    EXPECT_EQ(ReadBytes(Path("out.csv")), expected) << c.label;
+  }
+}
+
+// The Windows program creates its store from the DLL beside it, registered or
+// not; without that DLL nothing converts, and the message says where it
+// belongs.
 TEST_F(EndToEnd, WithoutTheComponentEveryConversionFails) {
   const char* unregistered = std::getenv("TRELMOX_WINEPREFIX_UNREGISTERED");
-  if (!TestingWindowsBuild() || unregistered == nullptr) {
+  const char* withoutStore = std::getenv("TRELMOX_COMMAND_WITHOUT_STORE");
+  if (!TestingWindowsBuild() || unregistered == nullptr || withoutStore == nullptr) {
     GTEST_SKIP() << "the Linux build carries its store inside the executable";
   }
   SavePlaylist(Path("list.vorn"), SmallPlaylist());
   WriteBytes(Path("in.csv"), kSmallCsv);
   RunOptions options;
+  options.command = withoutStore;
   options.environment = {{"WINEPREFIX", unregistered}};
-  ExpectFailure({"list.vorn", "out.csv"}, options);
-  ExpectFailure({"in.csv", "new.vorn"}, options);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"list.vorn", "out.csv"}, {"in.csv", "new.vorn"}}) {
+    const ToolRun run = Run(args, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(IsOneFailureLine(run.err)) << run.err;
+    EXPECT_NE(run.err.find("trelmox-store.dll must be in the folder of trelmox.exe"),
+              std::string::npos)
+        << run.err;
+  }
   EXPECT_FALSE(Exists(Path("out.csv")));
   EXPECT_FALSE(Exists(Path("new.vorn")));
+}
+
+// With the DLL beside it, no registration is needed.
+TEST_F(EndToEnd, TheStoreBesideTheProgramNeedsNoRegistration) {
+  const char* unregistered = std::getenv("TRELMOX_WINEPREFIX_UNREGISTERED");
+  if (!TestingWindowsBuild() || unregistered == nullptr) {
+    GTEST_SKIP() << "registration is a Windows matter";
+  }
+  WriteBytes(Path("in.csv"), kSmallCsv);
+  RunOptions options;
+  options.environment = {{"WINEPREFIX", unregistered}};
+  ASSERT_EQ(Run({"in.csv", "list.vorn"}, options).status, 0);
+  ASSERT_EQ(Run({"list.vorn", "out.csv"}, options).status, 0);
+  EXPECT_EQ(ReadBytes(Path("out.csv")), kSmallCsv);
 }
 
 TEST_F(EndToEnd, AnImportStopsAtTheFirstLineThatIsNotARow) {
@@ -208,6 +272,34 @@ TEST_F(EndToEnd, WrongArgumentCountsPrintTheUsage) {
     EXPECT_EQ(run.out, ConsoleLines(kUsage)) << args.size();
     EXPECT_EQ(run.err, "");
   }
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
+}
+
+// --help and --version answer alone, on standard output, with status 0;
+// "/?" is the Windows build's spelling of --help and a path elsewhere.
+TEST_F(EndToEnd, HelpAndVersionAnswerAlone) {
+  const struct {
+    std::vector<std::string> args;
+    bool help;
+  } helps[] = {{{"--help"}, true}, {{"-h"}, true}, {{"/?"}, TestingWindowsBuild()}};
+  for (const auto& c : helps) {
+    const ToolRun run = Run(c.args);
+    if (!c.help) {
+      EXPECT_EQ(run.status, 1) << c.args[0];
+      EXPECT_EQ(run.out, ConsoleLines(kUsage)) << c.args[0];
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << c.args[0];
+    const std::string firstLine = ConsoleLines("Usage: trelmox <srcfile> <destfile>\n");
+    EXPECT_EQ(run.out.rfind(firstLine, 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(TestingWindowsBuild() ? "README.txt" : "man trelmox"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  const ToolRun version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, ConsoleLines(std::string("trelmox ") + TRELMOX_EXPECTED_VERSION + "\n"));
+  EXPECT_EQ(version.err, "");
   EXPECT_EQ(Listing(), std::vector<std::string>{});
 }
 

@@ -24,9 +24,10 @@ namespace trelmox::testing {
 
 namespace {
 
-std::vector<std::string> ToolCommand() {
+std::vector<std::string> ToolCommand(const std::string& instead) {
   std::vector<std::string> words;
-  if (const char* command = std::getenv("TRELMOX_COMMAND"); command && *command) {
+  const char* command = instead.empty() ? std::getenv("TRELMOX_COMMAND") : instead.c_str();
+  if (command && *command) {
     std::istringstream in(command);
     for (std::string word; in >> word;) words.push_back(word);
   } else {
@@ -99,7 +100,7 @@ void Drain(int outFd, int errFd, std::string* out, std::string* err) {
 }  // namespace
 
 RunningTool::RunningTool(const std::vector<std::string>& args, const RunOptions& options) {
-  std::vector<std::string> argv = ToolCommand();
+  std::vector<std::string> argv = ToolCommand(options.command);
   argv.insert(argv.end(), args.begin(), args.end());
   int outPipe[2];
   int errPipe[2];

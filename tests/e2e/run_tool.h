@@ -29,6 +29,8 @@ struct RunOptions {
   bool stdoutAppends = false;
   bool stdoutClosedPipe = false;  // standard output a pipe nobody reads
   long fileSizeLimit = -1;        // bytes, as "ulimit -f" sets; -1 for none
+  // The command, in words separated by blanks, instead of TRELMOX_COMMAND's.
+  std::string command;
   // Variables set in the process's environment, over those it inherits.
   std::vector<std::pair<std::string, std::string>> environment;
 };

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Installs the Debian package with dpkg, uses the installed tool and manual
-# page as a person who installed the package would, then removes the package
-# and checks that it left nothing behind. Needs root (or sudo); meant for a
-# CI machine, where no other trelmox package is installed.
+# Checks the Debian package with lintian (no error, no warning), installs it
+# with dpkg, uses the installed tool and manual page as a person who installed
+# the package would, reads its licence, then removes the package and checks
+# that it left nothing behind. Needs root (or sudo); meant for a CI machine,
+# where no other trelmox package is installed.
 #   tests/install/check_deb_package.sh <trelmox_*.deb> <example.csv>
 set -eu
 deb=$1
@@ -16,6 +17,10 @@ if dpkg-query -W -f='${Status}' trelmox 2>/dev/null | grep -q "install ok instal
   echo "check_deb_package: a trelmox package is installed already; remove it first" >&2
   exit 1
 fi
+# Debian's own checks of the package: errors and warnings fail it; the
+# informational tags are printed.
+lintian --fail-on error,warning --info "$deb"
+
 $sudo dpkg -i "$deb"
 files=$(dpkg -L trelmox)
 
@@ -27,11 +32,22 @@ cp "$example" "$work/example.csv"
 (cd "$work" && trelmox example.csv example.vorn && trelmox example.vorn back.csv)
 cmp "$work/example.csv" "$work/back.csv"
 
-# The manual page is where man finds it; the README is in the package's
-# documentation folder.
-[ "$(man -w trelmox)" = /usr/share/man/man1/trelmox.1 ]
+# The manual page is where man finds it, compressed by gzip -9n (no name, no
+# time stamp); the README is in the package's documentation folder.
+[ "$(man -w trelmox)" = /usr/share/man/man1/trelmox.1.gz ]
+gzip -t /usr/share/man/man1/trelmox.1.gz
+[ "$(od -An -tx1 -j3 -N5 /usr/share/man/man1/trelmox.1.gz | tr -d ' ')" = 0000000000 ] ||
+  { echo "check_deb_package: the manual page's gzip header holds a name or a time stamp" >&2; exit 1; }
 MANWIDTH=80 man trelmox 2>/dev/null | grep -q 'EXIT STATUS'
 test -f /usr/share/doc/trelmox/README.md
+
+# The licence, in Debian's machine-readable copyright format: the MIT
+# License's terms under the short name Expat.
+copyright=/usr/share/doc/trelmox/copyright
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'
+grep -qx 'Copyright: 2026 The Trelmox developers' "$copyright"
+grep -qx 'License: Expat' "$copyright"
+grep -qx ' Permission is hereby granted, free of charge, to any person obtaining a copy' "$copyright"
 
 # Removed, the package leaves none of its files and no trace in dpkg.
 $sudo dpkg --purge trelmox

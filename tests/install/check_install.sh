@@ -16,8 +16,9 @@ printf 'File,Loops,Size,Bounce,Volume %%,Style,Speed,\r\n"a b.avi",2,Original,ye
 "$prefix/bin/trelmox" list.vorn out.csv
 cmp in.csv out.csv
 
-# The manual page is where man looks for it and renders without a warning.
-page="$prefix/share/man/man1/trelmox.1"
+# The manual page is where man looks for it, compressed, and renders without
+# a warning.
+page="$prefix/share/man/man1/trelmox.1.gz"
 test -f "$page"
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 if [ -n "$warnings" ]; then
@@ -25,3 +26,7 @@ if [ -n "$warnings" ]; then
   exit 1
 fi
 MANWIDTH=80 man -l "$page" | grep -q 'EXIT STATUS'
+
+# The licence is installed with the documentation, in Debian's
+# machine-readable copyright format.
+grep -qx 'License: Expat' "$prefix/share/doc/trelmox/copyright"

@@ -239,5 +239,24 @@ TEST(Codepage, RandomByteStringsRoundTrip) {
   }
 }
 
+// The ANSI code page here is UTF-8 with escapes: a name comes back unchanged
+// unless it holds an unpaired surrogate that is not an escape.
+TEST(Codepage, AnsiKeepsEveryNameButStraySurrogates) {
+  const struct {
+    const char* name;
+    WideString wide;
+    bool kept;
+  } cases[] = {
+      {"letters and an emoji", Wide({u'\u52D5', u'\u0101', 0xD83C, 0xDFAC}), true},
+      {"escapes of bytes that are not UTF-8", Wide({u'a', 0xDC80, 0xDCFF}), true},
+      {"a high surrogate alone", Wide({u'a', 0xD800}), false},
+      {"a low surrogate below the escapes", Wide({0xDC7F}), false},
+  };
+  EXPECT_TRUE(AnsiCodePageIsUtf8());
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnsiKeepsName(c.wide), c.kept) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace trelmox::platform

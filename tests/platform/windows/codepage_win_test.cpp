@@ -96,5 +96,41 @@ TEST_F(AnsiCodePage, EmptyTextConvertsToEmpty) {
   EXPECT_TRUE(narrow.empty());
 }
 
+// What the export asks of each name before it writes the ANSI code page.
+TEST_F(AnsiCodePage, OnlyNamesThatComeBackUnchangedAreKept) {
+  const struct {
+    const wchar_t* name;
+    bool kept;
+  } cases[] = {
+      {L"C:\\v\\caf\u00E9 \u20AC \u0153.avi", true},  // letters of the code page
+      {L"what?.avi", true},                           // a question mark of its own
+      {L"\u0101.avi", false},                         // its best fit is "a"
+      {L"\u52D5\u753B \U0001F3AC.mp4", false},        // no form: the default character
+      {L"x\xD800y", false},                           // an unpaired surrogate
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnsiKeepsName(c.name), c.kept) << static_cast<unsigned>(c.name[0]);
+  }
+  EXPECT_FALSE(AnsiCodePageIsUtf8());
+}
+
+TEST(Utf8, WideToUtf8IgnoresTheAnsiCodePage) {
+  const struct {
+    WideString wide;
+    std::string utf8;
+  } cases[] = {
+      {L"\u52D5\u753B \U0001F3AC", "\xE5\x8B\x95\xE7\x94\xBB \xF0\x9F\x8E\xAC"},
+      {L"caf\u00E9\u0101", "caf\xC3\xA9\xC4\x81"},
+      {L"x\xD800y", "x\xEF\xBF\xBDy"},  // an unpaired surrogate: U+FFFD
+      {std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
+      {L"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string utf8 = "stale";
+    ASSERT_TRUE(WideToUtf8(c.wide, &utf8));
+    EXPECT_EQ(utf8, c.utf8);
+  }
+}
+
 }  // namespace
 }  // namespace trelmox::platform
