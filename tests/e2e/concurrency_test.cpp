@@ -49,9 +49,11 @@ class Concurrency : public ::testing::Test {
   // go of the file before it can be stopped; it is then run again.
   ToolRun RunWhileHeld(const std::vector<std::string>& args, const std::string& held,
                        const std::function<void()>& meanwhile) {
+    // The destination is the file a conversion replaces; the source it reads.
+    const bool replaces = held == args.back();
     for (int attempt = 0; attempt < 10; ++attempt) {
       RunningTool holder(args, options_);
-      if (!holder.PauseHolding(dir_.File(held))) {
+      if (!holder.PauseHolding(dir_.File(held), replaces)) {
         holder.Finish();
         continue;
       }

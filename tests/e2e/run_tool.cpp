@@ -127,7 +127,7 @@ RunningTool::~RunningTool() {
   }
 }
 
-bool RunningTool::Holds(const std::string& path) const {
+bool RunningTool::Holds(const std::string& path, bool replaces) const {
   std::error_code error;
   const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
   const std::string proc = "/proc/" + std::to_string(pid_);
@@ -139,7 +139,7 @@ bool RunningTool::Holds(const std::string& path) const {
   for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd", error)) {
     const std::filesystem::path open = std::filesystem::read_symlink(fd.path(), error);
     if (TestingWindowsBuild() && open.string().rfind(newFile, 0) == 0) return true;
-    if (open != target) continue;
+    if (open != target || (TestingWindowsBuild() && replaces)) continue;
     // On Windows the share mode is granted before the file is open at all;
     // on POSIX the lock is taken just after the open, and the kernel lists
     // it among the descriptor's details.
@@ -152,7 +152,7 @@ bool RunningTool::Holds(const std::string& path) const {
   return false;
 }
 
-bool RunningTool::PauseHolding(const std::string& path) {
+bool RunningTool::PauseHolding(const std::string& path, bool replaces) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
     siginfo_t info{};
@@ -162,10 +162,10 @@ bool RunningTool::PauseHolding(const std::string& path) {
     }
     // Under Wine any open shows, the brief ones that only ask about the
     // file too: a hold is a file that stays open over several looks.
-    bool held = Holds(path);
+    bool held = Holds(path, replaces);
     for (int look = 0; held && TestingWindowsBuild() && look < 5; ++look) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      held = Holds(path);
+      held = Holds(path, replaces);
     }
     if (held) {
       // The process may let go between the look and the stop: look again
@@ -173,7 +173,7 @@ bool RunningTool::PauseHolding(const std::string& path) {
       kill(pid_, SIGSTOP);
       info = {};
       waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOWAIT);
-      if (info.si_code == CLD_STOPPED && Holds(path)) return true;
+      if (info.si_code == CLD_STOPPED && Holds(path, replaces)) return true;
       Resume();
       return false;
     }

@@ -48,9 +48,12 @@ class RunningTool {
   int pid() const { return pid_; }
   // Stops the process (SIGSTOP) while it holds `path`: open with its lock or
   // share mode taken, or, for the Windows build, while it writes the new file
-  // that replaces `path`. False, and the process running on, when it let go of
-  // the file or ended first, or did not take it within a few seconds.
-  bool PauseHolding(const std::string& path);
+  // that replaces `path`. A file the process `replaces` counts as held on
+  // Windows only while that new file is open: a brief open of the file itself
+  // that only looks at it is no hold. False, and the process running on, when
+  // it let go of the file or ended first, or did not take it within a few
+  // seconds.
+  bool PauseHolding(const std::string& path, bool replaces = false);
   void Resume();  // SIGCONT
   // Waits for the process to end and returns its status and output.
   ToolRun Finish();
@@ -59,7 +62,7 @@ class RunningTool {
   bool WritesNewFileIn(const std::string& folder) const;
 
  private:
-  bool Holds(const std::string& path) const;
+  bool Holds(const std::string& path, bool replaces) const;
 
   int pid_ = -1;
   int outFd_ = -1;
