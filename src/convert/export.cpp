@@ -132,7 +132,11 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
                                           ShownName(row.fileName) + "\": " + refusal);
       return false;
     }
-    if (FAILED(store->MoveNext())) return fail(source, "an entry cannot be read");
+    // Leaving the last entry may show that the file changed while it was read:
+    // the destination is then left as it was.
+    if (const HRESULT moved = store->MoveNext(); FAILED(moved)) {
+      return fail(source, StoreFailureReason(moved, "an entry cannot be read"));
+    }
   }
   // Closing flushes the last buffer and puts a replaced file in place: a
   // full disk may show only here.

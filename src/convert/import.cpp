@@ -10,7 +10,6 @@
 #include "convert/store_failure.h"
 #include "platform/codepage.h"
 #include "platform/destination.h"
-#include "platform/replace_file.h"
 #include "platform/text_file.h"
 #include "text/csv_reader.h"
 
@@ -118,8 +117,10 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
   }
   ComApartment apartment;
   StorePtr store = CreatePlaylistStore();
+  // Said against the source, as the export says it: the conversion cannot
+  // begin on its input.
   if (!store) {
-    diagnostic->Report(destination, "the playlist component cannot be created");
+    diagnostic->Report(source, "the playlist component cannot be created");
     return false;
   }
 
@@ -128,16 +129,12 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
   if (!AddRowsFromCsv(source, *store, diagnostic, &warning)) return false;
 
   WideString destinationPath;
-  platform::ForgetLastReplaceFailure();
-  const HRESULT saved = platform::AnsiToWide(destination, &destinationPath)
-                            ? store->Save(destinationPath.c_str(), 0)
-                            : E_FAIL;
-  if (FAILED(saved)) {
-    // Our store says why through the replace protocol; another component
-    // does not.
-    const std::string& words = platform::LastReplaceFailure();
-    diagnostic->Report(destination,
-                       words.empty() ? StoreFailureReason(saved, "cannot be saved") : words);
+  if (!platform::AnsiToWide(destination, &destinationPath)) {
+    diagnostic->Report(destination, "the name cannot be converted");
+    return false;
+  }
+  if (const HRESULT saved = store->Save(destinationPath.c_str(), 0); FAILED(saved)) {
+    diagnostic->Report(destination, StoreFailureReason(saved, "cannot be saved"));
     return false;
   }
   // The warning of an early stop, only once the entries before it are saved:

@@ -47,6 +47,10 @@ class File {
 
   bool IsOpen() const { return handle_ >= 0; }
 
+  // The system's descriptor (POSIX) or the runtime's file number (Windows),
+  // for positioned reads that this class does not offer itself.
+  std::intptr_t NativeHandle() const { return handle_; }
+
   // Reads up to `size` bytes: the count read, 0 at the end of the file,
   // -1 on a read error.
   std::ptrdiff_t Read(void* buffer, std::size_t size);

@@ -14,6 +14,9 @@ int RealOpenat(int folder, const char* path, int flags, mode_t mode) {
   return ::openat(folder, path, flags, mode);
 }
 ssize_t RealRead(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
+ssize_t RealPread(int fd, void* buffer, std::size_t size, off_t offset) {
+  return ::pread(fd, buffer, size, offset);
+}
 ssize_t RealWrite(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
 int RealFsync(int fd) { return ::fsync(fd); }
 int RealSyncfs(int fd) { return ::syncfs(fd); }
@@ -47,6 +50,7 @@ ssize_t RealReadlinkat(int folder, const char* path, char* buffer, std::size_t s
 constexpr PosixCalls kRealCalls = {
     .openat = RealOpenat,
     .read = RealRead,
+    .pread = RealPread,
     .write = RealWrite,
     .fsync = RealFsync,
     .syncfs = RealSyncfs,

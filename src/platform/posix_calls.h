@@ -18,6 +18,8 @@ struct PosixCalls {
   // O_TMPFILE); AT_FDCWD as `folder` for a path from the working folder.
   int (*openat)(int folder, const char* path, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buffer, std::size_t size);
+  // pread(2): a read at `offset` that leaves the file position alone.
+  ssize_t (*pread)(int fd, void* buffer, std::size_t size, off_t offset);
   ssize_t (*write)(int fd, const void* data, std::size_t size);
   int (*fsync)(int fd);
   int (*syncfs)(int fd);

@@ -33,6 +33,7 @@ bool FileReplacement::Begin(const WideString& path) {
 
 bool FileReplacement::BeginNative(const os::NativeName& path) {
   failure_.clear();
+  failureValue_ = platform::Failure();
   t_lastFailure.clear();
   os::Failure failure;
   if (!os::ResolvePlace(path, &place_, &failure)) return Fail(failure);
@@ -58,7 +59,10 @@ bool FileReplacement::Write(const void* data, std::size_t size) {
 bool FileReplacement::Commit() {
   if (!writing_) {
     Abandon();
-    if (failure_.empty()) failure_ = "nothing to replace with";
+    if (failure_.empty()) {
+      failure_ = "nothing to replace with";
+      failureValue_ = platform::Failure{0, "nothing to replace with"};
+    }
     return false;
   }
   os::Failure failure;
@@ -94,6 +98,7 @@ bool FileReplacement::Fail(const os::Failure& failure) {
   const std::string words = os::Describe(failure);
   Abandon();
   failure_ = words;
+  failureValue_ = failure;
   t_lastFailure = words;
   return false;
 }

@@ -46,6 +46,8 @@ class FileReplacement {
   // Why the last step failed, in words ("Permission denied", "is not a
   // regular file"); empty while nothing failed.
   const std::string& Failure() const { return failure_; }
+  // The same failure as a value: the system's number, or the tool's words.
+  const platform::Failure& FailureValue() const { return failureValue_; }
 
  private:
   bool BeginNative(const os::NativeName& path);
@@ -58,6 +60,7 @@ class FileReplacement {
   os::Handle hold_ = os::kNoHandle;
   bool writing_ = false;
   std::string failure_;
+  platform::Failure failureValue_;
 };
 
 // Why the last replacement on this thread failed, in words; empty when it

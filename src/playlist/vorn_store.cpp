@@ -1,6 +1,7 @@
 #include "playlist/vorn_store.h"
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -13,6 +14,7 @@
 #include "playlist/playlist_store.h"
 #include "playlist/vorn_file.h"
 #include "playlist/vorn_format.h"
+#include "playlist/vorn_reader.h"
 
 namespace trelmox {
 namespace {
@@ -52,8 +54,11 @@ class VornStore final : public IPlaylistStore {
 
   // S_OK when the cursor moved (onto the next entry, or from the last entry
   // to the end); S_FALSE when it was already past the last entry.
+  // Walking a loaded file, a failure when its bytes changed since the load
+  // shows at the latest when the cursor leaves the last entry.
   HRESULT STDMETHODCALLTYPE MoveNext() override {
     const std::lock_guard<platform::Mutex> hold(lock_);
+    if (reader_) return reader_->MoveNext();
     return entries_.MoveNext() ? S_OK : S_FALSE;
   }
 
@@ -63,13 +68,14 @@ class VornStore final : public IPlaylistStore {
   HRESULT STDMETHODCALLTYPE GetCount(std::uint32_t* count) override {
     if (count == nullptr) return E_POINTER;
     const std::lock_guard<platform::Mutex> hold(lock_);
-    *count = entries_.count();
+    *count = reader_ ? reader_->count() : entries_.count();
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE AddItem(PlaylistItem* item, std::int32_t position) override {
     if (item == nullptr || item->fileName == nullptr) return E_POINTER;
     const std::lock_guard<platform::Mutex> hold(lock_);
+    if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
     std::uint32_t at = entries_.count();
     if (position != -1) {
       if (position < 0 || static_cast<std::uint32_t>(position) > entries_.count()) {
@@ -95,6 +101,8 @@ class VornStore final : public IPlaylistStore {
   HRESULT STDMETHODCALLTYPE GetCurrentItem(PlaylistItem* item) override {
     if (item == nullptr) return E_POINTER;
     const std::lock_guard<platform::Mutex> hold(lock_);
+    if (reader_ && !reader_->taken()) return reader_->TakeCurrent(item);
+    if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
     const std::uint8_t* entry = entries_.Current();
     if (entry == nullptr) return E_BOUNDS;
     const std::size_t length = vorn::StoredNameLength(entry);
@@ -110,13 +118,17 @@ class VornStore final : public IPlaylistStore {
   }
 
   // All or nothing: on failure the playlist and the cursor stay as they were.
+  // The file is checked whole here, and held against writers until the
+  // playlist is read in full or the store goes.
   HRESULT STDMETHODCALLTYPE Load(const WideChar* path) override {
     if (path == nullptr) return E_POINTER;
-    EntryBlocks loaded;
-    const HRESULT result = ReadVornFile(WideString(path), &loaded);
+    std::unique_ptr<VornReader> reader(new (std::nothrow) VornReader);
+    if (!reader) return E_OUTOFMEMORY;
+    const HRESULT result = reader->Open(WideString(path));
     if (FAILED(result)) return result;
     const std::lock_guard<platform::Mutex> hold(lock_);
-    entries_ = std::move(loaded);
+    reader_ = std::move(reader);
+    entries_ = EntryBlocks();
     return S_OK;
   }
 
@@ -124,15 +136,30 @@ class VornStore final : public IPlaylistStore {
     if (path == nullptr) return E_POINTER;
     if (flags != 0) return E_INVALIDARG;
     const std::lock_guard<platform::Mutex> hold(lock_);
+    if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
     return WriteVornFile(WideString(path), entries_);
   }
 
  private:
+  // Whatever does not walk a loaded file once from front to back works on
+  // the whole playlist in memory: read it in, once. Called with lock_ held.
+  HRESULT ReadWholeFile() {
+    if (!reader_) return S_OK;
+    EntryBlocks loaded;
+    if (const HRESULT result = reader_->ReadAll(&loaded); FAILED(result)) return result;
+    entries_ = std::move(loaded);
+    reader_.reset();
+    return S_OK;
+  }
+
   ~VornStore() { g_liveStores.fetch_sub(1, std::memory_order_relaxed); }
 
   std::atomic<ULONG> references_{1};
   platform::Mutex lock_;
-  EntryBlocks entries_;  // guarded by lock_
+  // The loaded file while it is walked, or (null) the playlist in entries_;
+  // both guarded by lock_.
+  std::unique_ptr<VornReader> reader_;
+  EntryBlocks entries_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix_calls.h"
+#include "playlist/store_results.h"
 #include "playlist/vorn_store.h"
 #include "store_ptr.h"
 #include "support/temp_dir.h"
@@ -67,6 +68,7 @@ TEST(VornFileFaultTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     const char* what;
     PosixCalls calls;
     int callsBeforeFault;
+    int error;  // what the failing call reports
   };
   auto with = [](auto edit) {
     PosixCalls calls = RealPosixCalls();
@@ -74,10 +76,10 @@ TEST(VornFileFaultTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     return calls;
   };
   const Case cases[] = {
-      {"first write", with([](PosixCalls& c) { c.write = FailingWrite; }), 0},
-      {"disk full mid-file", with([](PosixCalls& c) { c.write = FailingWrite; }), 1},
-      {"sync", with([](PosixCalls& c) { c.fsync = FailingFsync; }), 0},
-      {"rename", with([](PosixCalls& c) { c.renameat = FailingRename; }), 0},
+      {"first write", with([](PosixCalls& c) { c.write = FailingWrite; }), 0, ENOSPC},
+      {"disk full mid-file", with([](PosixCalls& c) { c.write = FailingWrite; }), 1, ENOSPC},
+      {"sync", with([](PosixCalls& c) { c.fsync = FailingFsync; }), 0, EIO},
+      {"rename", with([](PosixCalls& c) { c.renameat = FailingRename; }), 0, EXDEV},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -88,7 +90,10 @@ TEST(VornFileFaultTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     {
       g_callsBeforeFault = c.callsBeforeFault;
       ScopedPosixCalls faults(c.calls);
-      EXPECT_EQ(store->Save(Wide(path).c_str(), 0), STG_E_WRITEFAULT) << c.what;
+      // The system's reason comes back with the result.
+      long code = 0;
+      EXPECT_TRUE(store_result::SystemCode(store->Save(Wide(path).c_str(), 0), &code)) << c.what;
+      EXPECT_EQ(code, c.error) << c.what;
     }
     EXPECT_EQ(ReadBytes(path), "old playlist") << c.what;
     EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"list.vorn"}) << c.what;
@@ -117,7 +122,9 @@ TEST(VornFileFaultTest, ReadErrorKeepsThePlaylist) {
     {
       g_callsBeforeFault = readsBeforeFault;
       ScopedPosixCalls faults(calls);
-      EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_READFAULT) << readsBeforeFault;
+      long code = 0;
+      EXPECT_TRUE(store_result::SystemCode(store->Load(Wide(path).c_str()), &code));
+      EXPECT_EQ(code, EIO) << readsBeforeFault;
     }
     EXPECT_EQ(CountOf(*store), 1u);
     EXPECT_TRUE(GetCurrent(*store).name == WIDE("kept"));

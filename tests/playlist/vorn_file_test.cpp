@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,8 @@
 
 #include "allocation_watch.h"
 #include "platform/file_system.h"
+#include "playlist/store_results.h"
+#include "playlist/vorn_reader.h"
 #include "playlist/vorn_store.h"
 #include "store_ptr.h"
 #include "support/temp_dir.h"
@@ -137,12 +140,36 @@ TEST_F(VornFileTest, LoadPutsTheCursorOnTheFirstEntry) {
   EXPECT_EQ(GetCurrent(*store).name, kNames[0]);
 }
 
+// `bytes` with its checksum made right again, so that the fault behind it
+// is what the load finds.
+std::string Resummed(std::string bytes) {
+  const std::vector<std::uint8_t> fixed =
+      testing::WithChecksum(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  return AsString(fixed);
+}
+
+// The system's number a store result carries; -1 when it carries none.
+long SystemCodeOf(HRESULT result) {
+  long code = -1;
+  return store_result::SystemCode(result, &code) ? code : -1;
+}
+
+// Each way a load fails has its own result, and leaves the store as it was.
 TEST_F(VornFileTest, FailedLoadKeepsThePlaylistAndCursor) {
   const std::string good = SampleFileBytes();
+  constexpr std::size_t kFirstNameLength = 16 + 96;
   std::string flipped = good;
   flipped[40] = static_cast<char>(flipped[40] ^ 0x04);
-  const std::string hugeCount =
-      good.substr(0, 12) + std::string("\xff\xff\xff\xff", 4) + good.substr(16);
+  auto withU32 = [&](std::size_t at, std::uint32_t value) {
+    std::string bytes = good;
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    return Resummed(bytes);
+  };
+  std::string nul = good;
+  nul[kFirstNameLength + 4] = 0;
+  nul[kFirstNameLength + 5] = 0;
+  std::string pointer = good;
+  pointer[16 + 56] = 1;
   auto file = [&](const char* name, const std::string& bytes) {
     WriteBytes(dir_.File(name), bytes);
     return dir_.File(name);
@@ -153,15 +180,24 @@ TEST_F(VornFileTest, FailedLoadKeepsThePlaylistAndCursor) {
     std::string path;
     HRESULT expected;
   } cases[] = {
-      {"missing file", dir_.File("missing.vorn"), STG_E_FILENOTFOUND},
-      {"folder", dir_.File("folder.vorn"), STG_E_FILENOTFOUND},
-      {"empty file", file("empty.vorn", ""), STG_E_INVALIDHEADER},
+      {"empty file", file("empty.vorn", ""), store_result::kEmpty},
       {"text file", file("text.vorn", "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n"),
-       STG_E_INVALIDHEADER},
-      {"truncated", file("cut.vorn", good.substr(0, good.size() - 1)), STG_E_INVALIDHEADER},
-      {"bit flipped", file("flip.vorn", flipped), STG_E_INVALIDHEADER},
-      {"trailing byte", file("long.vorn", good + '\0'), STG_E_INVALIDHEADER},
-      {"huge count", file("count.vorn", hugeCount), STG_E_INVALIDHEADER},
+       store_result::kNotPlaylist},
+      {"other magic", file("magic.vorn", "TRMXVORM" + good.substr(8)), store_result::kNotPlaylist},
+      {"version 2", file("version.vorn", withU32(8, 2)), store_result::kOtherVersion},
+      {"cut in the header", file("cut1.vorn", good.substr(0, 12)), store_result::kCutShort},
+      {"cut in the first entry", file("cut2.vorn", good.substr(0, 70)), store_result::kCutShort},
+      {"cut in a name", file("cut3.vorn", good.substr(0, kFirstNameLength + 9)),
+       store_result::kCutShort},
+      {"checksum cut", file("cut4.vorn", good.substr(0, good.size() - 1)),
+       store_result::kCutShort},
+      {"count one over", file("over.vorn", withU32(12, 5)), store_result::kCutShort},
+      {"count one short", file("short.vorn", withU32(12, 3)), store_result::kTrailingBytes},
+      {"huge count", file("count.vorn", withU32(12, 0xFFFFFFFFu)), store_result::kCutShort},
+      {"trailing byte", file("long.vorn", good + '\0'), store_result::kTrailingBytes},
+      {"pointer slot", file("pointer.vorn", Resummed(pointer)), store_result::kBadPointerSlot},
+      {"NUL in a name", file("nul.vorn", Resummed(nul)), store_result::kNulInName},
+      {"one changed byte", file("flip.vorn", flipped), store_result::kChecksumMismatch},
   };
   for (const Case& c : cases) {
     StorePtr store = NewStore();
@@ -171,6 +207,17 @@ TEST_F(VornFileTest, FailedLoadKeepsThePlaylistAndCursor) {
     EXPECT_EQ(CountOf(*store), std::size(kNames)) << c.what;
     EXPECT_TRUE(GetCurrent(*store).name == kNames[1]) << c.what;
   }
+
+  // The system's own failures carry its number.
+  StorePtr store = NewStore();
+#ifdef _WIN32
+  EXPECT_EQ(SystemCodeOf(store->Load(Wide(dir_.File("missing.vorn")).c_str())), 2);  // not found
+  EXPECT_NE(SystemCodeOf(store->Load(Wide(dir_.File("folder.vorn")).c_str())), -1);
+#else
+  EXPECT_EQ(SystemCodeOf(store->Load(Wide(dir_.File("missing.vorn")).c_str())), ENOENT);
+  EXPECT_EQ(SystemCodeOf(store->Load(Wide(dir_.File("folder.vorn")).c_str())), EISDIR);
+  EXPECT_EQ(store->Load(WIDE("/dev/null")), store_result::kNotRegularFile);
+#endif
 }
 
 #ifdef _WIN32
@@ -181,7 +228,7 @@ TEST_F(VornFileTest, LoadFailsWhileAWriterHoldsTheFile) {
   const std::string bytes = SampleFileBytes();
   ASSERT_TRUE(writer.Write(bytes.data(), bytes.size()));
   StorePtr store = NewStore();
-  EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_FILENOTFOUND);
+  EXPECT_EQ(store->Load(Wide(path).c_str()), store_result::kInUse);
   ASSERT_TRUE(writer.Close());
   EXPECT_EQ(store->Load(Wide(path).c_str()), S_OK);
 }
@@ -207,7 +254,7 @@ TEST_F(VornFileTest, LoadFailsWhileAWriterHoldsTheFile) {
   ASSERT_EQ(read(ready[0], &answer, 1), 1);
   ASSERT_EQ(answer, 'y');
   StorePtr store = NewStore();
-  EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_FILENOTFOUND);
+  EXPECT_EQ(store->Load(Wide(path).c_str()), store_result::kInUse);
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
   close(ready[0]);
@@ -228,7 +275,7 @@ TEST_F(VornFileTest, ImplausibleCountsAndLengthsAllocateNoMoreThanTheFile) {
     const WideString widePath = Wide(path);
     StorePtr store = NewStore();
     AllocationWatch watch;
-    EXPECT_EQ(store->Load(widePath.c_str()), STG_E_INVALIDHEADER);
+    EXPECT_EQ(store->Load(widePath.c_str()), store_result::kCutShort);
     EXPECT_LE(watch.largest(), std::max<std::size_t>(bytes.size(), 1024));
   }
 }
@@ -251,7 +298,7 @@ TEST_F(VornFileTest, HugeSparseFileIsRefusedFromItsLayout) {
   StorePtr store = NewStore();
   AllocationWatch watch;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_INVALIDHEADER);
+  EXPECT_EQ(store->Load(Wide(path).c_str()), store_result::kTrailingBytes);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   EXPECT_LE(watch.peak(), std::size_t{1} << 20);
   // A few milliseconds in an optimised build; generous for sanitizers.
@@ -268,12 +315,14 @@ TEST_F(VornFileTest, SparseFileWithTheLargestCountIsNeverHeldInMemory) {
   WriteSparsePlaylist(path, static_cast<std::uint32_t>((kSize - 20) / 100), kSize);
   StorePtr store = NewStore();
   AllocationWatch watch;
-  EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_INVALIDHEADER);
+  EXPECT_EQ(store->Load(Wide(path).c_str()), store_result::kTrailingBytes);
   EXPECT_LE(watch.peak(), std::size_t{1} << 20);
 }
 
-// Loading keeps the file's own bytes as the playlist, and saving streams
-// through one buffer: a large playlist never sits in memory twice.
+// Loading reads through a window whatever the file's size; a save after a
+// load reads the file in once, keeping its own bytes as the playlist, and
+// streams it out through one buffer: a large playlist never sits in memory
+// twice.
 TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
   const std::string path = dir_.File("large.vorn");
   constexpr std::size_t kEntries = 40000;
@@ -297,7 +346,7 @@ TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
   {
     AllocationWatch watch;
     ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK);
-    EXPECT_LE(watch.peak(), fileSize + (std::size_t{64} << 10));
+    EXPECT_LE(watch.peak(), VornReader::kWindow + (std::size_t{64} << 10));
   }
   EXPECT_EQ(CountOf(*store), kEntries);
 
@@ -305,7 +354,7 @@ TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
   const std::string copy = dir_.File("copy.vorn");
   AllocationWatch watch;
   ASSERT_EQ(store->Save(Wide(copy).c_str(), 0), S_OK);
-  EXPECT_LE(watch.peak(), vorn::kEncodePiece + (std::size_t{64} << 10));
+  EXPECT_LE(watch.peak(), fileSize + vorn::kEncodePiece + (std::size_t{64} << 10));
   EXPECT_TRUE(ReadBytes(copy) == ReadBytes(path));
 }
 
@@ -327,11 +376,11 @@ TEST_F(VornFileTest, FailedSaveLeavesTheDestinationAndNoTemporaryFile) {
   const std::string folder = dir_.File("folder.vorn");
   std::filesystem::create_directory(folder);
   WriteBytes(folder + "/inside", "kept");
-  EXPECT_EQ(store->Save(Wide(folder).c_str(), 0), STG_E_WRITEFAULT);
+  EXPECT_EQ(store->Save(Wide(folder).c_str(), 0), store_result::kFolder);
   EXPECT_EQ(Listing(folder), std::vector<std::string>{"inside"});
 
   // The folder to write in does not exist.
-  EXPECT_EQ(store->Save(Wide(dir_.File("missing/list.vorn")).c_str(), 0), STG_E_WRITEFAULT);
+  EXPECT_NE(SystemCodeOf(store->Save(Wide(dir_.File("missing/list.vorn")).c_str(), 0)), -1);
   EXPECT_FALSE(Exists(dir_.File("missing")));
   EXPECT_EQ(Listing(dir_.path()), std::vector<std::string>{"folder.vorn"});
 
