@@ -158,9 +158,22 @@ TEST_F(ExportTest, FailuresBeforeOpeningLeaveTheDestinationUntouched) {
   WriteBytes(csv, "old bytes\n");
   WriteBytes(dir_.File("junk.vorn"), "not a playlist");
 
-  EXPECT_FALSE(ExportPlaylistToCsv(dir_.File("missing.vorn").c_str(), csv.c_str(), &diagnostic_));
-  EXPECT_FALSE(ExportPlaylistToCsv(dir_.File("junk.vorn").c_str(), csv.c_str(), &diagnostic_));
-  EXPECT_FALSE(ExportPlaylistToCsv(dir_.path().c_str(), csv.c_str(), &diagnostic_));
+  // Each says why, in the system's words or the tool's.
+  const struct {
+    std::string source;
+    const char* reason;
+  } sources[] = {
+#ifndef _WIN32
+      {dir_.File("missing.vorn"), "No such file or directory"},
+      {dir_.path(), "Is a directory"},
+#endif
+      {dir_.File("junk.vorn"), "is not a playlist file"},
+  };
+  for (const auto& c : sources) {
+    Diagnostic diagnostic;
+    EXPECT_FALSE(ExportPlaylistToCsv(c.source.c_str(), csv.c_str(), &diagnostic));
+    EXPECT_EQ(diagnostic.Line(), "trelmox: " + c.source + ": " + c.reason + "\n");
+  }
   for (const StoreFaults& faults : {StoreFaults{.create = true}, StoreFaults{.load = true}}) {
     ScopedFaultStore fault(faults);
     EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_));
@@ -177,6 +190,19 @@ TEST_F(ExportTest, FailingStoreCallsFailTheExport) {
     ScopedFaultStore fault(faults);
     EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), dir_.File("out.csv").c_str(), &diagnostic_));
   }
+}
+
+// A playlist file whose bytes change between the load's check and the
+// reading of its entries fails the export, and the text file stays as it was.
+TEST_F(ExportTest, APlaylistChangedWhileReadFailsAndLeavesTheDestination) {
+  const std::string vorn = dir_.File("list.vorn");
+  const std::string csv = dir_.File("list.csv");
+  SavePlaylist(vorn, {{.name = "a.avi"}, {.name = "b.avi"}});
+  WriteBytes(csv, "old bytes\n");
+  ScopedFaultStore fault(StoreFaults{.changeAfterLoad = true});
+  EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_));
+  EXPECT_EQ(diagnostic_.Line(), "trelmox: " + vorn + ": changed while it was being read\n");
+  EXPECT_EQ(ReadBytes(csv), "old bytes\n");
 }
 
 TEST_F(ExportTest, UnwritableDestinationsFail) {

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -356,6 +358,153 @@ TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
   ASSERT_EQ(store->Save(Wide(copy).c_str(), 0), S_OK);
   EXPECT_LE(watch.peak(), fileSize + vorn::kEncodePiece + (std::size_t{64} << 10));
   EXPECT_TRUE(ReadBytes(copy) == ReadBytes(path));
+}
+
+// Names of every length that matters to the reading window: empty, short,
+// some that straddle the window's edge, and long ones that go past it.
+std::vector<WideString> WindowTestNames() {
+  std::vector<WideString> names;
+  for (int i = 0; i < 3000; ++i) {
+    names.push_back(WideString(static_cast<std::size_t>(i % 97), static_cast<WideChar>(WIDE('a') + i % 26)));
+    if (i % 700 == 0) names.push_back(WideString(70000 + static_cast<std::size_t>(i), WIDE('L')));
+    if (i == 1500) names.push_back(WideString(VornReader::kWindow, WIDE('W')));
+  }
+  return names;
+}
+
+struct Walked {
+  std::vector<PlaylistItem> items;  // fileName null
+  std::vector<WideString> names;
+  HRESULT end = S_OK;  // the first failure, if any
+};
+
+// Walks the store from the cursor to the end as an export does; with
+// `lookTwice`, the first entry is asked for twice.
+Walked Walk(IPlaylistStore& store, bool lookTwice = false) {
+  Walked walked;
+  std::uint32_t count = 0;
+  EXPECT_EQ(store.GetCount(&count), S_OK);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (lookTwice && i == 0) GetCurrent(store);
+    testing::Current current = GetCurrent(store);
+    if (FAILED(current.result)) {
+      walked.end = current.result;
+      return walked;
+    }
+    walked.items.push_back(current.item);
+    walked.names.push_back(current.name);
+    if (const HRESULT moved = store.MoveNext(); FAILED(moved)) {
+      walked.end = moved;
+      return walked;
+    }
+  }
+  return walked;
+}
+
+// A file larger than the window, walked once, gives exactly the entries that
+// were saved, and the same as the playlist read whole.
+TEST_F(VornFileTest, WalkingALoadedFileGivesWhatReadingItWholeGives) {
+  const std::string path = dir_.File("large.vorn");
+  const std::vector<WideString> names = WindowTestNames();
+  {
+    StorePtr store = NewStore();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      PlaylistItem item = PatternItem(static_cast<std::uint8_t>(i));
+      WideString name = names[i];
+      item.fileName = name.data();
+      ASSERT_EQ(store->AddItem(&item, -1), S_OK);
+    }
+    ASSERT_EQ(store->Save(Wide(path).c_str(), 0), S_OK);
+  }
+  ASSERT_GT(std::filesystem::file_size(path), 4 * VornReader::kWindow);
+
+  StorePtr streamed = NewStore();
+  ASSERT_EQ(streamed->Load(Wide(path).c_str()), S_OK);
+  const Walked once = Walk(*streamed);
+  StorePtr whole = NewStore();
+  ASSERT_EQ(whole->Load(Wide(path).c_str()), S_OK);
+  const Walked twice = Walk(*whole, /*lookTwice=*/true);
+
+  ASSERT_EQ(once.end, S_OK);
+  ASSERT_EQ(twice.end, S_OK);
+  ASSERT_EQ(once.names.size(), names.size());
+  EXPECT_TRUE(once.names == names);
+  EXPECT_TRUE(twice.names == names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_TRUE(SameRecord(once.items[i], PatternItem(static_cast<std::uint8_t>(i)))) << i;
+    ASSERT_TRUE(SameRecord(twice.items[i], once.items[i])) << i;
+  }
+
+  // Moving on without looking passes over entries; the walk stays in step.
+  StorePtr skipping = NewStore();
+  ASSERT_EQ(skipping->Load(Wide(path).c_str()), S_OK);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i % 3 == 0) {
+      ASSERT_TRUE(GetCurrent(*skipping).name == names[i]) << i;
+    }
+    ASSERT_EQ(skipping->MoveNext(), S_OK) << i;
+  }
+  EXPECT_EQ(skipping->MoveNext(), S_FALSE);
+  EXPECT_EQ(GetCurrent(*skipping).result, E_BOUNDS);
+}
+
+// Writes `bytes` over the file's bytes at `offset`, in place, as a program
+// that ignores holds might.
+void Overwrite(const std::string& path, std::uint64_t offset, const std::string& bytes) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Bytes that change between the load's check and the walk make the walk
+// fail by the time it leaves the last entry, however they change.
+TEST_F(VornFileTest, AFileChangedAfterItsLoadFailsTheWalk) {
+  const std::string path = dir_.File("list.vorn");
+  const std::string good = SampleFileBytes();
+  std::string otherPlaylist = good;
+  otherPlaylist[16 + 64] = static_cast<char>(otherPlaylist[16 + 64] + 1);  // first entry's loops
+  otherPlaylist = Resummed(otherPlaylist);
+  const struct Case {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"a name's byte", [&] { Overwrite(path, good.size() - 30, "X"); }},
+      {"the checksum", [&] { Overwrite(path, good.size() - 2, "\x55"); }},
+      {"another whole playlist", [&] { Overwrite(path, 0, otherPlaylist); }},
+      {"cut short", [&] { std::filesystem::resize_file(path, good.size() - 40); }},
+      {"the header", [&] { Overwrite(path, 12, std::string("\x02\0\0\0", 4)); }},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(path, good);
+    StorePtr store = NewStore();
+    ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK) << c.what;
+    c.change();
+    EXPECT_EQ(Walk(*store).end, store_result::kChangedWhileRead) << c.what;
+    // The failure stays.
+    EXPECT_EQ(store->MoveNext(), store_result::kChangedWhileRead) << c.what;
+  }
+}
+
+// What does not walk the file once from front to back reads it whole first,
+// and works as on any playlist.
+TEST_F(VornFileTest, AddingAndSavingAfterALoadReadTheFileWhole) {
+  const std::string path = dir_.File("list.vorn");
+  WriteBytes(path, SampleFileBytes());
+  StorePtr store = NewStore();
+  ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK);
+  EXPECT_TRUE(GetCurrent(*store).name == kNames[0]);
+  ASSERT_EQ(store->MoveNext(), S_OK);
+  EXPECT_TRUE(GetCurrent(*store).name == kNames[1]);
+  // Inserted before the cursor: the cursor keeps its index.
+  PlaylistItem item = PatternItem(7);
+  WideString name = WIDE("inserted");
+  item.fileName = name.data();
+  ASSERT_EQ(store->AddItem(&item, 0), S_OK);
+  EXPECT_TRUE(GetCurrent(*store).name == kNames[0]);
+  ASSERT_EQ(store->Save(Wide(path).c_str(), 0), S_OK);  // over the file it loaded
+  StorePtr again = NewStore();
+  ASSERT_EQ(again->Load(Wide(path).c_str()), S_OK);
+  EXPECT_EQ(RemainingNames(*again), (Names{WIDE("inserted"), kNames[0], kNames[1], kNames[2], kNames[3]}));
 }
 
 TEST_F(VornFileTest, SaveReplacesAnExistingFileWhole) {

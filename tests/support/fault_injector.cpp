@@ -46,6 +46,13 @@ ssize_t Read(int fd, void* buffer, std::size_t size) {
   if (g_plan.read_limit != 0 && size > g_plan.read_limit) size = g_plan.read_limit;
   return RealPosixCalls().read(fd, buffer, size);
 }
+
+// A positioned read counts as a read.
+ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) {
+  if (Fails(Call::kRead)) return -1;
+  if (g_plan.read_limit != 0 && size > g_plan.read_limit) size = g_plan.read_limit;
+  return RealPosixCalls().pread(fd, buffer, size, offset);
+}
 ssize_t Write(int fd, const void* data, std::size_t size) {
   if (Fails(Call::kWrite)) return -1;
   if (g_plan.write_limit != 0 && size > g_plan.write_limit) size = g_plan.write_limit;
@@ -95,6 +102,7 @@ ssize_t Readlinkat(int folder, const char* path, char* buffer, std::size_t size)
 constexpr PosixCalls kInjectingCalls = {
     .openat = Openat,
     .read = Read,
+    .pread = Pread,
     .write = Write,
     .fsync = Fsync,
     .syncfs = Syncfs,

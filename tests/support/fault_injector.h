@@ -14,7 +14,7 @@ namespace trelmox::testing {
 enum class Call {
   kOpen,         // openat of a named file or folder
   kOpenUnnamed,  // openat with O_TMPFILE: a file without a name
-  kRead,
+  kRead,  // read and pread
   kWrite,
   kFsync,
   kSyncfs,
