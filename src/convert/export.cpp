@@ -91,7 +91,7 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   // The playlist is loaded before the destination is opened (and emptied), so
   // a source that cannot be loaded leaves an existing destination as it was.
   if (const HRESULT loaded = store->Load(sourcePath.c_str()); FAILED(loaded)) {
-    return fail(source, StoreFailureReason(loaded, "cannot be loaded as a playlist"));
+    return fail(source, LoadFailureReason(*store, loaded, "cannot be loaded as a playlist"));
   }
 
   std::unique_ptr<platform::TextWriter> out =

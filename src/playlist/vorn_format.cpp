@@ -185,12 +185,9 @@ DecodeError CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileS
     return DecodeError::kTruncated;
   }
   if (LoadU32(start.data() + 8) != kVersion) return DecodeError::kBadVersion;
+  // A count the file cannot hold is found where its entries run out, so
+  // that the user learns how many were whole; nothing is sized by it.
   *count = LoadU32(start.data() + 12);
-  // Each entry takes at least kMinEntrySize bytes: a count the file cannot
-  // hold fails here, before anything is sized by it.
-  if (std::uint64_t{*count} * kMinEntrySize > fileSize - kHeaderSize - kChecksumSize) {
-    return DecodeError::kTruncated;
-  }
   return DecodeError::kNone;
 }
 

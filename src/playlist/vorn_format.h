@@ -85,8 +85,9 @@ void NameToHost(WideChar* units, std::size_t length);
 void EncodeHeader(std::uint32_t count, std::uint8_t out[kHeaderSize]);
 
 // Checks the start of a file of `fileSize` bytes: `start` holds its first
-// min(fileSize, kHeaderSize) bytes. Tells magic, version and whether `count`
-// entries could fit at all, before anything is allocated for them.
+// min(fileSize, kHeaderSize) bytes. Tells magic, version and a file too short
+// for a header and a checksum, and gives the count the header states
+// (LayoutWalk and FileCheck find a count the file cannot hold).
 DecodeError CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize,
                         std::uint32_t* count);
 

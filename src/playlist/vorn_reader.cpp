@@ -99,11 +99,11 @@ HRESULT VornReader::CheckWhole() {
   } while (got > 0 && walk.error() == vorn::DecodeError::kNone);
   if (const vorn::DecodeError error = walk.Finish(); error != vorn::DecodeError::kNone) {
     entriesWhole_ = walk.entriesWhole();
+    damageInEntries_ = error != vorn::DecodeError::kChecksumMismatch;
     return FromDecodeError(error);
   }
   entriesEnd_ = size_ - vorn::kChecksumSize;
   checksum_ = walk.storedChecksum();
-  entriesWhole_ = count_;
   return S_OK;
 }
 

@@ -36,12 +36,18 @@ class VornReader {
   VornReader& operator=(const VornReader&) = delete;
 
   // Opens and checks the file at `path`; the cursor goes to the first entry.
-  // A result of store_results.h on failure; entriesWhole() then tells where
-  // a damaged file's damage was found.
+  // A result of store_results.h on failure; DamagePlace then tells where a
+  // damaged file's damage was found.
   HRESULT Open(const WideString& path);
 
   std::uint32_t count() const { return count_; }
-  std::uint32_t entriesWhole() const { return entriesWhole_; }
+
+  // After an Open that failed on damage found in the entries: how many were
+  // whole before it. False when the damage showed before the entries.
+  bool DamagePlace(std::uint32_t* entriesWhole) const {
+    *entriesWhole = entriesWhole_;
+    return damageInEntries_;
+  }
 
   // True once the entry at the cursor has been handed out by TakeCurrent: a
   // second look at it needs ReadAll.
@@ -80,6 +86,7 @@ class VornReader {
   std::uint32_t checksum_ = 0;    // as the first pass found it
   std::uint8_t header_[16] = {};
   std::uint32_t entriesWhole_ = 0;
+  bool damageInEntries_ = false;
 
   // The second pass: the window holds the file's bytes [Offset(), readAt_)
   // at [begin_, end_); the checksum has taken every byte before readAt_.

@@ -12,6 +12,7 @@
 #include "platform/mutex.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/playlist_store.h"
+#include "playlist/store_detail.h"
 #include "playlist/vorn_file.h"
 #include "playlist/vorn_format.h"
 #include "playlist/vorn_reader.h"
@@ -25,7 +26,7 @@ constinit std::atomic<long> g_liveStores{0};
 
 // Registered as usable from any apartment, an instance may be called from
 // several threads at once; one lock per instance keeps each call whole.
-class VornStore final : public IPlaylistStore {
+class VornStore final : public IPlaylistStore, public IPlaylistDamage {
  public:
   VornStore() { g_liveStores.fetch_add(1, std::memory_order_relaxed); }
   VornStore(const VornStore&) = delete;
@@ -35,6 +36,11 @@ class VornStore final : public IPlaylistStore {
     if (object == nullptr) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IPlaylistStore) {
       *object = static_cast<IPlaylistStore*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (iid == IID_IPlaylistDamage) {
+      *object = static_cast<IPlaylistDamage*>(this);
       AddRef();
       return S_OK;
     }
@@ -125,10 +131,22 @@ class VornStore final : public IPlaylistStore {
     std::unique_ptr<VornReader> reader(new (std::nothrow) VornReader);
     if (!reader) return E_OUTOFMEMORY;
     const HRESULT result = reader->Open(WideString(path));
-    if (FAILED(result)) return result;
     const std::lock_guard<platform::Mutex> hold(lock_);
+    damageKnown_ = FAILED(result) && reader->DamagePlace(&damageEntriesWhole_);
+    damageCount_ = reader->count();
+    if (FAILED(result)) return result;
     reader_ = std::move(reader);
     entries_ = EntryBlocks();
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetDamagePlace(std::uint32_t* entriesWhole,
+                                           std::uint32_t* count) override {
+    if (entriesWhole == nullptr || count == nullptr) return E_POINTER;
+    const std::lock_guard<platform::Mutex> hold(lock_);
+    if (!damageKnown_) return S_FALSE;
+    *entriesWhole = damageEntriesWhole_;
+    *count = damageCount_;
     return S_OK;
   }
 
@@ -160,6 +178,10 @@ class VornStore final : public IPlaylistStore {
   // both guarded by lock_.
   std::unique_ptr<VornReader> reader_;
   EntryBlocks entries_;
+  // Where the last Load's file was damaged, when it was.
+  bool damageKnown_ = false;
+  std::uint32_t damageEntriesWhole_ = 0;
+  std::uint32_t damageCount_ = 0;
 };
 
 }  // namespace

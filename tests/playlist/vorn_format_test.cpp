@@ -394,17 +394,25 @@ TEST(VornFormatTest, NulUnitIsFoundAnywhereAndHalfZeroUnitsAreNot) {
   }
 }
 
-TEST(VornFormatTest, HeaderCheckRefusesCountsTheFileCannotHold) {
-  std::uint8_t header[vorn::kHeaderSize];
+// A count the file cannot hold is refused where the entries run out, which
+// the walk tells in whole entries.
+TEST(VornFormatTest, CountsTheFileCannotHoldAreFoundWhereTheEntriesRunOut) {
+  std::vector<std::uint8_t> file = GoldenFile();
   std::uint32_t count = 0;
+  for (const std::uint32_t claimed : {3u, 1000u, 0xFFFFFFFFu}) {
+    PutU32(&file, 12, claimed);
+    ASSERT_EQ(vorn::CheckHeader({file.data(), vorn::kHeaderSize}, file.size(), &count),
+              DecodeError::kNone);
+    EXPECT_EQ(count, claimed);
+    vorn::LayoutWalk walk(file.data(), file.size(), count);
+    walk.Feed(file.data() + vorn::kHeaderSize, file.size() - vorn::kHeaderSize);
+    EXPECT_EQ(walk.Finish(), DecodeError::kTruncated) << claimed;
+    EXPECT_EQ(walk.entriesWhole(), 2u) << claimed;
+  }
+  std::uint8_t header[vorn::kHeaderSize];
   vorn::EncodeHeader(3, header);
-  // Three empty-named entries need 300 bytes between header and checksum.
-  EXPECT_EQ(vorn::CheckHeader(header, 16 + 300 + 4, &count), DecodeError::kNone);
-  EXPECT_EQ(count, 3u);
-  EXPECT_EQ(vorn::CheckHeader(header, 16 + 299 + 4, &count), DecodeError::kTruncated);
-  vorn::EncodeHeader(0xFFFFFFFFu, header);
-  EXPECT_EQ(vorn::CheckHeader(header, 1u << 20, &count), DecodeError::kTruncated);
   EXPECT_EQ(vorn::CheckHeader({header, 5}, 5, &count), DecodeError::kTruncated);
+  EXPECT_EQ(vorn::CheckHeader({header, 16}, 19, &count), DecodeError::kTruncated);
 }
 
 TEST(VornFormatTest, EntrySizeRefusesNamesTheFileCannotCount) {
