@@ -232,7 +232,11 @@ HRESULT VornReader::TakeCurrent(PlaylistItem* item) {
   if (index_ >= count_) return E_BOUNDS;
   std::uint32_t nameLength = 0;
   if (const HRESULT result = EntryAtCursor(&nameLength); FAILED(result)) return Fail(result);
-  // Nothing is passed over until the name has its memory.
+  // Nothing is passed over until the name has its memory. (A name longer
+  // than memory can count fits only a 32-bit build's files over 4 GiB.)
+  if (nameLength >= std::numeric_limits<std::size_t>::max() / sizeof(WideChar)) {
+    return E_OUTOFMEMORY;
+  }
   auto* name = static_cast<WideChar*>(CoTaskMemAlloc((std::size_t{nameLength} + 1) * sizeof(WideChar)));
   if (name == nullptr) return E_OUTOFMEMORY;
   PlaylistItem filled{};

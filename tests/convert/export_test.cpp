@@ -232,6 +232,9 @@ TEST_F(ExportTest, ADamagedPlaylistSaysWhereItIsDamaged) {
 // A playlist file whose bytes change between the load's check and the
 // reading of its entries fails the export, and the text file stays as it was.
 TEST_F(ExportTest, APlaylistChangedWhileReadFailsAndLeavesTheDestination) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a reader's share mode keeps every writer out: the file cannot change";
+#endif
   const std::string vorn = dir_.File("list.vorn");
   const std::string csv = dir_.File("list.csv");
   SavePlaylist(vorn, {{.name = "a.avi"}, {.name = "b.avi"}});

@@ -198,7 +198,7 @@ TEST_F(VornFileTest, FailedLoadKeepsThePlaylistAndCursor) {
       {"huge count", file("count.vorn", withU32(12, 0xFFFFFFFFu)), store_result::kCutShort},
       {"trailing byte", file("long.vorn", good + '\0'), store_result::kTrailingBytes},
       {"pointer slot", file("pointer.vorn", Resummed(pointer)), store_result::kBadPointerSlot},
-      {"NUL in a name", file("nul.vorn", Resummed(nul)), store_result::kNulInName},
+      {"NUL in a name", file("zero.vorn", Resummed(nul)), store_result::kNulInName},
       {"one changed byte", file("flip.vorn", flipped), store_result::kChecksumMismatch},
   };
   for (const Case& c : cases) {
@@ -459,6 +459,9 @@ void Overwrite(const std::string& path, std::uint64_t offset, const std::string&
 // Bytes that change between the load's check and the walk make the walk
 // fail by the time it leaves the last entry, however they change.
 TEST_F(VornFileTest, AFileChangedAfterItsLoadFailsTheWalk) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a reader's share mode keeps every writer out: the file cannot change";
+#endif
   const std::string path = dir_.File("list.vorn");
   const std::string good = SampleFileBytes();
   std::string otherPlaylist = good;
