@@ -234,7 +234,7 @@ HRESULT VornReader::TakeCurrent(PlaylistItem* item) {
   if (const HRESULT result = EntryAtCursor(&nameLength); FAILED(result)) return Fail(result);
   // Nothing is passed over until the name has its memory. (A name longer
   // than memory can count fits only a 32-bit build's files over 4 GiB.)
-  if (nameLength >= std::numeric_limits<std::size_t>::max() / sizeof(WideChar)) {
+  if (std::uint64_t{nameLength} + 1 > std::numeric_limits<std::size_t>::max() / sizeof(WideChar)) {
     return E_OUTOFMEMORY;
   }
   auto* name = static_cast<WideChar*>(CoTaskMemAlloc((std::size_t{nameLength} + 1) * sizeof(WideChar)));
