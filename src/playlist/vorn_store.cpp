@@ -128,10 +128,18 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage {
   // playlist is read in full or the store goes.
   HRESULT STDMETHODCALLTYPE Load(const WideChar* path) override {
     if (path == nullptr) return E_POINTER;
+    const std::lock_guard<platform::Mutex> hold(lock_);
+    // A file loaded before is read in and closed first: closing it after the
+    // new one is open would end the new one's hold too, when both are the
+    // same file (POSIX record locks belong to the process). If it cannot be
+    // read in, its walk had failed or would have; it goes.
+    if (FAILED(ReadWholeFile())) {
+      reader_.reset();
+      entries_ = EntryBlocks();
+    }
     std::unique_ptr<VornReader> reader(new (std::nothrow) VornReader);
     if (!reader) return E_OUTOFMEMORY;
     const HRESULT result = reader->Open(WideString(path));
-    const std::lock_guard<platform::Mutex> hold(lock_);
     damageKnown_ = FAILED(result) && reader->DamagePlace(&damageEntriesWhole_);
     damageCount_ = reader->count();
     if (FAILED(result)) return result;

@@ -196,6 +196,9 @@ TEST(VornFileFaultTest, EveryReadOfALoadIsMadeUnderTheReadersHold) {
     StorePtr store = NewStore();
     {
       ScopedPosixCalls checked(calls);
+      // Loaded twice: letting go of the first load must not end the second's
+      // hold of the same file.
+      ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK);
       ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK);
       std::uint32_t walked = 0;
       for (; GetCurrent(*store).result == S_OK; ++walked) ASSERT_EQ(store->MoveNext(), S_OK);
