@@ -19,6 +19,7 @@ constexpr Meaning kMeanings[] = {
     {kFolder, "is a folder"},
     {kUnusableName, "the name has no form the system can use"},
     {kDanglingLink, "is a link that leads to no file"},
+    {kReadOnly, "is read-only"},
     {kRefused, "cannot be used"},
     {kEmpty, "is empty, not a playlist file"},
     {kNotPlaylist, "is not a playlist file"},

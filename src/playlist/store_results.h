@@ -25,6 +25,7 @@ inline constexpr HRESULT kNotRegularFile = Own(0x02);
 inline constexpr HRESULT kFolder = Own(0x03);
 inline constexpr HRESULT kUnusableName = Own(0x04);
 inline constexpr HRESULT kDanglingLink = Own(0x05);
+inline constexpr HRESULT kReadOnly = Own(0x06);
 inline constexpr HRESULT kRefused = Own(0x0F);  // a refusal with no words of its own
 
 // The ways a ".vorn" file is not a playlist file we can load.
@@ -39,7 +40,9 @@ inline constexpr HRESULT kChecksumMismatch = Own(0x17);
 inline constexpr HRESULT kChangedWhileRead = Own(0x18);  // the bytes differ between two readings
 
 // The result for a failure of the file layer: its refusal's own code when
-// it has words we know, the system's number otherwise.
+// it has words we know, the system's number otherwise (kRefused when it has
+// neither). The table of words in store_results.cpp lists every refusal the
+// file layer words.
 HRESULT FromFailure(const platform::Failure& failure);
 
 // The system's number carried by `result`; false when it carries none.
