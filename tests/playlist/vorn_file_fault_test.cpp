@@ -15,6 +15,7 @@
 
 #include "platform/posix_calls.h"
 #include "playlist/store_results.h"
+#include "playlist/vorn_reader.h"
 #include "playlist/vorn_store.h"
 #include "store_ptr.h"
 #include "support/temp_dir.h"
@@ -204,8 +205,10 @@ TEST(VornFileFaultTest, EveryReadOfALoadIsMadeUnderTheReadersHold) {
       for (; GetCurrent(*store).result == S_OK; ++walked) ASSERT_EQ(store->MoveNext(), S_OK);
       EXPECT_EQ(walked, static_cast<std::uint32_t>(entries));
     }
-    // A large file takes several reads in each pass.
-    EXPECT_GE(g_readsSeen, entries > 1000 ? 10 : 2) << entries;
+    // Each of the two loads and the walk read the whole file through the
+    // window: the reads of both passes were seen.
+    const auto windows = static_cast<int>(std::filesystem::file_size(path) / VornReader::kWindow);
+    EXPECT_GE(g_readsSeen, 3 * std::max(windows, 1)) << entries;
     EXPECT_EQ(g_readsUnheld, 0) << entries << " entries, " << g_readsSeen << " reads";
     // Once the store lets go, a writer gets in.
     store.reset();
