@@ -476,6 +476,8 @@ TEST_F(VornFileTest, AFileChangedAfterItsLoadFailsTheWalk) {
       {"another whole playlist", [&] { Overwrite(path, 0, otherPlaylist); }},
       {"cut short", [&] { std::filesystem::resize_file(path, good.size() - 40); }},
       {"the header", [&] { Overwrite(path, 12, std::string("\x02\0\0\0", 4)); }},
+      {"a name's length, past the end", [&] { Overwrite(path, 16 + 96, "\xff\xff\xff\x7f"); }},
+      {"a name's length, shorter", [&] { Overwrite(path, 16 + 96, std::string("\x01\0\0\0", 4)); }},
   };
   for (const Case& c : cases) {
     WriteBytes(path, good);
