@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -52,8 +53,8 @@ void BM_EncodeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeFile)->Arg(100000);
 
-// The checks a loaded file goes through, as ReadVornFile makes them piece by
-// piece, over a file already in memory.
+// The checks a file read whole goes through (a save or an added entry after
+// a load), piece by piece, over a file already in memory.
 void BM_CheckFile(benchmark::State& state) {
   const EntryBlocks entries = MakeEntries(static_cast<std::uint32_t>(state.range(0)));
   MemorySink sink;
@@ -74,5 +75,28 @@ void BM_CheckFile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 BENCHMARK(BM_CheckFile)->Arg(100000);
+
+// The checks of a load's first pass, fed through a window of the reader's
+// size, over a file already in memory.
+void BM_WalkFile(benchmark::State& state) {
+  const EntryBlocks entries = MakeEntries(static_cast<std::uint32_t>(state.range(0)));
+  MemorySink sink;
+  trelmox::vorn::EncodeFile(entries, sink);
+  const std::size_t size = sink.bytes.size();
+  constexpr std::size_t kPiece = std::size_t{256} << 10;
+  for (auto _ : state) {
+    std::uint32_t count = 0;
+    trelmox::vorn::CheckHeader({sink.bytes.data(), trelmox::vorn::kHeaderSize}, size, &count);
+    trelmox::vorn::LayoutWalk walk(sink.bytes.data(), size, count);
+    for (std::size_t at = trelmox::vorn::kHeaderSize; at < size; at += kPiece)
+      walk.Feed(sink.bytes.data() + at, std::min(kPiece, size - at));
+    if (walk.Finish() != trelmox::vorn::DecodeError::kNone) {
+      state.SkipWithError("the encoded file did not check");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+BENCHMARK(BM_WalkFile)->Arg(100000);
 
 }  // namespace

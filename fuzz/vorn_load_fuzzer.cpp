@@ -1,5 +1,7 @@
 // Arbitrary bytes as a ".vorn" file, loaded by our store and, when it takes
-// them, listed entry by entry as the export does.
+// them, listed entry by entry as the export does: walked once from the
+// file, or (inputs of odd length) read whole first by asking for the first
+// entry twice.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (SUCCEEDED(store->Load(widePath.c_str()))) {
     std::uint32_t count = 0;
     if (FAILED(store->GetCount(&count))) std::abort();
+    if (count > 0 && size % 2 == 1) {
+      trelmox::PlaylistItem first;
+      std::memset(&first, 0, sizeof first);
+      if (FAILED(store->GetCurrentItem(&first)) || first.fileName == nullptr) std::abort();
+      CoTaskMemFree(first.fileName);
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
       trelmox::PlaylistItem item;
       std::memset(&item, 0, sizeof item);

@@ -29,7 +29,7 @@ bool OpenTextDestination(const std::string& path, platform::DestinationKind kind
   if (isStandardOutput) return platform::OpenTextOnStandardOutput(out, failure);
   switch (kind) {
     case platform::DestinationKind::kFolder:
-      *failure = {0, "is a folder"};
+      *failure = {0, platform::refusal::kFolder};
       return false;
     case platform::DestinationKind::kSpecial:
       return platform::OpenTextInPlace(path, out, failure);
@@ -96,7 +96,7 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   // The playlist is loaded before the destination is opened (and emptied), so
   // a source that cannot be loaded leaves an existing destination as it was.
   if (const HRESULT loaded = store->Load(sourcePath.c_str()); FAILED(loaded)) {
-    return fail(source, StoreFailureReason(loaded, "cannot be loaded as a playlist"));
+    return fail(source, LoadFailureReason(*store, loaded, "cannot be loaded as a playlist"));
   }
   // A name the ANSI code page cannot hold would be written as "?" or as a
   // look-alike letter. Then the whole text is UTF-8, marked as such by a
@@ -159,7 +159,11 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
                                           QuotedText(row.fileName, kShownNameLength) + ": " + refusal);
       return false;
     }
-    if (FAILED(store->MoveNext())) return fail(source, "an entry cannot be read");
+    // Leaving the last entry may show that the file changed while it was read:
+    // the destination is then left as it was.
+    if (const HRESULT moved = store->MoveNext(); FAILED(moved)) {
+      return fail(source, StoreFailureReason(moved, "an entry cannot be read"));
+    }
   }
   // Closing flushes the last buffer and puts a replaced file in place: a
   // full disk may show only here.

@@ -93,14 +93,16 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
   }
   if (kind == platform::DestinationKind::kFolder || kind == platform::DestinationKind::kSpecial) {
     diagnostic->Report(destination, kind == platform::DestinationKind::kFolder
-                                        ? "is a folder"
-                                        : "is not a regular file");
+                                        ? platform::refusal::kFolder
+                                        : platform::refusal::kNotRegularFile);
     return false;
   }
   ComApartment apartment;
   StorePtr store = CreatePlaylistStore();
+  // Said against the source, as the export says it: the conversion cannot
+  // begin on its input.
   if (!store) {
-    diagnostic->Report(destination, kStoreMissing);
+    diagnostic->Report(source, kStoreMissing);
     return false;
   }
 
@@ -109,10 +111,11 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
   if (!AddRowsFromCsv(source, *store, diagnostic, &warning)) return false;
 
   WideString destinationPath;
-  const HRESULT saved = platform::AnsiToWide(destination, &destinationPath)
-                            ? store->Save(destinationPath.c_str(), 0)
-                            : E_FAIL;
-  if (FAILED(saved)) {
+  if (!platform::AnsiToWide(destination, &destinationPath)) {
+    diagnostic->Report(destination, "the name cannot be converted");
+    return false;
+  }
+  if (const HRESULT saved = store->Save(destinationPath.c_str(), 0); FAILED(saved)) {
     diagnostic->Report(destination, StoreFailureReason(saved, "cannot be saved"));
     return false;
   }

@@ -1,17 +1,55 @@
 #pragma once
-// Why a call of the playlist store failed, in words for the user. The store
-// speaks in result codes; the one a user can act on apart from the call's
-// own meaning is running out of memory.
+// Why a call of the playlist store failed, in words for the user: the
+// system's own words for a failure of the system, the tool's words for the
+// store's refusals and for each kind of damaged playlist file
+// (playlist/store_results.h), "out of memory" when memory ran out.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/com.h"
+#include "platform/failure.h"
+#include "playlist/playlist_store.h"
+#include "playlist/store_detail.h"
+#include "playlist/store_results.h"
 
 namespace trelmox {
 
-// "out of memory" for E_OUTOFMEMORY, `otherwise` for any other failure.
+// The words for `result`; `otherwise` for a failure that carries no reason
+// of its own (another component's, or a generic one).
 inline std::string StoreFailureReason(HRESULT result, const char* otherwise) {
-  return result == E_OUTOFMEMORY ? "out of memory" : otherwise;
+  if (result == E_OUTOFMEMORY) return "out of memory";
+  if (const char* words = store_result::Words(result)) return words;
+  long code = 0;
+  if (store_result::SystemCode(result, &code)) return platform::Describe(platform::Failure{code, nullptr});
+  return otherwise;
+}
+
+// The same for a failed Load of `store`, with the entry at which the file's
+// damage was found when the store tells it (our store does).
+inline std::string LoadFailureReason(IPlaylistStore& store, HRESULT result, const char* otherwise) {
+  const std::string words = StoreFailureReason(result, otherwise);
+  void* object = nullptr;
+  if (FAILED(store.QueryInterface(IID_IPlaylistDamage, &object)) || object == nullptr) return words;
+  auto* damage = static_cast<IPlaylistDamage*>(object);
+  std::uint32_t whole = 0;
+  std::uint32_t count = 0;
+  const bool known = damage->GetDamagePlace(&whole, &count) == S_OK;
+  damage->Release();
+  if (!known) return words;
+  const std::string entry = "entry " + std::to_string(std::uint64_t{whole} + 1) + " of " +
+                            std::to_string(count);
+  if (result == store_result::kCutShort) {
+    return whole < count ? "is cut short: " + entry + " runs past the end of the file"
+                         : "is cut short: its checksum is missing";
+  }
+  if (result == store_result::kBadPointerSlot) {
+    return "is damaged: " + entry + " has a pointer slot that is not zero";
+  }
+  if (result == store_result::kNulInName) {
+    return "is damaged: the name of " + entry + " holds a NUL character";
+  }
+  return words;
 }
 
 }  // namespace trelmox

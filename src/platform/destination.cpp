@@ -9,7 +9,7 @@ bool InspectDestination(const std::string& source, const std::string& destinatio
   os::NativeName sourceName;
   os::NativeName destinationName;
   if (!os::NativeFromAnsi(destination, &destinationName)) {
-    *failure = {0, "the name has no form the system can use"};
+    *failure = {0, refusal::kNoSystemName};
     return false;
   }
   os::FileFacts target;

@@ -8,7 +8,7 @@ namespace trelmox::platform {
 namespace {
 
 constexpr Failure kNotOpen = {0, "is not open"};
-constexpr Failure kNoSystemName = {0, "the name has no form the system can use"};
+constexpr Failure kNoSystemName = {0, refusal::kNoSystemName};
 
 }  // namespace
 
@@ -84,7 +84,7 @@ bool File::Size(std::uint64_t* size, Failure* failure) {
   os::FileFacts facts;
   if (!os::LookUpHandle(handle_, &facts, failure)) return false;
   if (facts.kind != os::FileKind::kRegular) {
-    *failure = {0, "is not a regular file"};
+    *failure = {0, refusal::kNotRegularFile};
     return false;
   }
   *size = facts.size;

@@ -7,7 +7,7 @@
 namespace trelmox::platform {
 namespace {
 
-constexpr Failure kNoSystemName = {0, "the name has no form the system can use"};
+constexpr Failure kNoSystemName = {0, refusal::kNoSystemName};
 
 }  // namespace
 
@@ -38,11 +38,11 @@ bool FileReplacement::BeginNative(const os::NativeName& path, Failure* failure) 
   os::FileFacts old;
   if (!os::LookUpPlace(place_, &old, failure)) return Fail();
   if (old.kind == os::FileKind::kFolder) {
-    *failure = {0, "is a folder"};
+    *failure = {0, refusal::kFolder};
     return Fail();
   }
   if (old.kind == os::FileKind::kOther) {
-    *failure = {0, "is not a regular file"};
+    *failure = {0, refusal::kNotRegularFile};
     return Fail();
   }
   const bool replacing = old.kind == os::FileKind::kRegular;

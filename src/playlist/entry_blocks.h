@@ -49,6 +49,11 @@ class EntryBlocks {
   // Inserting keeps the index, so an entry inserted at or before the cursor
   // shifts which entry it shows.
   std::uint32_t position() const { return position_; }
+  // Puts the cursor on entry `position`; count() or beyond: past the last.
+  void Seek(std::uint32_t position) {
+    position_ = position < count_ ? position : count_;
+    located_ = false;
+  }
   // The entry at the cursor; null past the last one.
   const std::uint8_t* Current();
   // Moves the cursor one entry on; false (and no move) when already past the

@@ -9,6 +9,7 @@
 
 #include "platform/file.h"
 #include "platform/replace_file.h"
+#include "playlist/store_results.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/vorn_format.h"
 
@@ -21,24 +22,6 @@ namespace {
 // gathered first.
 constexpr std::size_t kWriteChunk = vorn::kEncodePiece;
 constexpr std::size_t kWriteDirectly = std::size_t{16} << 10;
-
-// A loaded file is read and checked in pieces of this size, small enough to
-// stay in the processor's cache between the two.
-constexpr std::size_t kReadChunk = std::size_t{256} << 10;
-
-// Reads until `size` bytes are in or the file ends: the count read, or -1 on
-// a read error.
-std::ptrdiff_t ReadFully(platform::File& file, std::uint8_t* buffer, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    std::size_t got = 0;
-    platform::Failure failure;
-    if (!file.Read(buffer + done, size - done, &got, &failure)) return -1;
-    if (got == 0) break;
-    done += got;
-  }
-  return static_cast<std::ptrdiff_t>(done);
-}
 
 class AtomicFileSink final : public vorn::ByteSink {
  public:
@@ -67,6 +50,9 @@ class AtomicFileSink final : public vorn::ByteSink {
     return writer_.Write(buffer_, size, &failure_);
   }
 
+  // Why the last write failed.
+  const platform::Failure& failure() const { return failure_; }
+
  private:
   platform::FileReplacement& writer_;
   platform::Failure failure_;
@@ -74,117 +60,21 @@ class AtomicFileSink final : public vorn::ByteSink {
   std::size_t used_ = 0;
 };
 
-// The whole rest of the file through LayoutWalk, one piece at a time in
-// `window`: S_OK when its layout holds.
-HRESULT WalkLayout(platform::File& file, std::uint64_t size, std::uint32_t count,
-                   std::uint8_t* window) {
-  vorn::LayoutWalk walk(size, count);
-  for (;;) {
-    const std::ptrdiff_t got = ReadFully(file, window, kReadChunk);
-    if (got < 0) return STG_E_READFAULT;
-    if (got == 0) break;
-    walk.Feed(window, static_cast<std::size_t>(got));
-    if (walk.error() != vorn::DecodeError::kNone) return STG_E_INVALIDHEADER;
-  }
-  return walk.Finish() == vorn::DecodeError::kNone ? S_OK : STG_E_INVALIDHEADER;
-}
-
-// Opens the file and checks its header: the file, its size and its count.
-HRESULT OpenAndCheckHeader(const WideString& path, platform::File* file, std::uint64_t* size,
-                           std::uint8_t header[vorn::kHeaderSize], std::uint32_t* count) {
-  platform::Failure failure;
-  if (!platform::File::OpenForReading(path, file, &failure)) return STG_E_FILENOTFOUND;
-  if (!file->Size(size, &failure)) return STG_E_READFAULT;
-  const std::ptrdiff_t headerBytes = ReadFully(
-      *file, header, static_cast<std::size_t>(std::min<std::uint64_t>(*size, vorn::kHeaderSize)));
-  if (headerBytes < 0) return STG_E_READFAULT;
-  if (vorn::CheckHeader({header, static_cast<std::size_t>(headerBytes)}, *size, count) !=
-      vorn::DecodeError::kNone) {
-    return STG_E_INVALIDHEADER;
-  }
-  return S_OK;
-}
-
 }  // namespace
-
-HRESULT ReadVornFile(const WideString& path, EntryBlocks* entries) {
-  // The header first: a file that is not ours, or whose count it cannot
-  // hold, fails before anything is allocated for it.
-  platform::File file;
-  std::uint64_t size = 0;
-  std::uint8_t header[vorn::kHeaderSize];
-  std::uint32_t count = 0;
-  HRESULT result = OpenAndCheckHeader(path, &file, &size, header, &count);
-  if (FAILED(result)) return result;
-
-  if (size > kReadChunk) {
-    // Then the layout, through one piece-sized window: a file whose entries
-    // do not fill it exactly (a huge or sparse file with a plausible header)
-    // fails here, without its size ever being allocated. The content is
-    // read afresh from a second opening of the file, made while the first
-    // still holds it against writers, which must show the same size and
-    // header; the content's own check covers the rest.
-    {
-      std::unique_ptr<std::uint8_t[]> window(new (std::nothrow) std::uint8_t[kReadChunk]);
-      if (!window) return E_OUTOFMEMORY;
-      result = WalkLayout(file, size, count, window.get());
-      if (FAILED(result)) return result;
-    }
-    platform::File again;
-    std::uint64_t sizeAgain = 0;
-    std::uint8_t headerAgain[vorn::kHeaderSize];
-    result = OpenAndCheckHeader(path, &again, &sizeAgain, headerAgain, &count);
-    if (FAILED(result)) return result;
-    if (sizeAgain != size || std::memcmp(headerAgain, header, sizeof header) != 0) {
-      return STG_E_INVALIDHEADER;
-    }
-    file = std::move(again);
-  }
-
-  if (size > std::numeric_limits<std::size_t>::max()) return E_OUTOFMEMORY;
-  const auto fileSize = static_cast<std::size_t>(size);
-  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[fileSize]);
-  if (!bytes) return E_OUTOFMEMORY;
-  std::memcpy(bytes.get(), header, sizeof header);
-  // The file is checked piece by piece as it is read, while each piece is
-  // still in the cache; reading stops at the first piece that shows it is
-  // no playlist file.
-  vorn::FileCheck check({bytes.get(), fileSize});
-  std::size_t done = sizeof header;
-  check.Advance(done);
-  while (done < fileSize && !check.failed()) {
-    const std::ptrdiff_t got =
-        ReadFully(file, bytes.get() + done, std::min(kReadChunk, fileSize - done));
-    if (got < 0) return STG_E_READFAULT;
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-    check.Advance(done);
-  }
-  if (check.failed()) return STG_E_INVALIDHEADER;
-  // A file that changed size while being read is not the file that was sized.
-  std::uint8_t extra = 0;
-  std::size_t more = 0;
-  platform::Failure failure;
-  if (!file.Read(&extra, 1, &more, &failure)) return STG_E_READFAULT;
-  if (done != fileSize || more != 0) return STG_E_INVALIDHEADER;
-
-  vorn::Layout layout;
-  if (check.Finish(&layout) != vorn::DecodeError::kNone) return STG_E_INVALIDHEADER;
-  entries->Adopt(std::move(bytes), layout.entriesBegin, layout.entriesEnd, layout.count);
-  return S_OK;
-}
 
 HRESULT WriteVornFile(const WideString& path, const EntryBlocks& entries) {
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kWriteChunk]);
   if (!buffer) return E_OUTOFMEMORY;
   platform::FileReplacement writer;
   platform::Failure failure;
-  if (!writer.Begin(path, &failure)) return STG_E_WRITEFAULT;
+  if (!writer.Begin(path, &failure)) return store_result::FromFailure(failure);
   AtomicFileSink sink(writer, buffer.get());
-  // A writer that is not committed removes its temporary file.
-  if (!vorn::EncodeFile(entries, sink) || !sink.Flush() || !writer.Commit(&failure)) {
-    return STG_E_WRITEFAULT;
+  // A replacement that is not committed removes its new file.
+  if (!vorn::EncodeFile(entries, sink) || !sink.Flush()) {
+    writer.Abandon();
+    return store_result::FromFailure(sink.failure());
   }
+  if (!writer.Commit(&failure)) return store_result::FromFailure(failure);
   return S_OK;
 }
 

@@ -157,6 +157,17 @@ void DecodeName(const std::uint8_t* entry, WideChar* out) {
   }
 }
 
+std::uint32_t LoadLittleEndian32(const std::uint8_t* in) { return LoadU32(in); }
+
+void NameToHost(WideChar* units, std::size_t length) {
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const auto unit = static_cast<std::uint16_t>(units[i]);
+      units[i] = static_cast<WideChar>(static_cast<std::uint16_t>(unit >> 8 | unit << 8));
+    }
+  }
+}
+
 void EncodeHeader(std::uint32_t count, std::uint8_t out[kHeaderSize]) {
   std::memcpy(out, kMagic, sizeof kMagic);
   StoreU32(kVersion, out + 8);
@@ -165,6 +176,7 @@ void EncodeHeader(std::uint32_t count, std::uint8_t out[kHeaderSize]) {
 
 DecodeError CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize,
                         std::uint32_t* count) {
+  if (start.empty()) return DecodeError::kEmpty;
   const std::size_t magicBytes = std::min(start.size(), sizeof kMagic);
   if (magicBytes > 0 && std::memcmp(start.data(), kMagic, magicBytes) != 0) {
     return DecodeError::kBadMagic;
@@ -173,18 +185,56 @@ DecodeError CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileS
     return DecodeError::kTruncated;
   }
   if (LoadU32(start.data() + 8) != kVersion) return DecodeError::kBadVersion;
+  // A count the file cannot hold is found where its entries run out, so
+  // that the user learns how many were whole; nothing is sized by it.
   *count = LoadU32(start.data() + 12);
-  // Each entry takes at least kMinEntrySize bytes: a count the file cannot
-  // hold fails here, before anything is sized by it.
-  if (std::uint64_t{*count} * kMinEntrySize > fileSize - kHeaderSize - kChecksumSize) {
-    return DecodeError::kTruncated;
-  }
   return DecodeError::kNone;
 }
 
-LayoutWalk::LayoutWalk(std::uint64_t fileSize, std::uint32_t count)
-    : end_(fileSize - kChecksumSize), position_(kHeaderSize), entriesLeft_(count) {
+LayoutWalk::LayoutWalk(const std::uint8_t* header, std::uint64_t fileSize, std::uint32_t count)
+    : end_(fileSize - kChecksumSize),
+      position_(kHeaderSize),
+      fed_(kHeaderSize),
+      count_(count),
+      entriesLeft_(count) {
+  crc_.Update(header, kHeaderSize);
   if (entriesLeft_ == 0 && position_ != end_) error_ = DecodeError::kTrailingBytes;
+}
+
+std::uint32_t LayoutWalk::entriesWhole() const {
+  // An entry whose fixed part was taken is whole once its name is passed.
+  return count_ - entriesLeft_ - (skip_ > 0 ? 1u : 0u);
+}
+
+std::uint32_t LayoutWalk::storedChecksum() const { return LoadU32(stored_); }
+
+void LayoutWalk::SumAndKeepChecksum(const std::uint8_t* data, std::size_t size) {
+  const std::uint64_t at = fed_;
+  fed_ += size;
+  if (at < end_) {
+    crc_.Update(data, static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - at)));
+  }
+  // The checksum's own bytes, wherever the pieces cut them.
+  for (std::uint64_t offset = std::max(at, end_); offset < std::min(fed_, end_ + kChecksumSize);
+       ++offset) {
+    stored_[offset - end_] = data[offset - at];
+  }
+}
+
+bool LayoutWalk::NameBytesHaveNul(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return false;
+  if (halfUnit_) {
+    halfUnit_ = false;
+    if (halfUnitByte_ == 0 && data[0] == 0) return true;
+    ++data;
+    --size;
+  }
+  if (NameHasNul(data, static_cast<std::uint32_t>(size / 2))) return true;
+  if (size % 2 != 0) {
+    halfUnit_ = true;
+    halfUnitByte_ = data[size - 1];
+  }
+  return false;
 }
 
 void LayoutWalk::CheckFixedPart(const std::uint8_t* fixed) {
@@ -205,9 +255,15 @@ void LayoutWalk::CheckFixedPart(const std::uint8_t* fixed) {
 }
 
 void LayoutWalk::Feed(const std::uint8_t* data, std::size_t size) {
+  if (error_ != DecodeError::kNone) return;
+  SumAndKeepChecksum(data, size);
   while (size > 0 && error_ == DecodeError::kNone) {
     if (skip_ > 0) {
       const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, size));
+      if (NameBytesHaveNul(data, passed)) {
+        error_ = DecodeError::kNulInName;
+        return;
+      }
       skip_ -= passed;
       position_ += passed;
       data += passed;
@@ -248,6 +304,9 @@ void LayoutWalk::Feed(const std::uint8_t* data, std::size_t size) {
 DecodeError LayoutWalk::Finish() const {
   if (error_ != DecodeError::kNone) return error_;
   if (entriesLeft_ != 0 || skip_ != 0 || fixedHave_ != 0) return DecodeError::kTruncated;
+  if (fed_ < end_ + kChecksumSize) return DecodeError::kTruncated;
+  if (fed_ > end_ + kChecksumSize) return DecodeError::kTrailingBytes;  // it grew while read
+  if (crc_.value() != LoadU32(stored_)) return DecodeError::kChecksumMismatch;
   return DecodeError::kNone;
 }
 

@@ -39,6 +39,7 @@ inline constexpr std::size_t kPointerSlot = 56;  // 4 bytes, always zero in the 
 // Why a byte string is not a playlist file.
 enum class DecodeError {
   kNone,
+  kEmpty,
   kBadMagic,
   kBadVersion,
   kTruncated,       // ends before its content, or a count or length that cannot fit
@@ -73,12 +74,20 @@ void DecodeRecord(const std::uint8_t* entry, PlaylistItem* item);
 // no terminator added).
 void DecodeName(const std::uint8_t* entry, WideChar* out);
 
+// The little-endian number in the four bytes at `in` (a stored checksum).
+std::uint32_t LoadLittleEndian32(const std::uint8_t* in);
+
+// Turns `length` name units copied byte for byte from a file into the
+// host's units (nothing to do on a little-endian host).
+void NameToHost(WideChar* units, std::size_t length);
+
 // The 16-byte header for `count` entries.
 void EncodeHeader(std::uint32_t count, std::uint8_t out[kHeaderSize]);
 
 // Checks the start of a file of `fileSize` bytes: `start` holds its first
-// min(fileSize, kHeaderSize) bytes. Tells magic, version and whether `count`
-// entries could fit at all, before anything is allocated for them.
+// min(fileSize, kHeaderSize) bytes. Tells magic, version and a file too short
+// for a header and a checksum, and gives the count the header states
+// (LayoutWalk and FileCheck find a count the file cannot hold).
 DecodeError CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize,
                         std::uint32_t* count);
 
@@ -89,40 +98,55 @@ struct Layout {
   std::uint32_t count = 0;
 };
 
-// The entries' layout checked from the bytes that follow a header that
-// CheckHeader accepted, fed in order in pieces of any size; nothing of the
-// file is kept but the one fixed part being assembled. Each entry's fixed
-// part is read (pointer slot and name length), its name skipped: a count or a
-// length the file cannot hold, or bytes left over after the last entry, are
-// found as soon as the bytes that show them arrive, before anything is
-// allocated for the file's content. Names and the checksum are left to
-// FileCheck.
+// The checks of a whole file made from its bytes fed in order, in pieces of
+// any size, after a header that CheckHeader accepted: nothing of the file is
+// kept but the one fixed part being assembled. Each entry's fixed part is
+// read (pointer slot and name length) and its name scanned for NUL units; a
+// count or a length the file cannot hold, or bytes left over after the last
+// entry, are found as soon as the bytes that show them arrive, before
+// anything is allocated for the file's content. The checksum is summed on
+// the way and compared at the end.
 class LayoutWalk {
  public:
-  LayoutWalk(std::uint64_t fileSize, std::uint32_t count);
+  // `header` is the file's first kHeaderSize bytes.
+  LayoutWalk(const std::uint8_t* header, std::uint64_t fileSize, std::uint32_t count);
 
   // The next `size` bytes of the file, the first call starting right after
-  // the header; the checksum's bytes may come too. Stops early once the
-  // layout is wrong.
+  // the header, the checksum's bytes included. Stops early once the layout
+  // is wrong.
   void Feed(const std::uint8_t* data, std::size_t size);
 
   // kNone while nothing fed so far breaks the layout.
   DecodeError error() const { return error_; }
 
-  // The verdict once every byte up to the checksum has been fed; a file that
-  // ended sooner is truncated.
+  // The verdict once every byte of the file has been fed; a file that ended
+  // sooner is truncated.
   DecodeError Finish() const;
+
+  // The entries found whole so far: where the walk stopped, for a damaged file.
+  std::uint32_t entriesWhole() const;
+
+  // The checksum the file stores, once Finish accepted it.
+  std::uint32_t storedChecksum() const;
 
  private:
   void CheckFixedPart(const std::uint8_t* fixed);
+  void SumAndKeepChecksum(const std::uint8_t* data, std::size_t size);
+  bool NameBytesHaveNul(const std::uint8_t* data, std::size_t size);
 
   DecodeError error_ = DecodeError::kNone;
   std::uint64_t end_;                 // where the checksum starts
-  std::uint64_t position_;            // the file offset of the next byte fed
+  std::uint64_t position_;            // the file offset of the next byte the walk looks at
+  std::uint64_t fed_;                 // the file offset of the next byte fed
+  std::uint32_t count_;
   std::uint32_t entriesLeft_;
   std::uint64_t skip_ = 0;            // name bytes still to pass over
   std::uint8_t fixed_[kMinEntrySize];  // a fixed part cut between two pieces
   std::size_t fixedHave_ = 0;
+  bool halfUnit_ = false;             // a name unit cut between two pieces...
+  std::uint8_t halfUnitByte_ = 0;     // ...and its first byte
+  Crc32 crc_;
+  std::uint8_t stored_[kChecksumSize] = {};
 };
 
 // The checks of a whole file (CheckHeader, LayoutWalk's and the names and

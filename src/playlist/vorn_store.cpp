@@ -1,6 +1,7 @@
 #include "playlist/vorn_store.h"
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -11,8 +12,10 @@
 #include "platform/mutex.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/playlist_store.h"
+#include "playlist/store_detail.h"
 #include "playlist/vorn_file.h"
 #include "playlist/vorn_format.h"
+#include "playlist/vorn_reader.h"
 
 namespace trelmox {
 namespace {
@@ -23,7 +26,7 @@ constinit std::atomic<long> g_liveStores{0};
 
 // Registered as usable from any apartment, an instance may be called from
 // several threads at once; one lock per instance keeps each call whole.
-class VornStore final : public IPlaylistStore {
+class VornStore final : public IPlaylistStore, public IPlaylistDamage {
  public:
   VornStore() { g_liveStores.fetch_add(1, std::memory_order_relaxed); }
   VornStore(const VornStore&) = delete;
@@ -33,6 +36,11 @@ class VornStore final : public IPlaylistStore {
     if (object == nullptr) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IPlaylistStore) {
       *object = static_cast<IPlaylistStore*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (iid == IID_IPlaylistDamage) {
+      *object = static_cast<IPlaylistDamage*>(this);
       AddRef();
       return S_OK;
     }
@@ -52,8 +60,11 @@ class VornStore final : public IPlaylistStore {
 
   // S_OK when the cursor moved (onto the next entry, or from the last entry
   // to the end); S_FALSE when it was already past the last entry.
+  // Walking a loaded file, a failure when its bytes changed since the load
+  // shows at the latest when the cursor leaves the last entry.
   HRESULT STDMETHODCALLTYPE MoveNext() override {
     const std::lock_guard<platform::Mutex> hold(lock_);
+    if (reader_) return reader_->MoveNext();
     return entries_.MoveNext() ? S_OK : S_FALSE;
   }
 
@@ -63,13 +74,14 @@ class VornStore final : public IPlaylistStore {
   HRESULT STDMETHODCALLTYPE GetCount(std::uint32_t* count) override {
     if (count == nullptr) return E_POINTER;
     const std::lock_guard<platform::Mutex> hold(lock_);
-    *count = entries_.count();
+    *count = reader_ ? reader_->count() : entries_.count();
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE AddItem(PlaylistItem* item, std::int32_t position) override {
     if (item == nullptr || item->fileName == nullptr) return E_POINTER;
     const std::lock_guard<platform::Mutex> hold(lock_);
+    if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
     std::uint32_t at = entries_.count();
     if (position != -1) {
       if (position < 0 || static_cast<std::uint32_t>(position) > entries_.count()) {
@@ -95,6 +107,8 @@ class VornStore final : public IPlaylistStore {
   HRESULT STDMETHODCALLTYPE GetCurrentItem(PlaylistItem* item) override {
     if (item == nullptr) return E_POINTER;
     const std::lock_guard<platform::Mutex> hold(lock_);
+    if (reader_ && !reader_->taken()) return reader_->TakeCurrent(item);
+    if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
     const std::uint8_t* entry = entries_.Current();
     if (entry == nullptr) return E_BOUNDS;
     const std::size_t length = vorn::StoredNameLength(entry);
@@ -110,13 +124,37 @@ class VornStore final : public IPlaylistStore {
   }
 
   // All or nothing: on failure the playlist and the cursor stay as they were.
+  // The file is checked whole here, and held against writers until the
+  // playlist is read in full or the store goes.
   HRESULT STDMETHODCALLTYPE Load(const WideChar* path) override {
     if (path == nullptr) return E_POINTER;
-    EntryBlocks loaded;
-    const HRESULT result = ReadVornFile(WideString(path), &loaded);
-    if (FAILED(result)) return result;
     const std::lock_guard<platform::Mutex> hold(lock_);
-    entries_ = std::move(loaded);
+    // A file loaded before is read in and closed first: closing it after the
+    // new one is open would end the new one's hold too, when both are the
+    // same file (POSIX record locks belong to the process). If it cannot be
+    // read in, its walk had failed or would have; it goes.
+    if (FAILED(ReadWholeFile())) {
+      reader_.reset();
+      entries_ = EntryBlocks();
+    }
+    std::unique_ptr<VornReader> reader(new (std::nothrow) VornReader);
+    if (!reader) return E_OUTOFMEMORY;
+    const HRESULT result = reader->Open(WideString(path));
+    damageKnown_ = FAILED(result) && reader->DamagePlace(&damageEntriesWhole_);
+    damageCount_ = reader->count();
+    if (FAILED(result)) return result;
+    reader_ = std::move(reader);
+    entries_ = EntryBlocks();
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetDamagePlace(std::uint32_t* entriesWhole,
+                                           std::uint32_t* count) override {
+    if (entriesWhole == nullptr || count == nullptr) return E_POINTER;
+    const std::lock_guard<platform::Mutex> hold(lock_);
+    if (!damageKnown_) return S_FALSE;
+    *entriesWhole = damageEntriesWhole_;
+    *count = damageCount_;
     return S_OK;
   }
 
@@ -124,15 +162,34 @@ class VornStore final : public IPlaylistStore {
     if (path == nullptr) return E_POINTER;
     if (flags != 0) return E_INVALIDARG;
     const std::lock_guard<platform::Mutex> hold(lock_);
+    if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
     return WriteVornFile(WideString(path), entries_);
   }
 
  private:
+  // Whatever does not walk a loaded file once from front to back works on
+  // the whole playlist in memory: read it in, once. Called with lock_ held.
+  HRESULT ReadWholeFile() {
+    if (!reader_) return S_OK;
+    EntryBlocks loaded;
+    if (const HRESULT result = reader_->ReadAll(&loaded); FAILED(result)) return result;
+    entries_ = std::move(loaded);
+    reader_.reset();
+    return S_OK;
+  }
+
   ~VornStore() { g_liveStores.fetch_sub(1, std::memory_order_relaxed); }
 
   std::atomic<ULONG> references_{1};
   platform::Mutex lock_;
-  EntryBlocks entries_;  // guarded by lock_
+  // The loaded file while it is walked, or (null) the playlist in entries_;
+  // both guarded by lock_.
+  std::unique_ptr<VornReader> reader_;
+  EntryBlocks entries_;
+  // Where the last Load's file was damaged, when it was.
+  bool damageKnown_ = false;
+  std::uint32_t damageEntriesWhole_ = 0;
+  std::uint32_t damageCount_ = 0;
 };
 
 }  // namespace

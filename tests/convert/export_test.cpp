@@ -191,9 +191,22 @@ TEST_F(ExportTest, FailuresBeforeOpeningLeaveTheDestinationUntouched) {
   WriteBytes(csv, "old bytes\n");
   WriteBytes(dir_.File("junk.vorn"), "not a playlist");
 
-  EXPECT_FALSE(ExportPlaylistToCsv(dir_.File("missing.vorn").c_str(), csv.c_str(), &diagnostic_));
-  EXPECT_FALSE(ExportPlaylistToCsv(dir_.File("junk.vorn").c_str(), csv.c_str(), &diagnostic_));
-  EXPECT_FALSE(ExportPlaylistToCsv(dir_.path().c_str(), csv.c_str(), &diagnostic_));
+  // Each says why, in the system's words or the tool's.
+  const struct {
+    std::string source;
+    const char* reason;
+  } sources[] = {
+#ifndef _WIN32
+      {dir_.File("missing.vorn"), "No such file or directory"},
+      {dir_.path(), "Is a directory"},
+#endif
+      {dir_.File("junk.vorn"), "is not a playlist file"},
+  };
+  for (const auto& c : sources) {
+    Diagnostic diagnostic;
+    EXPECT_FALSE(ExportPlaylistToCsv(c.source.c_str(), csv.c_str(), &diagnostic));
+    EXPECT_EQ(diagnostic.Line(), "trelmox: " + c.source + ": " + c.reason + "\n");
+  }
   for (const StoreFaults& faults : {StoreFaults{.create = true}, StoreFaults{.load = true}}) {
     ScopedFaultStore fault(faults);
     EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_));
@@ -210,6 +223,59 @@ TEST_F(ExportTest, FailingStoreCallsFailTheExport) {
     ScopedFaultStore fault(faults);
     EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), dir_.File("out.csv").c_str(), &diagnostic_));
   }
+}
+
+// A damaged playlist says where the damage is, in entries, and the words of
+// its kind.
+TEST_F(ExportTest, ADamagedPlaylistSaysWhereItIsDamaged) {
+  const std::string good = dir_.File("good.vorn");
+  SavePlaylist(good, {{.name = "a.avi"}, {.name = "b.avi"}, {.name = "c.avi"}});
+  const std::string bytes = ReadBytes(good);
+  const std::size_t secondName = 16 + 110 + 100;  // header, entry "a.avi", b's fixed part
+  std::string nul = bytes;
+  nul[secondName + 2] = 0;
+  nul[secondName + 3] = 0;
+  std::string counted = bytes;
+  counted[12] = 4;
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"cut in the second name", bytes.substr(0, secondName + 3),
+       "is cut short: entry 2 of 3 runs past the end of the file"},
+      {"count one over", counted, "is cut short: entry 4 of 4 runs past the end of the file"},
+      // The last four bytes are taken for the checksum: the last entry ends
+      // past them.
+      {"checksum cut", bytes.substr(0, bytes.size() - 2),
+       "is cut short: entry 3 of 3 runs past the end of the file"},
+      {"NUL in the second name", nul,
+       "is damaged: the name of entry 2 of 3 holds a NUL character"},
+      {"a byte more", bytes + "x", "is damaged: bytes follow its last entry"},
+  };
+  for (const auto& c : cases) {
+    const std::string vorn = dir_.File("bad.vorn");
+    WriteBytes(vorn, c.bytes);
+    Diagnostic diagnostic;
+    EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), dir_.File("out.csv").c_str(), &diagnostic));
+    EXPECT_EQ(diagnostic.Line(), "trelmox: " + vorn + ": " + c.reason + "\n") << c.what;
+  }
+}
+
+// A playlist file whose bytes change between the load's check and the
+// reading of its entries fails the export, and the text file stays as it was.
+TEST_F(ExportTest, APlaylistChangedWhileReadFailsAndLeavesTheDestination) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a reader's share mode keeps every writer out: the file cannot change";
+#endif
+  const std::string vorn = dir_.File("list.vorn");
+  const std::string csv = dir_.File("list.csv");
+  SavePlaylist(vorn, {{.name = "a.avi"}, {.name = "b.avi"}});
+  WriteBytes(csv, "old bytes\n");
+  ScopedFaultStore fault(StoreFaults{.changeAfterLoad = true});
+  EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic_));
+  EXPECT_EQ(diagnostic_.Line(), "trelmox: " + vorn + ": changed while it was being read\n");
+  EXPECT_EQ(ReadBytes(csv), "old bytes\n");
 }
 
 TEST_F(ExportTest, UnwritableDestinationsFail) {

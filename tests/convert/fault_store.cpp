@@ -1,6 +1,10 @@
 #include "convert/fault_store.h"
 
+#include <fstream>
 #include <new>
+#include <string>
+
+#include "platform/codepage.h"
 
 #include "playlist/playlist_store.h"
 #include "playlist/vorn_store.h"
@@ -10,6 +14,17 @@ namespace trelmox::testing {
 namespace {
 
 StoreFaults g_faults;
+
+void ChangeInPlace(const WideChar* path) {
+  std::string narrow;
+  if (!platform::WideToAnsi(path, &narrow)) return;
+  std::fstream file(narrow, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekg(-6, std::ios::end);
+  char byte = 0;
+  file.get(byte);
+  file.seekp(-6, std::ios::end);
+  file.put(static_cast<char>(byte ^ 0x20));
+}
 int g_live = 0;
 
 class FaultStore final : public IPlaylistStore {
@@ -56,7 +71,10 @@ class FaultStore final : public IPlaylistStore {
   }
   HRESULT STDMETHODCALLTYPE Load(const WideChar* path) override {
     if (g_faults.loadOutOfMemory) return E_OUTOFMEMORY;
-    return g_faults.load ? STG_E_FILENOTFOUND : inner_->Load(path);
+    if (g_faults.load) return STG_E_FILENOTFOUND;
+    const HRESULT loaded = inner_->Load(path);
+    if (SUCCEEDED(loaded) && g_faults.changeAfterLoad) ChangeInPlace(path);
+    return loaded;
   }
   HRESULT STDMETHODCALLTYPE Save(const WideChar* path, std::int32_t flags) override {
     return g_faults.save ? STG_E_WRITEFAULT : inner_->Save(path, flags);

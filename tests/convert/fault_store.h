@@ -17,6 +17,10 @@ struct StoreFaults {
   bool getCurrentItem = false;
   bool moveNext = false;
   bool save = false;
+  // Once loaded, the file's next-to-last byte (in its last name, or the
+  // last record) changes in place, as another program that ignores holds
+  // might change it.
+  bool changeAfterLoad = false;
   int addItemAt = -1;  // the 0-based AddItem call that fails (E_OUTOFMEMORY); -1: none
   // GetCurrentItem runs out of memory (throws std::bad_alloc) on this
   // 0-based call; -1: never.

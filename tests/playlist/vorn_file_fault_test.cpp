@@ -2,6 +2,9 @@
 // destination and the folder as they were, a failed load leaves the store.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "platform/os/posix_calls.h"
+#include "playlist/store_results.h"
+#include "playlist/vorn_reader.h"
 #include "playlist/vorn_store.h"
 #include "store_ptr.h"
 #include "support/temp_dir.h"
@@ -67,6 +72,7 @@ TEST(VornFileFaultTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     const char* what;
     PosixCalls calls;
     int callsBeforeFault;
+    int error;  // what the failing call reports
   };
   auto with = [](auto edit) {
     PosixCalls calls = RealPosixCalls();
@@ -74,10 +80,10 @@ TEST(VornFileFaultTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     return calls;
   };
   const Case cases[] = {
-      {"first write", with([](PosixCalls& c) { c.write = FailingWrite; }), 0},
-      {"disk full mid-file", with([](PosixCalls& c) { c.write = FailingWrite; }), 1},
-      {"sync", with([](PosixCalls& c) { c.fsync = FailingFsync; }), 0},
-      {"rename", with([](PosixCalls& c) { c.renameat = FailingRename; }), 0},
+      {"first write", with([](PosixCalls& c) { c.write = FailingWrite; }), 0, ENOSPC},
+      {"disk full mid-file", with([](PosixCalls& c) { c.write = FailingWrite; }), 1, ENOSPC},
+      {"sync", with([](PosixCalls& c) { c.fsync = FailingFsync; }), 0, EIO},
+      {"rename", with([](PosixCalls& c) { c.renameat = FailingRename; }), 0, EXDEV},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -88,7 +94,10 @@ TEST(VornFileFaultTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     {
       g_callsBeforeFault = c.callsBeforeFault;
       ScopedPosixCalls faults(c.calls);
-      EXPECT_EQ(store->Save(Wide(path).c_str(), 0), STG_E_WRITEFAULT) << c.what;
+      // The system's reason comes back with the result.
+      long code = 0;
+      EXPECT_TRUE(store_result::SystemCode(store->Save(Wide(path).c_str(), 0), &code)) << c.what;
+      EXPECT_EQ(code, c.error) << c.what;
     }
     EXPECT_EQ(ReadBytes(path), "old playlist") << c.what;
     EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"list.vorn"}) << c.what;
@@ -117,10 +126,93 @@ TEST(VornFileFaultTest, ReadErrorKeepsThePlaylist) {
     {
       g_callsBeforeFault = readsBeforeFault;
       ScopedPosixCalls faults(calls);
-      EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_READFAULT) << readsBeforeFault;
+      long code = 0;
+      EXPECT_TRUE(store_result::SystemCode(store->Load(Wide(path).c_str()), &code));
+      EXPECT_EQ(code, EIO) << readsBeforeFault;
     }
     EXPECT_EQ(CountOf(*store), 1u);
     EXPECT_TRUE(GetCurrent(*store).name == WIDE("kept"));
+  }
+}
+
+// The file a load reads, and what the reads found of its hold.
+const char* g_heldPath = nullptr;
+int g_readsSeen = 0;
+int g_readsUnheld = 0;
+
+// True when another process cannot take the writer's lock on g_heldPath: a
+// child tries, as a writer of another conversion would.
+bool AnotherProcessIsKeptOut() {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(g_heldPath, O_RDWR | O_CLOEXEC);
+    struct flock region {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    const bool refused = fd >= 0 && fcntl(fd, F_SETLK, &region) != 0 &&
+                         (errno == EAGAIN || errno == EACCES);
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+void NoteHold() {
+  ++g_readsSeen;
+  if (!AnotherProcessIsKeptOut()) ++g_readsUnheld;
+}
+
+ssize_t CheckedRead(int fd, void* buffer, std::size_t size) {
+  NoteHold();
+  return RealPosixCalls().read(fd, buffer, size);
+}
+ssize_t CheckedPread(int fd, void* buffer, std::size_t size, off_t offset) {
+  NoteHold();
+  return RealPosixCalls().pread(fd, buffer, size, offset);
+}
+
+// Every read of a load, and of the walk through the entries after it, is
+// made while the file is held against writers: the content is read through
+// the descriptor that holds the lock, never a second one whose closing would
+// drop it. Files on both sides of the reading window.
+TEST(VornFileFaultTest, EveryReadOfALoadIsMadeUnderTheReadersHold) {
+  for (const int entries : {3, 12000}) {
+    TempDir dir;
+    const std::string path = dir.File("list.vorn");
+    {
+      StorePtr writer = NewStore();
+      PlaylistItem item = PatternItem(2);
+      WideString name(60, WIDE('h'));
+      item.fileName = name.data();
+      for (int i = 0; i < entries; ++i) ASSERT_EQ(writer->AddItem(&item, -1), S_OK);
+      ASSERT_EQ(writer->Save(Wide(path).c_str(), 0), S_OK);
+    }
+    g_heldPath = path.c_str();
+    g_readsSeen = 0;
+    g_readsUnheld = 0;
+    PosixCalls calls = RealPosixCalls();
+    calls.read = CheckedRead;
+    calls.pread = CheckedPread;
+    StorePtr store = NewStore();
+    {
+      ScopedPosixCalls checked(calls);
+      // Loaded twice: letting go of the first load must not end the second's
+      // hold of the same file.
+      ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK);
+      ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK);
+      std::uint32_t walked = 0;
+      for (; GetCurrent(*store).result == S_OK; ++walked) ASSERT_EQ(store->MoveNext(), S_OK);
+      EXPECT_EQ(walked, static_cast<std::uint32_t>(entries));
+    }
+    // Each of the two loads and the walk read the whole file through the
+    // window: the reads of both passes were seen.
+    const auto windows = static_cast<int>(std::filesystem::file_size(path) / VornReader::kWindow);
+    EXPECT_GE(g_readsSeen, 3 * std::max(windows, 1)) << entries;
+    EXPECT_EQ(g_readsUnheld, 0) << entries << " entries, " << g_readsSeen << " reads";
+    // Once the store lets go, a writer gets in.
+    store.reset();
+    EXPECT_FALSE(AnotherProcessIsKeptOut());
   }
 }
 

@@ -8,14 +8,19 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "allocation_watch.h"
 #include "platform/file.h"
+#include "playlist/store_results.h"
+#include "playlist/vorn_reader.h"
 #include "playlist/vorn_store.h"
 #include "store_ptr.h"
 #include "support/temp_dir.h"
@@ -137,12 +142,36 @@ TEST_F(VornFileTest, LoadPutsTheCursorOnTheFirstEntry) {
   EXPECT_EQ(GetCurrent(*store).name, kNames[0]);
 }
 
+// `bytes` with its checksum made right again, so that the fault behind it
+// is what the load finds.
+std::string Resummed(std::string bytes) {
+  const std::vector<std::uint8_t> fixed =
+      testing::WithChecksum(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  return AsString(fixed);
+}
+
+// The system's number a store result carries; -1 when it carries none.
+long SystemCodeOf(HRESULT result) {
+  long code = -1;
+  return store_result::SystemCode(result, &code) ? code : -1;
+}
+
+// Each way a load fails has its own result, and leaves the store as it was.
 TEST_F(VornFileTest, FailedLoadKeepsThePlaylistAndCursor) {
   const std::string good = SampleFileBytes();
+  constexpr std::size_t kFirstNameLength = 16 + 96;
   std::string flipped = good;
   flipped[40] = static_cast<char>(flipped[40] ^ 0x04);
-  const std::string hugeCount =
-      good.substr(0, 12) + std::string("\xff\xff\xff\xff", 4) + good.substr(16);
+  auto withU32 = [&](std::size_t at, std::uint32_t value) {
+    std::string bytes = good;
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    return Resummed(bytes);
+  };
+  std::string nul = good;
+  nul[kFirstNameLength + 4] = 0;
+  nul[kFirstNameLength + 5] = 0;
+  std::string pointer = good;
+  pointer[16 + 56] = 1;
   auto file = [&](const char* name, const std::string& bytes) {
     WriteBytes(dir_.File(name), bytes);
     return dir_.File(name);
@@ -153,15 +182,24 @@ TEST_F(VornFileTest, FailedLoadKeepsThePlaylistAndCursor) {
     std::string path;
     HRESULT expected;
   } cases[] = {
-      {"missing file", dir_.File("missing.vorn"), STG_E_FILENOTFOUND},
-      {"folder", dir_.File("folder.vorn"), STG_E_FILENOTFOUND},
-      {"empty file", file("empty.vorn", ""), STG_E_INVALIDHEADER},
+      {"empty file", file("empty.vorn", ""), store_result::kEmpty},
       {"text file", file("text.vorn", "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n"),
-       STG_E_INVALIDHEADER},
-      {"truncated", file("cut.vorn", good.substr(0, good.size() - 1)), STG_E_INVALIDHEADER},
-      {"bit flipped", file("flip.vorn", flipped), STG_E_INVALIDHEADER},
-      {"trailing byte", file("long.vorn", good + '\0'), STG_E_INVALIDHEADER},
-      {"huge count", file("count.vorn", hugeCount), STG_E_INVALIDHEADER},
+       store_result::kNotPlaylist},
+      {"other magic", file("magic.vorn", "TRMXVORM" + good.substr(8)), store_result::kNotPlaylist},
+      {"version 2", file("version.vorn", withU32(8, 2)), store_result::kOtherVersion},
+      {"cut in the header", file("cut1.vorn", good.substr(0, 12)), store_result::kCutShort},
+      {"cut in the first entry", file("cut2.vorn", good.substr(0, 70)), store_result::kCutShort},
+      {"cut in a name", file("cut3.vorn", good.substr(0, kFirstNameLength + 9)),
+       store_result::kCutShort},
+      {"checksum cut", file("cut4.vorn", good.substr(0, good.size() - 1)),
+       store_result::kCutShort},
+      {"count one over", file("over.vorn", withU32(12, 5)), store_result::kCutShort},
+      {"count one short", file("short.vorn", withU32(12, 3)), store_result::kTrailingBytes},
+      {"huge count", file("count.vorn", withU32(12, 0xFFFFFFFFu)), store_result::kCutShort},
+      {"trailing byte", file("long.vorn", good + '\0'), store_result::kTrailingBytes},
+      {"pointer slot", file("pointer.vorn", Resummed(pointer)), store_result::kBadPointerSlot},
+      {"NUL in a name", file("zero.vorn", Resummed(nul)), store_result::kNulInName},
+      {"one changed byte", file("flip.vorn", flipped), store_result::kChecksumMismatch},
   };
   for (const Case& c : cases) {
     StorePtr store = NewStore();
@@ -171,6 +209,17 @@ TEST_F(VornFileTest, FailedLoadKeepsThePlaylistAndCursor) {
     EXPECT_EQ(CountOf(*store), std::size(kNames)) << c.what;
     EXPECT_TRUE(GetCurrent(*store).name == kNames[1]) << c.what;
   }
+
+  // The system's own failures carry its number.
+  StorePtr store = NewStore();
+#ifdef _WIN32
+  EXPECT_EQ(SystemCodeOf(store->Load(Wide(dir_.File("missing.vorn")).c_str())), 2);  // not found
+  EXPECT_NE(SystemCodeOf(store->Load(Wide(dir_.File("folder.vorn")).c_str())), -1);
+#else
+  EXPECT_EQ(SystemCodeOf(store->Load(Wide(dir_.File("missing.vorn")).c_str())), ENOENT);
+  EXPECT_EQ(SystemCodeOf(store->Load(Wide(dir_.File("folder.vorn")).c_str())), EISDIR);
+  EXPECT_EQ(store->Load(WIDE("/dev/null")), store_result::kNotRegularFile);
+#endif
 }
 
 #ifdef _WIN32
@@ -182,7 +231,7 @@ TEST_F(VornFileTest, LoadFailsWhileAWriterHoldsTheFile) {
   const std::string bytes = SampleFileBytes();
   ASSERT_TRUE(writer.Write(bytes.data(), bytes.size(), &failure));
   StorePtr store = NewStore();
-  EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_FILENOTFOUND);
+  EXPECT_EQ(store->Load(Wide(path).c_str()), store_result::kInUse);
   ASSERT_TRUE(writer.Close(&failure));
   EXPECT_EQ(store->Load(Wide(path).c_str()), S_OK);
 }
@@ -209,7 +258,7 @@ TEST_F(VornFileTest, LoadFailsWhileAWriterHoldsTheFile) {
   ASSERT_EQ(read(ready[0], &answer, 1), 1);
   ASSERT_EQ(answer, 'y');
   StorePtr store = NewStore();
-  EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_FILENOTFOUND);
+  EXPECT_EQ(store->Load(Wide(path).c_str()), store_result::kInUse);
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
   close(ready[0]);
@@ -230,7 +279,7 @@ TEST_F(VornFileTest, ImplausibleCountsAndLengthsAllocateNoMoreThanTheFile) {
     const WideString widePath = Wide(path);
     StorePtr store = NewStore();
     AllocationWatch watch;
-    EXPECT_EQ(store->Load(widePath.c_str()), STG_E_INVALIDHEADER);
+    EXPECT_EQ(store->Load(widePath.c_str()), store_result::kCutShort);
     EXPECT_LE(watch.largest(), std::max<std::size_t>(bytes.size(), 1024));
   }
 }
@@ -253,7 +302,7 @@ TEST_F(VornFileTest, HugeSparseFileIsRefusedFromItsLayout) {
   StorePtr store = NewStore();
   AllocationWatch watch;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_INVALIDHEADER);
+  EXPECT_EQ(store->Load(Wide(path).c_str()), store_result::kTrailingBytes);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   EXPECT_LE(watch.peak(), std::size_t{1} << 20);
   // A few milliseconds in an optimised build; generous for sanitizers.
@@ -270,12 +319,14 @@ TEST_F(VornFileTest, SparseFileWithTheLargestCountIsNeverHeldInMemory) {
   WriteSparsePlaylist(path, static_cast<std::uint32_t>((kSize - 20) / 100), kSize);
   StorePtr store = NewStore();
   AllocationWatch watch;
-  EXPECT_EQ(store->Load(Wide(path).c_str()), STG_E_INVALIDHEADER);
+  EXPECT_EQ(store->Load(Wide(path).c_str()), store_result::kTrailingBytes);
   EXPECT_LE(watch.peak(), std::size_t{1} << 20);
 }
 
-// Loading keeps the file's own bytes as the playlist, and saving streams
-// through one buffer: a large playlist never sits in memory twice.
+// Loading reads through a window whatever the file's size; a save after a
+// load reads the file in once, keeping its own bytes as the playlist, and
+// streams it out through one buffer: a large playlist never sits in memory
+// twice.
 TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
   const std::string path = dir_.File("large.vorn");
   constexpr std::size_t kEntries = 40000;
@@ -299,7 +350,7 @@ TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
   {
     AllocationWatch watch;
     ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK);
-    EXPECT_LE(watch.peak(), fileSize + (std::size_t{64} << 10));
+    EXPECT_LE(watch.peak(), VornReader::kWindow + (std::size_t{64} << 10));
   }
   EXPECT_EQ(CountOf(*store), kEntries);
 
@@ -307,8 +358,160 @@ TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
   const std::string copy = dir_.File("copy.vorn");
   AllocationWatch watch;
   ASSERT_EQ(store->Save(Wide(copy).c_str(), 0), S_OK);
-  EXPECT_LE(watch.peak(), vorn::kEncodePiece + (std::size_t{64} << 10));
+  EXPECT_LE(watch.peak(), fileSize + vorn::kEncodePiece + (std::size_t{64} << 10));
   EXPECT_TRUE(ReadBytes(copy) == ReadBytes(path));
+}
+
+// Names of every length that matters to the reading window: empty, short,
+// some that straddle the window's edge, and long ones that go past it.
+std::vector<WideString> WindowTestNames() {
+  std::vector<WideString> names;
+  for (int i = 0; i < 3000; ++i) {
+    names.push_back(WideString(static_cast<std::size_t>(i % 97), static_cast<WideChar>(WIDE('a') + i % 26)));
+    if (i % 700 == 0) names.push_back(WideString(70000 + static_cast<std::size_t>(i), WIDE('L')));
+    if (i == 1500) names.push_back(WideString(VornReader::kWindow, WIDE('W')));
+  }
+  return names;
+}
+
+struct Walked {
+  std::vector<PlaylistItem> items;  // fileName null
+  std::vector<WideString> names;
+  HRESULT end = S_OK;  // the first failure, if any
+};
+
+// Walks the store from the cursor to the end as an export does; with
+// `lookTwice`, the first entry is asked for twice.
+Walked Walk(IPlaylistStore& store, bool lookTwice = false) {
+  Walked walked;
+  std::uint32_t count = 0;
+  EXPECT_EQ(store.GetCount(&count), S_OK);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (lookTwice && i == 0) GetCurrent(store);
+    testing::Current current = GetCurrent(store);
+    if (FAILED(current.result)) {
+      walked.end = current.result;
+      return walked;
+    }
+    walked.items.push_back(current.item);
+    walked.names.push_back(current.name);
+    if (const HRESULT moved = store.MoveNext(); FAILED(moved)) {
+      walked.end = moved;
+      return walked;
+    }
+  }
+  return walked;
+}
+
+// A file larger than the window, walked once, gives exactly the entries that
+// were saved, and the same as the playlist read whole.
+TEST_F(VornFileTest, WalkingALoadedFileGivesWhatReadingItWholeGives) {
+  const std::string path = dir_.File("large.vorn");
+  const std::vector<WideString> names = WindowTestNames();
+  {
+    StorePtr store = NewStore();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      PlaylistItem item = PatternItem(static_cast<std::uint8_t>(i));
+      WideString name = names[i];
+      item.fileName = name.data();
+      ASSERT_EQ(store->AddItem(&item, -1), S_OK);
+    }
+    ASSERT_EQ(store->Save(Wide(path).c_str(), 0), S_OK);
+  }
+  ASSERT_GT(std::filesystem::file_size(path), 4 * VornReader::kWindow);
+
+  StorePtr streamed = NewStore();
+  ASSERT_EQ(streamed->Load(Wide(path).c_str()), S_OK);
+  const Walked once = Walk(*streamed);
+  StorePtr whole = NewStore();
+  ASSERT_EQ(whole->Load(Wide(path).c_str()), S_OK);
+  const Walked twice = Walk(*whole, /*lookTwice=*/true);
+
+  ASSERT_EQ(once.end, S_OK);
+  ASSERT_EQ(twice.end, S_OK);
+  ASSERT_EQ(once.names.size(), names.size());
+  EXPECT_TRUE(once.names == names);
+  EXPECT_TRUE(twice.names == names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_TRUE(SameRecord(once.items[i], PatternItem(static_cast<std::uint8_t>(i)))) << i;
+    ASSERT_TRUE(SameRecord(twice.items[i], once.items[i])) << i;
+  }
+
+  // Moving on without looking passes over entries; the walk stays in step.
+  StorePtr skipping = NewStore();
+  ASSERT_EQ(skipping->Load(Wide(path).c_str()), S_OK);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i % 3 == 0) {
+      ASSERT_TRUE(GetCurrent(*skipping).name == names[i]) << i;
+    }
+    ASSERT_EQ(skipping->MoveNext(), S_OK) << i;
+  }
+  EXPECT_EQ(skipping->MoveNext(), S_FALSE);
+  EXPECT_EQ(GetCurrent(*skipping).result, E_BOUNDS);
+}
+
+// Writes `bytes` over the file's bytes at `offset`, in place, as a program
+// that ignores holds might.
+void Overwrite(const std::string& path, std::uint64_t offset, const std::string& bytes) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Bytes that change between the load's check and the walk make the walk
+// fail by the time it leaves the last entry, however they change.
+TEST_F(VornFileTest, AFileChangedAfterItsLoadFailsTheWalk) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a reader's share mode keeps every writer out: the file cannot change";
+#endif
+  const std::string path = dir_.File("list.vorn");
+  const std::string good = SampleFileBytes();
+  std::string otherPlaylist = good;
+  otherPlaylist[16 + 64] = static_cast<char>(otherPlaylist[16 + 64] + 1);  // first entry's loops
+  otherPlaylist = Resummed(otherPlaylist);
+  const struct Case {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"a name's byte", [&] { Overwrite(path, good.size() - 30, "X"); }},
+      {"the checksum", [&] { Overwrite(path, good.size() - 2, "\x55"); }},
+      {"another whole playlist", [&] { Overwrite(path, 0, otherPlaylist); }},
+      {"cut short", [&] { std::filesystem::resize_file(path, good.size() - 40); }},
+      {"the header", [&] { Overwrite(path, 12, std::string("\x02\0\0\0", 4)); }},
+      {"a name's length, past the end", [&] { Overwrite(path, 16 + 96, "\xff\xff\xff\x7f"); }},
+      {"a name's length, shorter", [&] { Overwrite(path, 16 + 96, std::string("\x01\0\0\0", 4)); }},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(path, good);
+    StorePtr store = NewStore();
+    ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK) << c.what;
+    c.change();
+    EXPECT_EQ(Walk(*store).end, store_result::kChangedWhileRead) << c.what;
+    // The failure stays.
+    EXPECT_EQ(store->MoveNext(), store_result::kChangedWhileRead) << c.what;
+  }
+}
+
+// What does not walk the file once from front to back reads it whole first,
+// and works as on any playlist.
+TEST_F(VornFileTest, AddingAndSavingAfterALoadReadTheFileWhole) {
+  const std::string path = dir_.File("list.vorn");
+  WriteBytes(path, SampleFileBytes());
+  StorePtr store = NewStore();
+  ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK);
+  EXPECT_TRUE(GetCurrent(*store).name == kNames[0]);
+  ASSERT_EQ(store->MoveNext(), S_OK);
+  EXPECT_TRUE(GetCurrent(*store).name == kNames[1]);
+  // Inserted before the cursor: the cursor keeps its index.
+  PlaylistItem item = PatternItem(7);
+  WideString name = WIDE("inserted");
+  item.fileName = name.data();
+  ASSERT_EQ(store->AddItem(&item, 0), S_OK);
+  EXPECT_TRUE(GetCurrent(*store).name == kNames[0]);
+  ASSERT_EQ(store->Save(Wide(path).c_str(), 0), S_OK);  // over the file it loaded
+  StorePtr again = NewStore();
+  ASSERT_EQ(again->Load(Wide(path).c_str()), S_OK);
+  EXPECT_EQ(RemainingNames(*again), (Names{WIDE("inserted"), kNames[0], kNames[1], kNames[2], kNames[3]}));
 }
 
 TEST_F(VornFileTest, SaveReplacesAnExistingFileWhole) {
@@ -329,11 +532,11 @@ TEST_F(VornFileTest, FailedSaveLeavesTheDestinationAndNoTemporaryFile) {
   const std::string folder = dir_.File("folder.vorn");
   std::filesystem::create_directory(folder);
   WriteBytes(folder + "/inside", "kept");
-  EXPECT_EQ(store->Save(Wide(folder).c_str(), 0), STG_E_WRITEFAULT);
+  EXPECT_EQ(store->Save(Wide(folder).c_str(), 0), store_result::kFolder);
   EXPECT_EQ(Listing(folder), std::vector<std::string>{"inside"});
 
   // The folder to write in does not exist.
-  EXPECT_EQ(store->Save(Wide(dir_.File("missing/list.vorn")).c_str(), 0), STG_E_WRITEFAULT);
+  EXPECT_NE(SystemCodeOf(store->Save(Wide(dir_.File("missing/list.vorn")).c_str(), 0)), -1);
   EXPECT_FALSE(Exists(dir_.File("missing")));
   EXPECT_EQ(Listing(dir_.path()), std::vector<std::string>{"folder.vorn"});
 

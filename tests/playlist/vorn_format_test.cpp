@@ -47,15 +47,15 @@ DecodeError CheckInPieces(const std::vector<std::uint8_t>& bytes, std::size_t pi
   return check.Finish(layout != nullptr ? layout : &ignored);
 }
 
-// The layout walk's verdict on `bytes` fed in pieces of `piece` bytes after
-// the header; kBadMagic stands for a header that CheckHeader refuses.
+// The walk's verdict on `bytes` fed in pieces of `piece` bytes after the
+// header; kBadMagic stands for a header that CheckHeader refuses.
 DecodeError WalkInPieces(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
   std::uint32_t count = 0;
   const std::size_t headerBytes = std::min(bytes.size(), vorn::kHeaderSize);
   if (vorn::CheckHeader({bytes.data(), headerBytes}, bytes.size(), &count) != DecodeError::kNone) {
     return DecodeError::kBadMagic;
   }
-  vorn::LayoutWalk walk(bytes.size(), count);
+  vorn::LayoutWalk walk(bytes.data(), bytes.size(), count);
   for (std::size_t at = vorn::kHeaderSize; at < bytes.size(); at += piece)
     walk.Feed(bytes.data() + at, std::min(piece, bytes.size() - at));
   return walk.Finish();
@@ -288,7 +288,7 @@ TEST(VornFormatTest, MalformedFilesAreRejectedForTheirReason) {
   std::vector<std::uint8_t> badChecksum = golden;
   badChecksum.back() ^= 0x80;
   const Case cases[] = {
-      {"empty", {}, DecodeError::kTruncated},
+      {"empty", {}, DecodeError::kEmpty},
       {"other magic", edited([](auto& b) { b[0] = 'X'; }), DecodeError::kBadMagic},
       {"text file", Hex("46696c652c4c6f6f70732c53697a652c"), DecodeError::kBadMagic},
       {"version 2", edited([](auto& b) { PutU32(&b, 8, 2); }), DecodeError::kBadVersion},
@@ -323,36 +323,30 @@ TEST(VornFormatTest, MalformedFilesAreRejectedForTheirReason) {
     EXPECT_EQ(entries.count(), 0u) << c.what;
     EXPECT_EQ(CheckInPieces(c.bytes, 1), c.expected) << c.what;
     EXPECT_EQ(CheckInPieces(c.bytes, 7), c.expected) << c.what;
-    // The layout walk finds what the layout shows, and leaves names and the
-    // checksum to the full check.
-    const bool headerRefused = WalkInPieces(c.bytes, 1) == DecodeError::kBadMagic;
-    const bool layoutError = c.expected == DecodeError::kTruncated ||
-                             c.expected == DecodeError::kTrailingBytes ||
-                             c.expected == DecodeError::kBadPointerSlot;
-    if (headerRefused) continue;
+    // The walk that reads a file through a small window gives the same
+    // verdict, whatever its pieces cut (name units and the checksum too).
+    if (WalkInPieces(c.bytes, 1) == DecodeError::kBadMagic) continue;
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{100},
                                     std::size_t{101}, c.bytes.size()}) {
-      EXPECT_EQ(WalkInPieces(c.bytes, piece), layoutError ? c.expected : DecodeError::kNone)
-          << c.what << ", pieces of " << piece;
+      EXPECT_EQ(WalkInPieces(c.bytes, piece), c.expected) << c.what << ", pieces of " << piece;
     }
   }
 }
 
 // Every cut of a well-formed file is refused by the walk: the walk never
-// takes a file that ends inside an entry, or one that stops short of the
-// checksum, for a whole one.
+// takes a file that ends inside an entry or its checksum for a whole one.
 TEST(VornFormatTest, LayoutWalkAcceptsTheGoldenFileAndRefusesEveryCut) {
   const std::vector<std::uint8_t> golden = GoldenFile();
   for (std::size_t piece = 1; piece <= golden.size(); ++piece)
     EXPECT_EQ(WalkInPieces(golden, piece), DecodeError::kNone) << piece;
-  for (std::size_t cut = vorn::kHeaderSize; cut + vorn::kChecksumSize < golden.size(); ++cut) {
+  for (std::size_t cut = vorn::kHeaderSize; cut < golden.size(); ++cut) {
     // The header still claims the whole file's size.
     std::uint32_t count = 0;
     ASSERT_EQ(vorn::CheckHeader({golden.data(), vorn::kHeaderSize}, golden.size(), &count),
               DecodeError::kNone);
-    vorn::LayoutWalk walk(golden.size(), count);
+    vorn::LayoutWalk walk(golden.data(), golden.size(), count);
     walk.Feed(golden.data() + vorn::kHeaderSize, cut - vorn::kHeaderSize);
-    EXPECT_NE(walk.Finish(), DecodeError::kNone) << "cut at " << cut;
+    EXPECT_EQ(walk.Finish(), DecodeError::kTruncated) << "cut at " << cut;
   }
 }
 
@@ -400,17 +394,25 @@ TEST(VornFormatTest, NulUnitIsFoundAnywhereAndHalfZeroUnitsAreNot) {
   }
 }
 
-TEST(VornFormatTest, HeaderCheckRefusesCountsTheFileCannotHold) {
-  std::uint8_t header[vorn::kHeaderSize];
+// A count the file cannot hold is refused where the entries run out, which
+// the walk tells in whole entries.
+TEST(VornFormatTest, CountsTheFileCannotHoldAreFoundWhereTheEntriesRunOut) {
+  std::vector<std::uint8_t> file = GoldenFile();
   std::uint32_t count = 0;
+  for (const std::uint32_t claimed : {3u, 1000u, 0xFFFFFFFFu}) {
+    PutU32(&file, 12, claimed);
+    ASSERT_EQ(vorn::CheckHeader({file.data(), vorn::kHeaderSize}, file.size(), &count),
+              DecodeError::kNone);
+    EXPECT_EQ(count, claimed);
+    vorn::LayoutWalk walk(file.data(), file.size(), count);
+    walk.Feed(file.data() + vorn::kHeaderSize, file.size() - vorn::kHeaderSize);
+    EXPECT_EQ(walk.Finish(), DecodeError::kTruncated) << claimed;
+    EXPECT_EQ(walk.entriesWhole(), 2u) << claimed;
+  }
+  std::uint8_t header[vorn::kHeaderSize];
   vorn::EncodeHeader(3, header);
-  // Three empty-named entries need 300 bytes between header and checksum.
-  EXPECT_EQ(vorn::CheckHeader(header, 16 + 300 + 4, &count), DecodeError::kNone);
-  EXPECT_EQ(count, 3u);
-  EXPECT_EQ(vorn::CheckHeader(header, 16 + 299 + 4, &count), DecodeError::kTruncated);
-  vorn::EncodeHeader(0xFFFFFFFFu, header);
-  EXPECT_EQ(vorn::CheckHeader(header, 1u << 20, &count), DecodeError::kTruncated);
   EXPECT_EQ(vorn::CheckHeader({header, 5}, 5, &count), DecodeError::kTruncated);
+  EXPECT_EQ(vorn::CheckHeader({header, 16}, 19, &count), DecodeError::kTruncated);
 }
 
 TEST(VornFormatTest, EntrySizeRefusesNamesTheFileCannotCount) {

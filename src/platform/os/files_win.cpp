@@ -272,7 +272,7 @@ bool OpenFailed(const NativeName& path, Failure* failure) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    *failure = {static_cast<long>(error), "is a folder"};
+    *failure = {static_cast<long>(error), refusal::kFolder};
     return false;
   }
   return FailWith(error, failure);
@@ -438,7 +438,7 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     failure->code = ERROR_CANT_RESOLVE_FILENAME;
-    failure->words = "is a link that leads to no file";
+    failure->words = refusal::kDanglingLink;
     return false;
   }
   Split(path, place);
@@ -467,7 +467,7 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
     failure->code = ERROR_ACCESS_DENIED;
-    failure->words = "is read-only";
+    failure->words = refusal::kReadOnly;
     return false;
   }
   FileFacts facts;

@@ -1,0 +1,308 @@
+#include "playlist/vorn_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "playlist/store_results.h"
+#include "playlist/vorn_format.h"
+
+namespace trelmox {
+namespace {
+
+using platform::Failure;
+using platform::File;
+
+HRESULT FromDecodeError(vorn::DecodeError error) {
+  switch (error) {
+    case vorn::DecodeError::kNone:
+      return S_OK;
+    case vorn::DecodeError::kEmpty:
+      return store_result::kEmpty;
+    case vorn::DecodeError::kBadMagic:
+      return store_result::kNotPlaylist;
+    case vorn::DecodeError::kBadVersion:
+      return store_result::kOtherVersion;
+    case vorn::DecodeError::kTruncated:
+      return store_result::kCutShort;
+    case vorn::DecodeError::kTrailingBytes:
+      return store_result::kTrailingBytes;
+    case vorn::DecodeError::kBadPointerSlot:
+      return store_result::kBadPointerSlot;
+    case vorn::DecodeError::kNulInName:
+      return store_result::kNulInName;
+    case vorn::DecodeError::kChecksumMismatch:
+      return store_result::kChecksumMismatch;
+  }
+  return store_result::kNotPlaylist;
+}
+
+// Reads from the file position until `size` bytes are in or the file ends.
+bool ReadFully(File& file, std::uint8_t* buffer, std::size_t size, std::size_t* done,
+               Failure* failure) {
+  *done = 0;
+  while (*done < size) {
+    std::size_t got = 0;
+    if (!file.Read(buffer + *done, size - *done, &got, failure)) return false;
+    if (got == 0) break;
+    *done += got;
+  }
+  return true;
+}
+
+// The same at `offset`, leaving the file position alone.
+bool ReadFullyAt(File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size,
+                 std::size_t* done, Failure* failure) {
+  *done = 0;
+  while (*done < size) {
+    std::size_t got = 0;
+    if (!file.ReadAt(offset + *done, buffer + *done, size - *done, &got, failure)) return false;
+    if (got == 0) break;
+    *done += got;
+  }
+  return true;
+}
+
+}  // namespace
+
+HRESULT VornReader::Open(const WideString& path) {
+  Failure failure;
+  if (!File::OpenForReading(path, &file_, &failure)) return store_result::FromFailure(failure);
+  if (!file_.Size(&size_, &failure)) return store_result::FromFailure(failure);
+  windowSize_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(size_, 1, kWindow));
+  window_.reset(new (std::nothrow) std::uint8_t[windowSize_]);
+  if (!window_) return E_OUTOFMEMORY;
+  return CheckWhole();
+}
+
+// The first pass: the header, then the rest through the window. A file that
+// is not ours, or whose count it cannot hold, fails before the rest is read.
+HRESULT VornReader::CheckWhole() {
+  Failure failure;
+  std::size_t got = 0;
+  const auto headerBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size_, sizeof header_));
+  if (!ReadFully(file_, header_, headerBytes, &got, &failure)) {
+    return store_result::FromFailure(failure);
+  }
+  if (const vorn::DecodeError error = vorn::CheckHeader({header_, got}, size_, &count_);
+      error != vorn::DecodeError::kNone) {
+    return FromDecodeError(error);
+  }
+  vorn::LayoutWalk walk(header_, size_, count_);
+  do {
+    if (!ReadFully(file_, window_.get(), windowSize_, &got, &failure)) {
+      return store_result::FromFailure(failure);
+    }
+    walk.Feed(window_.get(), got);
+  } while (got > 0 && walk.error() == vorn::DecodeError::kNone);
+  if (const vorn::DecodeError error = walk.Finish(); error != vorn::DecodeError::kNone) {
+    entriesWhole_ = walk.entriesWhole();
+    damageInEntries_ = error != vorn::DecodeError::kChecksumMismatch;
+    return FromDecodeError(error);
+  }
+  entriesEnd_ = size_ - vorn::kChecksumSize;
+  checksum_ = walk.storedChecksum();
+  return S_OK;
+}
+
+HRESULT VornReader::Fail(HRESULT result) {
+  failed_ = result;
+  return result;
+}
+
+void VornReader::Sum(const std::uint8_t* data, std::size_t size, std::uint64_t at) {
+  if (at >= entriesEnd_) return;
+  crc_.Update(data, static_cast<std::size_t>(std::min<std::uint64_t>(size, entriesEnd_ - at)));
+}
+
+// Makes at least `size` (at most the window's size) unread bytes available at begin_,
+// reading on from readAt_. The file was sized by the first pass: reading
+// beyond that size, or a file that now ends sooner, means it changed.
+HRESULT VornReader::Need(std::size_t size) {
+  if (end_ - begin_ >= size) return S_OK;
+  std::memmove(window_.get(), window_.get() + begin_, end_ - begin_);
+  end_ -= begin_;
+  begin_ = 0;
+  while (end_ < size) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(windowSize_ - end_, size_ - readAt_));
+    if (want == 0) return store_result::kChangedWhileRead;
+    Failure failure;
+    std::size_t got = 0;
+    if (!file_.ReadAt(readAt_, window_.get() + end_, want, &got, &failure)) {
+      return store_result::FromFailure(failure);
+    }
+    if (got == 0) return store_result::kChangedWhileRead;
+    Sum(window_.get() + end_, got, readAt_);
+    readAt_ += got;
+    end_ += got;
+  }
+  return S_OK;
+}
+
+void VornReader::Advance(std::size_t size) { begin_ += size; }
+
+// Copies the next `size` bytes to `out`. What the window does not hold goes
+// straight into `out` when it is large (a long name), past the window.
+HRESULT VornReader::CopyOut(std::uint8_t* out, std::uint64_t size) {
+  const auto inWindow = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - begin_));
+  if (inWindow > 0) std::memcpy(out, window_.get() + begin_, inWindow);
+  Advance(inWindow);
+  out += inWindow;
+  size -= inWindow;
+  if (size == 0) return S_OK;
+  if (size <= windowSize_ / 2) {
+    if (const HRESULT result = Need(static_cast<std::size_t>(size)); FAILED(result)) return result;
+    std::memcpy(out, window_.get() + begin_, static_cast<std::size_t>(size));
+    Advance(static_cast<std::size_t>(size));
+    return S_OK;
+  }
+  if (size > std::numeric_limits<std::size_t>::max() || size > size_ - readAt_) {
+    return store_result::kChangedWhileRead;
+  }
+  Failure failure;
+  std::size_t got = 0;
+  if (!ReadFullyAt(file_, readAt_, out, static_cast<std::size_t>(size), &got, &failure)) {
+    return store_result::FromFailure(failure);
+  }
+  if (got != size) return store_result::kChangedWhileRead;
+  Sum(out, got, readAt_);
+  readAt_ += got;
+  return S_OK;
+}
+
+// Passes over the next `size` bytes, through the window.
+HRESULT VornReader::Skip(std::uint64_t size) {
+  while (size > 0) {
+    if (begin_ == end_) {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, windowSize_));
+      if (const HRESULT result = Need(want); FAILED(result)) return result;
+    }
+    const auto passed = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - begin_));
+    Advance(passed);
+    size -= passed;
+  }
+  return S_OK;
+}
+
+// The second pass starts with the header, which must be the first pass's.
+HRESULT VornReader::StartSecondPass() {
+  started_ = true;
+  if (const HRESULT result = Need(sizeof header_); FAILED(result)) return result;
+  if (std::memcmp(window_.get() + begin_, header_, sizeof header_) != 0) {
+    return store_result::kChangedWhileRead;
+  }
+  Advance(sizeof header_);
+  return S_OK;
+}
+
+// The fixed part of the entry at the cursor, in the window at begin_; its
+// name's length checked against what is left before the checksum.
+HRESULT VornReader::EntryAtCursor(std::uint32_t* nameLength) {
+  if (!started_) {
+    if (const HRESULT result = StartSecondPass(); FAILED(result)) return result;
+  }
+  const std::uint64_t at = Offset();
+  if (at > entriesEnd_ || entriesEnd_ - at < vorn::kMinEntrySize) {
+    return store_result::kChangedWhileRead;
+  }
+  if (const HRESULT result = Need(vorn::kMinEntrySize); FAILED(result)) return result;
+  *nameLength = vorn::StoredNameLength(window_.get() + begin_);
+  if (*nameLength > (entriesEnd_ - at - vorn::kMinEntrySize) / 2) {
+    return store_result::kChangedWhileRead;
+  }
+  return S_OK;
+}
+
+// After the last entry: the checksum follows at once, and both it and the
+// second pass's sum are the first pass's.
+HRESULT VornReader::EndSecondPass() {
+  if (Offset() != entriesEnd_) return store_result::kChangedWhileRead;
+  if (const HRESULT result = Need(vorn::kChecksumSize); FAILED(result)) return result;
+  const std::uint32_t stored = vorn::LoadLittleEndian32(window_.get() + begin_);
+  Advance(vorn::kChecksumSize);
+  if (stored != checksum_ || crc_.value() != checksum_) return store_result::kChangedWhileRead;
+  return S_OK;
+}
+
+HRESULT VornReader::TakeCurrent(PlaylistItem* item) {
+  if (FAILED(failed_)) return failed_;
+  if (index_ >= count_) return E_BOUNDS;
+  std::uint32_t nameLength = 0;
+  if (const HRESULT result = EntryAtCursor(&nameLength); FAILED(result)) return Fail(result);
+  // Nothing is passed over until the name has its memory. (A name longer
+  // than memory can count fits only a 32-bit build's files over 4 GiB.)
+  if (std::uint64_t{nameLength} + 1 > std::numeric_limits<std::size_t>::max() / sizeof(WideChar)) {
+    return E_OUTOFMEMORY;
+  }
+  auto* name = static_cast<WideChar*>(CoTaskMemAlloc((std::size_t{nameLength} + 1) * sizeof(WideChar)));
+  if (name == nullptr) return E_OUTOFMEMORY;
+  PlaylistItem filled{};
+  vorn::DecodeRecord(window_.get() + begin_, &filled);
+  Advance(vorn::kMinEntrySize);
+  HRESULT result = CopyOut(reinterpret_cast<std::uint8_t*>(name), 2 * std::uint64_t{nameLength});
+  if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
+  if (FAILED(result)) {
+    CoTaskMemFree(name);
+    return Fail(result);
+  }
+  vorn::NameToHost(name, nameLength);
+  name[nameLength] = 0;
+  filled.fileName = name;
+  *item = filled;
+  taken_ = true;
+  return S_OK;
+}
+
+HRESULT VornReader::MoveNext() {
+  if (FAILED(failed_)) return failed_;
+  if (index_ >= count_) return S_FALSE;
+  if (!taken_) {
+    std::uint32_t nameLength = 0;
+    HRESULT result = EntryAtCursor(&nameLength);
+    if (SUCCEEDED(result)) {
+      Advance(vorn::kMinEntrySize);
+      result = Skip(2 * std::uint64_t{nameLength});
+    }
+    if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
+    if (FAILED(result)) return Fail(result);
+  }
+  taken_ = false;
+  ++index_;
+  return S_OK;
+}
+
+HRESULT VornReader::ReadAll(EntryBlocks* entries) {
+  if (size_ > std::numeric_limits<std::size_t>::max()) return E_OUTOFMEMORY;
+  const auto fileSize = static_cast<std::size_t>(size_);
+  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[fileSize]);
+  if (!bytes) return E_OUTOFMEMORY;
+  // Checked piece by piece as it arrives, while each piece is in the cache.
+  vorn::FileCheck check({bytes.get(), fileSize});
+  std::size_t done = 0;
+  while (done < fileSize && !check.failed()) {
+    Failure failure;
+    std::size_t got = 0;
+    if (!ReadFullyAt(file_, done, bytes.get() + done, std::min(kWindow, fileSize - done), &got,
+                     &failure)) {
+      return store_result::FromFailure(failure);
+    }
+    if (got == 0) break;
+    done += got;
+    check.Advance(done);
+  }
+  vorn::Layout layout;
+  if (done != fileSize || check.failed() || check.Finish(&layout) != vorn::DecodeError::kNone ||
+      vorn::LoadLittleEndian32(bytes.get() + layout.entriesEnd) != checksum_) {
+    return store_result::kChangedWhileRead;
+  }
+  entries->Adopt(std::move(bytes), layout.entriesBegin, layout.entriesEnd, layout.count);
+  entries->Seek(index_);
+  Failure ignored;
+  file_.Close(&ignored);
+  return S_OK;
+}
+
+}  // namespace trelmox

@@ -1,0 +1,103 @@
+#pragma once
+// A ".vorn" file loaded for a walk from front to back without holding the
+// playlist in memory. Open checks the whole file (layout, names, checksum)
+// in one sequential pass through a small window; the entries are then
+// decoded from a second pass through the same window, read through the same
+// descriptor, which holds the file against writers all along. The second
+// pass sums the checksum again: when the file's bytes differ from the first
+// pass's, the call that reaches the end of the entries fails, so that nothing
+// built from them is taken for whole.
+//
+// Whatever does not walk the entries once in order (an entry asked for twice,
+// an entry added, a save) reads the whole file into an EntryBlocks first:
+// ReadAll.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/com.h"
+#include "platform/file.h"
+#include "platform/wide_char.h"
+#include "playlist/crc32.h"
+#include "playlist/entry_blocks.h"
+#include "playlist/playlist_item.h"
+
+namespace trelmox {
+
+class VornReader {
+ public:
+  // The bytes each read takes at most; the reader's only buffer, smaller
+  // for a smaller file.
+  static constexpr std::size_t kWindow = std::size_t{256} << 10;
+
+  VornReader() = default;
+  VornReader(const VornReader&) = delete;
+  VornReader& operator=(const VornReader&) = delete;
+
+  // Opens and checks the file at `path`; the cursor goes to the first entry.
+  // A result of store_results.h on failure; DamagePlace then tells where a
+  // damaged file's damage was found.
+  HRESULT Open(const WideString& path);
+
+  std::uint32_t count() const { return count_; }
+
+  // After an Open that failed on damage found in the entries: how many were
+  // whole before it. False when the damage showed before the entries.
+  bool DamagePlace(std::uint32_t* entriesWhole) const {
+    *entriesWhole = entriesWhole_;
+    return damageInEntries_;
+  }
+
+  // True once the entry at the cursor has been handed out by TakeCurrent: a
+  // second look at it needs ReadAll.
+  bool taken() const { return taken_; }
+
+  // Fills `*item` with the entry at the cursor, its name allocated with
+  // CoTaskMemAlloc for the caller. E_BOUNDS past the last entry.
+  HRESULT TakeCurrent(PlaylistItem* item);
+
+  // S_OK when the cursor moved, S_FALSE when it was past the last entry.
+  HRESULT MoveNext();
+
+  // Reads and checks the whole file again into `*entries`, the cursor on
+  // the same entry, and closes the file.
+  HRESULT ReadAll(EntryBlocks* entries);
+
+ private:
+  HRESULT CheckWhole();
+  HRESULT Fail(HRESULT result);
+  HRESULT StartSecondPass();
+  HRESULT Need(std::size_t size);
+  void Advance(std::size_t size);
+  HRESULT CopyOut(std::uint8_t* out, std::uint64_t size);
+  HRESULT Skip(std::uint64_t size);
+  HRESULT EntryAtCursor(std::uint32_t* nameLength);
+  HRESULT EndSecondPass();
+  void Sum(const std::uint8_t* data, std::size_t size, std::uint64_t at);
+  std::uint64_t Offset() const { return readAt_ - (end_ - begin_); }
+
+  platform::File file_;
+  std::unique_ptr<std::uint8_t[]> window_;
+  std::size_t windowSize_ = 0;
+  std::uint64_t size_ = 0;
+  std::uint64_t entriesEnd_ = 0;  // where the checksum starts
+  std::uint32_t count_ = 0;
+  std::uint32_t checksum_ = 0;    // as the first pass found it
+  std::uint8_t header_[16] = {};
+  std::uint32_t entriesWhole_ = 0;
+  bool damageInEntries_ = false;
+
+  // The second pass: the window holds the file's bytes [Offset(), readAt_)
+  // at [begin_, end_); the checksum has taken every byte before readAt_.
+  bool started_ = false;
+  std::uint64_t readAt_ = 0;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  Crc32 crc_;
+  std::uint32_t index_ = 0;
+  bool taken_ = false;
+  HRESULT failed_ = S_OK;
+};
+
+}  // namespace trelmox
