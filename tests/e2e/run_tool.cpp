@@ -30,6 +30,11 @@ std::vector<std::string> ToolCommand() {
     std::istringstream in(command);
     for (std::string word; in >> word;) words.push_back(word);
   } else {
+#ifdef TRELMOX_TOOL_EMULATOR
+    // A cross build's tool is started by the emulator that runs this test.
+    std::istringstream emulator(TRELMOX_TOOL_EMULATOR);
+    for (std::string word; emulator >> word;) words.push_back(word);
+#endif
     words.emplace_back(TRELMOX_TOOL_PATH);
   }
   return words;
@@ -254,6 +259,14 @@ std::string ConsoleLines(std::string text) {
     lines += c;
   }
   return lines;
+}
+
+bool ToolRunsUnderEmulator() {
+#ifdef TRELMOX_TOOL_EMULATOR
+  return std::getenv("TRELMOX_COMMAND") == nullptr || *std::getenv("TRELMOX_COMMAND") == 0;
+#else
+  return false;
+#endif
 }
 
 bool TestingWindowsBuild() {

@@ -73,6 +73,10 @@ bool CanSeeHolds();
 // True when the tool under test is the Windows build (TRELMOX_TARGET=windows).
 bool TestingWindowsBuild();
 
+// True when the tool runs under a user-mode emulator (a cross build's tests
+// under qemu-user): the process the test sees is the emulator's.
+bool ToolRunsUnderEmulator();
+
 // A message line as the tool prints it: the Windows console's text mode ends
 // it with CR LF.
 std::string ConsoleLines(std::string text);
