@@ -261,14 +261,6 @@ std::string ConsoleLines(std::string text) {
   return lines;
 }
 
-bool ToolRunsUnderEmulator() {
-#ifdef TRELMOX_TOOL_EMULATOR
-  return std::getenv("TRELMOX_COMMAND") == nullptr || *std::getenv("TRELMOX_COMMAND") == 0;
-#else
-  return false;
-#endif
-}
-
 bool TestingWindowsBuild() {
   const char* target = std::getenv("TRELMOX_TARGET");
   return target != nullptr && std::strcmp(target, "windows") == 0;

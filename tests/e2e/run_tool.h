@@ -4,7 +4,8 @@
 //
 // The command comes from the environment variable TRELMOX_COMMAND when it is
 // set (words separated by blanks, e.g. "wine /path/trelmox.exe"), otherwise it
-// is the executable this build made.
+// is the executable this build made, started by the emulator (qemu-user) that
+// runs a cross build's tests.
 
 #include <string>
 #include <utility>
@@ -72,10 +73,6 @@ bool CanSeeHolds();
 
 // True when the tool under test is the Windows build (TRELMOX_TARGET=windows).
 bool TestingWindowsBuild();
-
-// True when the tool runs under a user-mode emulator (a cross build's tests
-// under qemu-user): the process the test sees is the emulator's.
-bool ToolRunsUnderEmulator();
 
 // A message line as the tool prints it: the Windows console's text mode ends
 // it with CR LF.
