@@ -324,7 +324,10 @@ TEST_F(ImportTest, LongDestinationPathsWork) {
   // A destination path longer than 259 characters, in nested folders.
   std::string folder = dir_.path();
   for (int i = 0; i < 4; ++i) {
-    folder += "/" + std::string(90, static_cast<char>('a' + i));
+    // Appended in two steps: GCC 12 at -O3 warns, wrongly, of an overlapping
+    // copy inside operator+(const char*, std::string&&).
+    folder += '/';
+    folder.append(90, static_cast<char>('a' + i));
     ASSERT_TRUE(std::filesystem::create_directory(folder));
   }
   const std::string destination = folder + "/list.vorn";

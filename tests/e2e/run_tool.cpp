@@ -31,6 +31,11 @@ std::vector<std::string> ToolCommand(const std::string& instead) {
     std::istringstream in(command);
     for (std::string word; in >> word;) words.push_back(word);
   } else {
+#ifdef TRELMOX_TOOL_EMULATOR
+    // A cross build's tool is started by the emulator that runs this test.
+    std::istringstream emulator(TRELMOX_TOOL_EMULATOR);
+    for (std::string word; emulator >> word;) words.push_back(word);
+#endif
     words.emplace_back(TRELMOX_TOOL_PATH);
   }
   return words;

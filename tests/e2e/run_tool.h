@@ -4,7 +4,8 @@
 //
 // The command comes from the environment variable TRELMOX_COMMAND when it is
 // set (words separated by blanks, e.g. "wine /path/trelmox.exe"), otherwise it
-// is the executable this build made.
+// is the executable this build made, started by the emulator (qemu-user) that
+// runs a cross build's tests.
 
 #include <string>
 #include <utility>
