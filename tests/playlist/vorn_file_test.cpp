@@ -214,7 +214,8 @@ TEST_F(VornFileTest, FailedLoadKeepsThePlaylistAndCursor) {
   StorePtr store = NewStore();
 #ifdef _WIN32
   EXPECT_EQ(SystemCodeOf(store->Load(Wide(dir_.File("missing.vorn")).c_str())), 2);  // not found
-  EXPECT_NE(SystemCodeOf(store->Load(Wide(dir_.File("folder.vorn")).c_str())), -1);
+  // The system would say "Access is denied" of a folder: the tool names it.
+  EXPECT_EQ(store->Load(Wide(dir_.File("folder.vorn")).c_str()), store_result::kFolder);
 #else
   EXPECT_EQ(SystemCodeOf(store->Load(Wide(dir_.File("missing.vorn")).c_str())), ENOENT);
   EXPECT_EQ(SystemCodeOf(store->Load(Wide(dir_.File("folder.vorn")).c_str())), EISDIR);
