@@ -14,6 +14,7 @@ namespace trelmox::testing {
 // on Windows.
 struct Reason {
   Reason(const char* everywhere) : posix(everywhere), windows(everywhere) {}  // NOLINT
+  Reason(const std::string& everywhere) : posix(everywhere), windows(everywhere) {}  // NOLINT
   Reason(std::string posixWords, std::string windowsWords)
       : posix(std::move(posixWords)), windows(std::move(windowsWords)) {}
 
@@ -23,6 +24,15 @@ struct Reason {
   std::string posix;
   std::string windows;
 };
+
+// The system's words for the failures most cases meet. Under Wine they are
+// Wine's FormatMessage texts ("File not found"), where Windows itself says
+// "The system cannot find the file specified".
+inline const Reason kMissingFile{"No such file or directory", "File not found"};
+inline const Reason kMissingFolder{"No such file or directory", "Path not found"};
+// A folder as a source: the system refuses to read it on POSIX, the tool
+// refuses to open it on Windows.
+inline const Reason kSourceIsAFolder{"Is a directory", "is a folder"};
 
 // The whole of standard error for a failure at `path` for `reason`.
 std::string FailureLine(const std::string& path, const Reason& reason);

@@ -2,10 +2,8 @@
 // wrong with a file on either side, in either direction, the one line on
 // standard error names the file and gives the reason in exact words, and
 // every file that was there keeps its bytes.
-//
-// Under Wine the system's words are those of Wine's FormatMessage: "File not
-// found" and "Path not found", where Windows itself says "The system cannot
-// find the file specified" and "... the path specified".
+// Under Wine the system's words are Wine's FormatMessage texts
+// (expect_failure.h).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,11 +55,12 @@ void OpenUp(const std::string& folder) {
 // A file held by another program for as long as the object lives. On Linux
 // this process takes the write lock a writer of the tool takes; the Windows
 // build under Wine knows nothing of Linux locks, so there another run of the
-// tool holds the file: one that replaces it, stopped while its new file is
-// open.
+// tool holds the file, stopped while it has it: a file the case reads is
+// held by a run that replaces it, one the case replaces by a run that reads
+// it (its reading holds it the longest).
 class Holder {
  public:
-  Holder(const std::string& folder, const std::string& name) {
+  Holder(const std::string& folder, const std::string& name, bool caseReadsIt) {
     const std::string path = folder + "/" + name;
     if (!TestingWindowsBuild()) {
       fd_ = open(path.c_str(), O_RDWR);
@@ -73,14 +72,21 @@ class Holder {
     }
     options_.folder = folder;
     MakeLargeSources(folder);
-    // An export writes a text file, an import a playlist.
-    const bool text = name.size() > 4 && name.substr(name.size() - 4) == ".csv";
-    const std::vector<std::string> args = {text ? "large.vorn" : "large.csv", name};
+    const bool text = name.ends_with(".csv");
+    std::vector<std::string> args;
+    if (caseReadsIt) {
+      args = {text ? "large.vorn" : "large.csv", name};  // an export or an import writing it
+    } else {
+      // An export reading the playlist, long enough to be caught.
+      std::filesystem::copy_file(folder + "/large.vorn", path,
+                                 std::filesystem::copy_options::overwrite_existing);
+      args = {name, "holder.csv"};
+    }
     // A fast run may let go of the file before it can be stopped; it is then
     // run again.
-    for (int attempt = 0; attempt < 10 && !held_; ++attempt) {
+    for (int attempt = 0; attempt < 20 && !held_; ++attempt) {
       tool_ = std::make_unique<RunningTool>(args, options_);
-      held_ = tool_->PauseHolding(path, /*replaces=*/true);
+      held_ = tool_->PauseHolding(path, /*replaces=*/caseReadsIt);
       if (!held_) tool_->Finish();
     }
   }
@@ -99,10 +105,13 @@ class Holder {
   bool held() const { return held_; }
 
  private:
-  // Sources long enough for the holding run to be caught while it writes.
+  // Sources long enough for the holding run to be caught while it holds the
+  // file: an import writes its whole playlist in a few large writes, and
+  // with 20,000 entries it was never caught at it.
   void MakeLargeSources(const std::string& folder) {
+    constexpr int kLargeRows = 100000;
     std::string csv = kHeader;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < kLargeRows; ++i) {
       csv += "\"/videos/clip number " + std::to_string(i) + ".mp4\",2,Original,yes,50,Desktop,1.25\r\n";
     }
     WriteBytes(folder + "/large.csv", csv);
@@ -145,9 +154,6 @@ void Damaged(const TempDir& dir, const char* name,
   WriteBytes(dir.File(name), bytes);
 }
 
-const Reason kMissingFile{"No such file or directory", "File not found"};
-const Reason kMissingPath{"No such file or directory", "Path not found"};
-const Reason kSourceFolder{"Is a directory", "is a folder"};
 constexpr char kInUse[] = "is in use by another program";
 constexpr char kNoPermissionBits[] =
     "permission bits: Wine runs as root here and opens any file or folder; only a file's missing "
@@ -159,7 +165,7 @@ TEST(FailureReasons, EachFailureNamesItsFileAndSaysWhy) {
       // An export: the ".vorn" source is at fault.
       {"export, source missing", nullptr, {"missing.vorn", "out.csv"}, "missing.vorn", kMissingFile},
       {"export, source a folder", [](auto& d) { Folder(d, "folder.vorn"); },
-       {"folder.vorn", "out.csv"}, "folder.vorn", kSourceFolder},
+       {"folder.vorn", "out.csv"}, "folder.vorn", kSourceIsAFolder},
       {"export, source unreadable", [](auto& d) { NoPermissions(d, "good.vorn"); },
        {"good.vorn", "out.csv"}, "good.vorn", "Permission denied", nullptr, true, kNoPermissionBits},
       {"export, source held", nullptr, {"good.vorn", "out.csv"}, "good.vorn", kInUse, "good.vorn"},
@@ -183,12 +189,12 @@ TEST(FailureReasons, EachFailureNamesItsFileAndSaysWhy) {
       // An import: the text source or the ".vorn" destination is at fault.
       {"import, source missing", nullptr, {"missing.csv", "out.vorn"}, "missing.csv", kMissingFile},
       {"import, source a folder", [](auto& d) { Folder(d, "folder.csv"); },
-       {"folder.csv", "out.vorn"}, "folder.csv", kSourceFolder},
+       {"folder.csv", "out.vorn"}, "folder.csv", kSourceIsAFolder},
       {"import, source unreadable", [](auto& d) { NoPermissions(d, "in.csv"); },
        {"in.csv", "out.vorn"}, "in.csv", "Permission denied", nullptr, true, kNoPermissionBits},
       {"import, source held", nullptr, {"in.csv", "out.vorn"}, "in.csv", kInUse, "in.csv"},
       {"import, destination in a missing folder", nullptr,
-       {"in.csv", "missing/out.vorn"}, "missing/out.vorn", kMissingPath},
+       {"in.csv", "missing/out.vorn"}, "missing/out.vorn", kMissingFolder},
       {"import, destination a folder", [](auto& d) { Folder(d, "folder.vorn"); },
        {"in.csv", "folder.vorn"}, "folder.vorn", "is a folder"},
       {"import, destination read-only",
@@ -242,8 +248,11 @@ TEST(FailureReasons, EachFailureNamesItsFileAndSaysWhy) {
     options.unprivileged = c.asUser && !TestingWindowsBuild();
 
     if (c.held != nullptr) {
-      Holder holder(dir.path(), c.held);
-      ASSERT_TRUE(holder.held()) << c.held << " could not be held";
+      Holder holder(dir.path(), c.held, c.held == c.args[0]);
+      if (!holder.held()) {
+        ADD_FAILURE() << c.held << " could not be held";
+        continue;
+      }
       ExpectFailed(RunTool(c.args, options), c.path, c.reason);
       OpenUp(dir.path());
       // Under Wine the holder is a run that replaces the file once let go:
