@@ -12,11 +12,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <iterator>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,12 +35,17 @@ constexpr char kRow[] = "\"clip.avi\",1,Original,no,100,Monitor,1.00\r\n";
 
 // Every file and folder under `folder` with the bytes of each file (of
 // those this process may read): what a failed run must leave as it found it.
+// Under Wine a holding run of the tool is stopped while the case runs, so
+// its files stay still too.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     std::string& bytes = files[entry.path().string()];
     std::ifstream in(entry.path(), std::ios::binary);
-    if (entry.is_regular_file() && in) bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (!entry.is_regular_file() || !in) continue;
+    // Read whole: the holding runs' playlists under Wine are tens of MB.
+    bytes.resize(entry.file_size());
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   return files;
 }
@@ -78,8 +83,7 @@ class Holder {
       args = {text ? "large.vorn" : "large.csv", name};  // an export or an import writing it
     } else {
       // An export reading the playlist, long enough to be caught.
-      std::filesystem::copy_file(folder + "/large.vorn", path,
-                                 std::filesystem::copy_options::overwrite_existing);
+      fs::copy_file(folder + "/large.vorn", path, fs::copy_options::overwrite_existing);
       args = {name, "holder.csv"};
     }
     // A fast run may let go of the file before it can be stopped; it is then
@@ -247,21 +251,24 @@ TEST(FailureReasons, EachFailureNamesItsFileAndSaysWhy) {
     options.folder = dir.path();
     options.unprivileged = c.asUser && !TestingWindowsBuild();
 
+    // Closing any descriptor of a file drops the locks this process holds on
+    // it, so on Linux the files are read before the hold is taken; under Wine
+    // the holding run writes files before it is stopped, so they are read
+    // after.
+    std::map<std::string, std::string> before;
+    if (!TestingWindowsBuild()) before = Snapshot(dir.path());
+    std::optional<Holder> holder;
     if (c.held != nullptr) {
-      Holder holder(dir.path(), c.held, c.held == c.args[0]);
-      if (!holder.held()) {
+      holder.emplace(dir.path(), c.held, c.held == c.args[0]);
+      if (!holder->held()) {
         ADD_FAILURE() << c.held << " could not be held";
         continue;
       }
-      ExpectFailed(RunTool(c.args, options), c.path, c.reason);
-      OpenUp(dir.path());
-      // Under Wine the holder is a run that replaces the file once let go:
-      // what it leaves is its own output, not the case's.
-      continue;
     }
-    const auto before = Snapshot(dir.path());
+    if (TestingWindowsBuild()) before = Snapshot(dir.path());
     ExpectFailed(RunTool(c.args, options), c.path, c.reason);
     EXPECT_EQ(Snapshot(dir.path()), before) << "a file was changed or created";
+    holder.reset();
     OpenUp(dir.path());
   }
 }
