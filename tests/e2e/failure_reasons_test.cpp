@@ -209,7 +209,10 @@ TEST(FailureReasons, EachFailureNamesItsFileAndSaysWhy) {
        [](auto& d) {
          Folder(d, "locked");
          fs::copy_file(d.File("out.vorn"), d.File("locked/out.vorn"));
-         fs::permissions(d.File("locked"), fs::perms::all & ~fs::perms::others_write);
+         // Closed to every writer, the owner too when the tests do not run as root.
+         fs::permissions(d.File("locked"), fs::perms::owner_read | fs::perms::owner_exec |
+                                               fs::perms::group_read | fs::perms::group_exec |
+                                               fs::perms::others_read | fs::perms::others_exec);
        },
        {"in.csv", "locked/out.vorn"}, "locked/out.vorn", "Permission denied", nullptr, true,
        kNoPermissionBits},
