@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/expect_failure.h"
 #include "e2e/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -79,9 +80,7 @@ TEST_F(Concurrency, TwoExportsToOneFile) {
   const ToolRun first = RunWhileHeld({"list.vorn", "out.csv"}, "out.csv", [&] {
     second = RunTool({"list.vorn", "out.csv"}, options_);
   });
-  EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.out, "");
-  EXPECT_TRUE(IsOneFailureLine(second.err)) << second.err;
+  ExpectFailed(second, "out.csv", "is in use by another program");
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(ReadBytes(dir_.File("out.csv")), csv_);
 }
@@ -93,7 +92,7 @@ TEST_F(Concurrency, AnImportCannotReadATextFileBeingWritten) {
   const ToolRun exporter = RunWhileHeld({"list.vorn", "out.csv"}, "out.csv", [&] {
     importer = RunTool({"out.csv", "other.vorn"}, options_);
   });
-  EXPECT_EQ(importer.status, 1);
+  ExpectFailed(importer, "out.csv", "is in use by another program");
   EXPECT_FALSE(Exists(dir_.File("other.vorn")));
   EXPECT_EQ(exporter.status, 0);
   EXPECT_EQ(ReadBytes(dir_.File("out.csv")), csv_);
@@ -105,7 +104,7 @@ TEST_F(Concurrency, AnExportCannotWriteATextFileBeingRead) {
   const ToolRun importer = RunWhileHeld({"list.csv", "other.vorn"}, "list.csv", [&] {
     exporter = RunTool({"list.vorn", "list.csv"}, options_);
   });
-  EXPECT_EQ(exporter.status, 1);
+  ExpectFailed(exporter, "list.csv", "is in use by another program");
   EXPECT_EQ(importer.status, 0);
   EXPECT_EQ(ReadBytes(dir_.File("list.csv")), csv_) << "the source was emptied under its reader";
   EXPECT_EQ(ReadBytes(dir_.File("other.vorn")), ReadBytes(dir_.File("list.vorn")));

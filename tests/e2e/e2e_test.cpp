@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/expect_failure.h"
 #include "e2e/run_tool.h"
 #include "support/playlist_files.h"
 #include "support/temp_dir.h"
@@ -60,27 +61,10 @@ class EndToEnd : public ::testing::Test {
   }
 
   // Runs a conversion that must fail: status 1, nothing on standard output
-  // and one line on standard error naming the path at fault.
-  void ExpectFailure(const std::vector<std::string>& args, RunOptions options = {}) {
-    const ToolRun run = Run(args, options);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(IsOneFailureLine(run.err)) << run.err;
-  }
-
-  // The same, and the line says why: `reason` on POSIX (Windows has its own
-  // words for the system's errors), and the path at fault everywhere.
-  void ExpectFailureSaying(const std::vector<std::string>& args, const std::string& path,
-                           const std::string& reason, RunOptions options = {}) {
-    const ToolRun run = Run(args, options);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    if (TestingWindowsBuild()) {
-      EXPECT_EQ(run.err.rfind("trelmox: " + path + ": ", 0), 0u) << run.err;
-      EXPECT_TRUE(IsOneFailureLine(run.err)) << run.err;
-    } else {
-      EXPECT_EQ(run.err, "trelmox: " + path + ": " + reason + "\n");
-    }
+  // and one line on standard error naming the path at fault and the reason.
+  void ExpectFailure(const std::vector<std::string>& args, const std::string& path,
+                     const Reason& reason, RunOptions options = {}) {
+    ExpectFailed(Run(args, options), path, reason);
   }
 
   std::string Path(const std::string& name) const { return dir_.File(name); }
@@ -187,16 +171,12 @@ TEST_F(EndToEnd, WithoutTheComponentEveryConversionFails) {
   RunOptions options;
   options.command = withoutStore;
   options.environment = {{"WINEPREFIX", unregistered}};
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"list.vorn", "out.csv"}, {"in.csv", "new.vorn"}}) {
-    const ToolRun run = Run(args, options);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(IsOneFailureLine(run.err)) << run.err;
-    EXPECT_NE(run.err.find("trelmox-store.dll must be in the folder of trelmox.exe"),
-              std::string::npos)
-        << run.err;
-  }
+  // Said against the source in both directions.
+  constexpr char kNoStore[] =
+      "the playlist component cannot be created: trelmox-store.dll must be in the folder of "
+      "trelmox.exe";
+  ExpectFailure({"list.vorn", "out.csv"}, "list.vorn", kNoStore, options);
+  ExpectFailure({"in.csv", "new.vorn"}, "in.csv", kNoStore, options);
   EXPECT_FALSE(Exists(Path("out.csv")));
   EXPECT_FALSE(Exists(Path("new.vorn")));
 }
@@ -354,19 +334,23 @@ TEST_F(EndToEnd, AnExportOfABadPlaylistLeavesTheDestinationAlone) {
   struct Case {
     const char* what;
     std::string bytes;
+    const char* reason;
   } cases[] = {
-      {"empty", ""},
-      {"random bytes", std::string("\x8f\x01\xfe\x00\x13\x37\xc4\x9a\xde\xad\xbe\xef", 12)},
-      {"a CSV renamed", kSmallCsv},
-      {"cut short", good.substr(0, good.size() - 5)},
-      {"one byte changed", good.substr(0, 20) + static_cast<char>(good[20] ^ 0x10) + good.substr(21)},
-      {"a byte too many", good + '\0'},
+      {"empty", "", "is empty, not a playlist file"},
+      {"random bytes", std::string("\x8f\x01\xfe\x00\x13\x37\xc4\x9a\xde\xad\xbe\xef", 12),
+       "is not a playlist file"},
+      {"a CSV renamed", kSmallCsv, "is not a playlist file"},
+      {"cut short", good.substr(0, good.size() - 5),
+       "is cut short: entry 3 of 3 runs past the end of the file"},
+      {"one byte changed", good.substr(0, 20) + static_cast<char>(good[20] ^ 0x10) + good.substr(21),
+       "is damaged: checksum mismatch"},
+      {"a byte too many", good + '\0', "is damaged: bytes follow its last entry"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(Path("bad.vorn"), c.bytes);
     WriteBytes(Path("out.csv"), "precious");
-    ExpectFailure({"bad.vorn", "out.csv"});
+    ExpectFailure({"bad.vorn", "out.csv"}, "bad.vorn", c.reason);
     EXPECT_EQ(ReadBytes(Path("out.csv")), "precious");
   }
 }
@@ -379,10 +363,10 @@ TEST_F(EndToEnd, MissingAndFolderSourcesFailAndChangeNothing) {
   const std::string oldPlaylist = ReadBytes(Path("out.vorn"));
   const std::vector<std::string> before = Listing();
 
-  ExpectFailure({"missing.vorn", "out.csv"});
-  ExpectFailure({"folder.vorn", "out.csv"});
-  ExpectFailureSaying({"missing.csv", "out.vorn"}, "missing.csv", "No such file or directory");
-  ExpectFailureSaying({"folder.csv", "out.vorn"}, "folder.csv", "Is a directory");
+  ExpectFailure({"missing.vorn", "out.csv"}, "missing.vorn", kMissingFile);
+  ExpectFailure({"folder.vorn", "out.csv"}, "folder.vorn", kSourceIsAFolder);
+  ExpectFailure({"missing.csv", "out.vorn"}, "missing.csv", kMissingFile);
+  ExpectFailure({"folder.csv", "out.vorn"}, "folder.csv", kSourceIsAFolder);
 
   EXPECT_EQ(Listing(), before);
   EXPECT_EQ(ReadBytes(Path("out.csv")), "precious");
@@ -396,11 +380,10 @@ TEST_F(EndToEnd, BadDestinationsFailAndCreateNothing) {
   std::filesystem::create_directory(Path("folder.vorn"));
   const std::vector<std::string> before = Listing();
 
-  ExpectFailureSaying({"list.vorn", "folder.csv"}, "folder.csv", "is a folder");
-  ExpectFailureSaying({"list.vorn", "missing/out.csv"}, "missing/out.csv",
-                      "No such file or directory");
-  ExpectFailureSaying({"in.csv", "folder.vorn"}, "folder.vorn", "is a folder");
-  ExpectFailure({"in.csv", "missing/out.vorn"});
+  ExpectFailure({"list.vorn", "folder.csv"}, "folder.csv", "is a folder");
+  ExpectFailure({"list.vorn", "missing/out.csv"}, "missing/out.csv", kMissingFolder);
+  ExpectFailure({"in.csv", "folder.vorn"}, "folder.vorn", "is a folder");
+  ExpectFailure({"in.csv", "missing/out.vorn"}, "missing/out.vorn", kMissingFolder);
 
   EXPECT_EQ(Listing(), before);
   EXPECT_TRUE(std::filesystem::is_empty(Path("folder.vorn")));
@@ -421,8 +404,8 @@ TEST_F(EndToEnd, UnreadableSourcesFail) {
 
   RunOptions asUser;
   asUser.unprivileged = true;
-  ExpectFailure({"list.vorn", "out.csv"}, asUser);
-  ExpectFailureSaying({"in.csv", "new.vorn"}, "in.csv", "Permission denied", asUser);
+  ExpectFailure({"list.vorn", "out.csv"}, "list.vorn", "Permission denied", asUser);
+  ExpectFailure({"in.csv", "new.vorn"}, "in.csv", "Permission denied", asUser);
   EXPECT_EQ(ReadBytes(Path("out.csv")), "precious");
   EXPECT_FALSE(Exists(Path("new.vorn")));
 }
@@ -443,12 +426,12 @@ TEST_F(EndToEnd, AFailedImportKeepsTheOldPlaylist) {
                                                      std::filesystem::perms::others_exec);
     RunOptions asUser;
     asUser.unprivileged = true;
-    ExpectFailure({"in.csv", "locked/list.vorn"}, asUser);
+    ExpectFailure({"in.csv", "locked/list.vorn"}, "locked/list.vorn", "Permission denied", asUser);
     EXPECT_EQ(ReadBytes(Path("locked/list.vorn")), old);
     EXPECT_EQ(std::filesystem::directory_iterator(Path("locked"))->path().filename(),
               "list.vorn");
   }
-  ExpectFailureSaying({"missing.csv", "list.vorn"}, "missing.csv", "No such file or directory");
+  ExpectFailure({"missing.csv", "list.vorn"}, "missing.csv", kMissingFile);
   EXPECT_EQ(ReadBytes(Path("list.vorn")), old);
 }
 
@@ -467,7 +450,7 @@ TEST_F(EndToEnd, TheTextSideMayBeAPipe) {
 TEST_F(EndToEnd, AFullDiskFailsTheExport) {
   if (TestingWindowsBuild()) GTEST_SKIP() << "/dev/full is a Linux device";
   SavePlaylist(Path("list.vorn"), SmallPlaylist());
-  ExpectFailure({"list.vorn", "/dev/full"});
+  ExpectFailure({"list.vorn", "/dev/full"}, "/dev/full", "No space left on device");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/expect_failure.h"
 #include "e2e/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -52,14 +53,6 @@ class FileEdge : public ::testing::Test {
     return RunTool(args, options);
   }
 
-  // Expects a refusal: status 1, nothing on standard output, one line
-  // "trelmox: <path>: <reason>".
-  static void ExpectRefused(const ToolRun& run, const std::string& path, const std::string& reason) {
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "trelmox: " + path + ": " + reason + "\n");
-  }
-
   TempDir dir_;
   RunOptions options_;
   std::string vorn_;
@@ -77,7 +70,7 @@ TEST_F(FileEdge, OnlyRegularFilesBecomePlaylists) {
   ASSERT_EQ(symlink("/dev/null", dir_.File("null.vorn").c_str()), 0);
   for (const char* name : {"fifo.vorn", "to-fifo.vorn", "null.vorn"}) {
     SCOPED_TRACE(name);
-    ExpectRefused(Run({"list.csv", name}), name, "is not a regular file");
+    ExpectFailed(Run({"list.csv", name}), name, "is not a regular file");
   }
   EXPECT_TRUE(IsFifo(dir_.File("fifo.vorn")));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
@@ -90,8 +83,8 @@ TEST_F(FileEdge, ADeviceNodeIsNeverReplaced) {
   // A node of the null device, made in the scratch folder.
   ASSERT_EQ(mknod(dir_.File("device.vorn").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
   ASSERT_EQ(symlink("device.vorn", dir_.File("link.vorn").c_str()), 0);
-  ExpectRefused(Run({"list.csv", "device.vorn"}), "device.vorn", "is not a regular file");
-  ExpectRefused(Run({"list.csv", "link.vorn"}), "link.vorn", "is not a regular file");
+  ExpectFailed(Run({"list.csv", "device.vorn"}), "device.vorn", "is not a regular file");
+  ExpectFailed(Run({"list.csv", "link.vorn"}), "link.vorn", "is not a regular file");
   EXPECT_TRUE(std::filesystem::is_character_file(dir_.File("device.vorn")));
   // A text destination that is a device is written in place.
   ASSERT_EQ(mknod(dir_.File("device.csv").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
@@ -107,7 +100,7 @@ TEST_F(FileEdge, LinksAreFollowedDanglingOnesCreateLoopsFail) {
 
   ASSERT_EQ(symlink("loop-b.vorn", dir_.File("loop-a.vorn").c_str()), 0);
   ASSERT_EQ(symlink("loop-a.vorn", dir_.File("loop-b.vorn").c_str()), 0);
-  ExpectRefused(Run({"list.csv", "loop-a.vorn"}), "loop-a.vorn", "Too many levels of symbolic links");
+  ExpectFailed(Run({"list.csv", "loop-a.vorn"}), "loop-a.vorn", "Too many levels of symbolic links");
   EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("loop-a.vorn")));
 
   // A link to an existing text file: the file it names is replaced.
@@ -137,7 +130,7 @@ TEST_F(FileEdge, TheSourceIsNeverTheDestination) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.destination);
-    ExpectRefused(Run(c.args), c.destination, "is the same file as the source");
+    ExpectFailed(Run(c.args), c.destination, "is the same file as the source");
   }
   EXPECT_EQ(ReadBytes(dir_.File("list.csv")), kCsv);
   EXPECT_EQ(ReadBytes(dir_.File("list.vorn")), vorn_);
@@ -147,9 +140,8 @@ TEST_F(FileEdge, TheSourceIsNeverTheDestination) {
   RunOptions appending;
   appending.stdoutPath = dir_.File("list.vorn");
   appending.stdoutAppends = true;
-  const ToolRun run = Run({"list.vorn", "/dev/stdout"}, appending);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "trelmox: /dev/stdout: is the same file as the source\n");
+  ExpectFailed(Run({"list.vorn", "/dev/stdout"}, appending), "/dev/stdout",
+               "is the same file as the source");
   EXPECT_EQ(ReadBytes(dir_.File("list.vorn")), vorn_);
 }
 
@@ -244,18 +236,17 @@ TEST_F(FileEdge, AClosedPipeAndTheFileSizeLimitAreFailures) {
   closedPipe.stdoutClosedPipe = true;
   const ToolRun piped = Run({"list.vorn", "/dev/stdout"}, closedPipe);
   EXPECT_EQ(piped.signal, 0);
-  EXPECT_EQ(piped.status, 1);
-  EXPECT_EQ(piped.err, "trelmox: /dev/stdout: Broken pipe\n");
+  ExpectFailed(piped, "/dev/stdout", "Broken pipe");
 
   WriteBytes(dir_.File("out.csv"), "old");
   RunOptions limited;
   limited.fileSizeLimit = 64;
   const ToolRun export_ = Run({"list.vorn", "out.csv"}, limited);
   EXPECT_EQ(export_.signal, 0);
-  ExpectRefused(export_, "out.csv", "File too large");
+  ExpectFailed(export_, "out.csv", "File too large");
   EXPECT_EQ(ReadBytes(dir_.File("out.csv")), "old");
   const ToolRun import_ = Run({"list.csv", "list.vorn"}, limited);
-  ExpectRefused(import_, "list.vorn", "File too large");
+  ExpectFailed(import_, "list.vorn", "File too large");
   EXPECT_EQ(ReadBytes(dir_.File("list.vorn")), vorn_);
   EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"list.csv", "list.vorn", "out.csv"}));
 }
@@ -330,8 +321,8 @@ TEST_F(FileEdge, FolderPermissions) {
   ASSERT_EQ(chmod(unlisted.c_str(), 0700), 0);
   EXPECT_EQ(ReadBytes(unlisted + "/new.vorn"), vorn_);
 
-  ExpectRefused(Run({"list.vorn", "locked/out.csv"}, options), "locked/out.csv", "Permission denied");
-  ExpectRefused(Run({"list.csv", "locked/list.vorn"}, options), "locked/list.vorn",
+  ExpectFailed(Run({"list.vorn", "locked/out.csv"}, options), "locked/out.csv", "Permission denied");
+  ExpectFailed(Run({"list.csv", "locked/list.vorn"}, options), "locked/list.vorn",
                 "Permission denied");
   ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
   EXPECT_EQ(ReadBytes(locked + "/out.csv"), "old");
@@ -366,9 +357,16 @@ TEST_F(FileEdge, PathsLongerThanTheSystemLimitWork) {
   const ToolRun back = Run({deep + "/list.csv", "back.vorn"});
   EXPECT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(ReadBytes(dir_.File("back.vorn")), vorn_);
-  const ToolRun missing = Run({"list.csv", deep + "/missing/list.vorn"});
+  // A missing folder on the way fails with the system's words; the line
+  // shows the path's beginning and its end, not all of its 5,000 bytes.
+  const std::string missingPath = deep + "/missing/list.vorn";
+  const ToolRun missing = Run({"list.csv", missingPath});
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(IsOneFailureLine(missing.err)) << missing.err;
+  EXPECT_EQ(missing.err.rfind("trelmox: " + missingPath.substr(0, 100), 0), 0u) << missing.err;
+  const std::string end = "/missing/list.vorn: No such file or directory\n";
+  EXPECT_TRUE(missing.err.ends_with(end)) << missing.err;
+  EXPECT_LT(missing.err.size(), 300u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/expect_failure.h"
 #include "e2e/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -34,6 +35,10 @@ class TinyFileSystem : public ::testing::Test {
   bool mounted_ = false;
 };
 
+// The system's words for a full disk; Wine's under Wine, where Windows itself
+// says "There is not enough space on the disk".
+const Reason kDiskFull{"No space left on device", "Disk full"};
+
 TEST_F(TinyFileSystem, ConversionsThatDoNotFitFailAndKeepTheOldFiles) {
   RunOptions options;
   options.folder = dir_.path();
@@ -47,25 +52,12 @@ TEST_F(TinyFileSystem, ConversionsThatDoNotFitFailAndKeepTheOldFiles) {
   ASSERT_EQ(RunTool({"small.csv", "tiny/list.vorn"}, options).status, 0);
   const std::string old = ReadBytes(dir_.File("tiny/list.vorn"));
 
-  const ToolRun import = RunTool({"big.csv", "tiny/list.vorn"}, options);
-  EXPECT_EQ(import.status, 1);
-  EXPECT_EQ(import.out, "");
-  EXPECT_TRUE(IsOneFailureLine(import.err)) << import.err;
-  // The system's own words; Windows has other ones.
-  if (!TestingWindowsBuild()) {
-    EXPECT_EQ(import.err, "trelmox: tiny/list.vorn: No space left on device\n");
-  }
+  ExpectFailed(RunTool({"big.csv", "tiny/list.vorn"}, options), "tiny/list.vorn", kDiskFull);
   EXPECT_EQ(ReadBytes(dir_.File("tiny/list.vorn")), old);
 
   // An export that does not fit keeps the old text whole.
   WriteBytes(dir_.File("tiny/out.csv"), "old text");
-  const ToolRun exported = RunTool({"big.vorn", "tiny/out.csv"}, options);
-  EXPECT_EQ(exported.status, 1);
-  EXPECT_EQ(exported.out, "");
-  if (!TestingWindowsBuild()) {
-    EXPECT_EQ(exported.err, "trelmox: tiny/out.csv: No space left on device\n");
-  }
-  EXPECT_TRUE(IsOneFailureLine(exported.err)) << exported.err;
+  ExpectFailed(RunTool({"big.vorn", "tiny/out.csv"}, options), "tiny/out.csv", kDiskFull);
   EXPECT_EQ(ReadBytes(dir_.File("tiny/out.csv")), "old text");
 
   EXPECT_EQ(Listing(mountPoint_), (std::vector<std::string>{"list.vorn", "out.csv"}))
