@@ -14,6 +14,7 @@
 
 #include "support/fault_injector.h"
 #include "support/temp_dir.h"
+#include "support/text_file_reading.h"
 
 namespace trelmox::platform {
 namespace {
@@ -21,29 +22,9 @@ namespace {
 using testing::Call;
 using testing::FaultInjector;
 using testing::ReadBytes;
+using testing::ReadText;
 using testing::TempDir;
 using testing::WriteBytes;
-
-// A failure as ReadText shows it. Built a piece at a time: GCC 12 at -O3
-// warns falsely of overlapping copies when a literal is concatenated here.
-std::string Shown(const Failure& failure) {
-  std::string shown(1, '(');
-  shown += Describe(failure);
-  shown.push_back(')');
-  return shown;
-}
-
-std::string ReadText(const std::string& path) {
-  std::unique_ptr<TextReader> reader;
-  Failure failure;
-  if (!OpenTextReader(path, &reader, &failure)) return Shown(failure);
-  std::string text;
-  for (int c = reader->Get(); c != TextReader::kEnd; c = reader->Get()) {
-    text += static_cast<char>(c);
-  }
-  if (reader->Failed()) text += Shown(reader->failure());
-  return text;
-}
 
 TEST(TextFiles, ReadAndWrittenInTextMode) {
   TempDir dir;

@@ -9,34 +9,16 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/text_file_reading.h"
 
 namespace trelmox::platform {
 namespace {
 
 using testing::ReadBytes;
+using testing::ReadText;
+using testing::Shown;
 using testing::TempDir;
 using testing::WriteBytes;
-
-// A failure as ReadText shows it. Built a piece at a time: GCC 12 at -O3
-// warns falsely of overlapping copies when a literal is concatenated here.
-std::string Shown(const Failure& failure) {
-  std::string shown(1, '(');
-  shown += Describe(failure);
-  shown.push_back(')');
-  return shown;
-}
-
-std::string ReadText(const std::string& path) {
-  std::unique_ptr<TextReader> reader;
-  Failure failure;
-  if (!OpenTextReader(path, &reader, &failure)) return Shown(failure);
-  std::string text;
-  for (int c = reader->Get(); c != TextReader::kEnd; c = reader->Get()) {
-    text += static_cast<char>(c);
-  }
-  EXPECT_FALSE(reader->Failed());
-  return text;
-}
 
 bool Opens(const std::string& path, bool forWriting) {
   Failure failure;

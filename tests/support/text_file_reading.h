@@ -1,0 +1,34 @@
+#pragma once
+// A text file read back through the tool's own text stream, as a test
+// compares it: the characters after the text-mode translation, or the reason
+// it could not be opened or read, in parentheses.
+
+#include <memory>
+#include <string>
+
+#include "platform/text_files.h"
+
+namespace trelmox::testing {
+
+// A failure as ReadText shows it. Built a piece at a time: GCC 12 at -O3
+// warns falsely of overlapping copies when a literal is concatenated here.
+inline std::string Shown(const platform::Failure& failure) {
+  std::string shown(1, '(');
+  shown += platform::Describe(failure);
+  shown.push_back(')');
+  return shown;
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::unique_ptr<platform::TextReader> reader;
+  platform::Failure failure;
+  if (!platform::OpenTextReader(path, &reader, &failure)) return Shown(failure);
+  std::string text;
+  for (int c = reader->Get(); c != platform::TextReader::kEnd; c = reader->Get()) {
+    text += static_cast<char>(c);
+  }
+  if (reader->Failed()) text += Shown(reader->failure());
+  return text;
+}
+
+}  // namespace trelmox::testing
