@@ -131,9 +131,9 @@ bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refu
     return false;
   }
 
-  // The whole line, line feed included, fits one buffer and goes to the
-  // stream at once.
-  std::array<char, kMaxLine + 1> line;
+  // The whole line fits one buffer and goes to the stream at once; the
+  // checks above leave no line feed in it, so the stream need not look for one.
+  std::array<char, kMaxLine> line;
   char* next = line.data();
   *next++ = '"';
   if (plain) next = Put(next, name);
@@ -147,9 +147,7 @@ bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refu
     }
   }
   next = Put(next, std::string_view(tail.data(), tailLength));
-  *next++ = '\n';
-  out.Write(std::string_view(line.data(), static_cast<std::size_t>(next - line.data())));
-  return out.Ok();
+  return out.WriteLine(std::string_view(line.data(), static_cast<std::size_t>(next - line.data())));
 }
 
 }  // namespace trelmox

@@ -9,6 +9,7 @@
 // platform/text_files.h opens them on files.
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -71,9 +72,26 @@ class TextReader {
 
 class TextWriter {
  public:
+  // The size of the buffer; the sink is called once per buffer.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
   // Appends text, each line feed becoming CR LF. Errors are remembered:
   // returns false once any write has failed.
   bool Write(std::string_view text);
+
+  // Appends `line`, which the caller guarantees holds no line feed, and
+  // then CR LF, as Write(line) and Write("\n") would: in one copy while the
+  // buffer has room, without Write's scan for line feeds. Returns false
+  // once any write has failed.
+  bool WriteLine(std::string_view line) {
+    if (failed_ || kBufferSize - used_ < line.size() + 2) return Write(line) && Write("\n");
+    char* const at = buffer_.get() + used_;
+    if (!line.empty()) std::memcpy(at, line.data(), line.size());
+    at[line.size()] = '\r';
+    at[line.size() + 1] = '\n';
+    used_ += line.size() + 2;
+    return true;
+  }
 
   // Flushes and completes the sink; false, with the first failure (of a
   // write, the flush or the close), when any failed. A writer whose writes
