@@ -82,6 +82,15 @@ bool IsPlain(std::string_view name) {
                      _mm_or_si128(_mm_cmpeq_epi8(block, endOfText), _mm_cmpeq_epi8(block, nul)));
     if (_mm_movemask_epi8(hits) != 0) return false;
   }
+  // The last few bytes of a name of sixteen or more: the sixteen that end
+  // it, looked at again in part, cost less than a loop over the few.
+  if (i < size && size >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + size - 16));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, lineFeed)),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, endOfText), _mm_cmpeq_epi8(block, nul)));
+    return _mm_movemask_epi8(hits) == 0;
+  }
 #endif
   for (; i < size; ++i) {
     if (NeedsCare(bytes[i])) return false;
