@@ -80,6 +80,23 @@ __attribute__((target("sse2,pclmul"))) __m128i Fold(__m128i block, __m128i multi
   return _mm_xor_si128(_mm_xor_si128(first, second), next);
 }
 
+// The register after the folded `block` and the `size` bytes left at
+// `data`: whole blocks folded in, then the block and the tail through the
+// tables.
+__attribute__((target("sse2,pclmul"))) std::uint32_t FinishFolding(__m128i block,
+                                                                    const std::uint8_t* data,
+                                                                    std::size_t size) {
+  const __m128i one = Multipliers(kOne);
+  while (size >= 16) {
+    block = Fold(block, one, Load(data));
+    data += 16;
+    size -= 16;
+  }
+  alignas(16) std::uint8_t last[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(last), block);
+  return UpdateWithTables(UpdateWithTables(0, last, sizeof last), data, size);
+}
+
 // At least kMinFoldingSize bytes.
 __attribute__((target("sse2,pclmul"))) std::uint32_t UpdateByFolding(std::uint32_t crc,
                                                                       const std::uint8_t* data,
@@ -103,14 +120,7 @@ __attribute__((target("sse2,pclmul"))) std::uint32_t UpdateByFolding(std::uint32
   }
   const __m128i one = Multipliers(kOne);
   __m128i block = Fold(Fold(Fold(b0, one, b1), one, b2), one, b3);
-  while (size >= 16) {
-    block = Fold(block, one, Load(data));
-    data += 16;
-    size -= 16;
-  }
-  alignas(16) std::uint8_t last[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(last), block);
-  return UpdateWithTables(UpdateWithTables(0, last, sizeof last), data, size);
+  return FinishFolding(block, data, size);
 }
 
 // The same with 256-bit registers, where the processor multiplies in them:
@@ -156,14 +166,7 @@ __attribute__((target("avx2,pclmul,vpclmulqdq"))) std::uint32_t UpdateByWideFold
     block = Fold(block, one, _mm256_castsi256_si128(pair));
     block = Fold(block, one, _mm256_extracti128_si256(pair, 1));
   }
-  while (size >= 16) {
-    block = Fold(block, one, Load(data));
-    data += 16;
-    size -= 16;
-  }
-  alignas(16) std::uint8_t last[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(last), block);
-  return UpdateWithTables(UpdateWithTables(0, last, sizeof last), data, size);
+  return FinishFolding(block, data, size);
 }
 
 #endif  // TRELMOX_CRC32_FOLDING
