@@ -140,23 +140,31 @@ bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refu
     return false;
   }
 
-  // The whole line fits one buffer and goes to the stream at once; the
-  // checks above leave no line feed in it, so the stream need not look for one.
-  std::array<char, kMaxLine> line;
-  char* next = line.data();
-  *next++ = '"';
-  if (plain) next = Put(next, name);
-  for (std::string_view rest = plain ? std::string_view() : name; !rest.empty();) {
-    const std::size_t run = std::min(rest.find('"'), rest.size());
-    next = Put(next, rest.substr(0, run));
-    rest.remove_prefix(run);
-    if (!rest.empty()) {
-      next = Put(next, "\"\"");
-      rest.remove_prefix(1);
+  // The line holds no line feed after the checks above, so the stream need
+  // not look for one. It is built in the stream's buffer where that has
+  // room, and otherwise here, to go to the stream at once.
+  const auto putLine = [&](char* next) {
+    *next++ = '"';
+    if (plain) next = Put(next, name);
+    for (std::string_view rest = plain ? std::string_view() : name; !rest.empty();) {
+      const std::size_t run = std::min(rest.find('"'), rest.size());
+      next = Put(next, rest.substr(0, run));
+      rest.remove_prefix(run);
+      if (!rest.empty()) {
+        next = Put(next, "\"\"");
+        rest.remove_prefix(1);
+      }
     }
+    Put(next, std::string_view(tail.data(), tailLength));
+  };
+  if (char* const room = out.LineRoom(length)) {
+    putLine(room);
+    out.EndLine(length);
+    return true;
   }
-  next = Put(next, std::string_view(tail.data(), tailLength));
-  return out.WriteLine(std::string_view(line.data(), static_cast<std::size_t>(next - line.data())));
+  std::array<char, kMaxLine> line;
+  putLine(line.data());
+  return out.WriteLine(std::string_view(line.data(), length));
 }
 
 }  // namespace trelmox

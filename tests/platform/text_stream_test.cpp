@@ -180,9 +180,10 @@ class PieceSink final : public ByteSink {
   std::vector<std::string>* pieces_;
 };
 
-// A line written whole hands the sink the same pieces as the line and its
-// line feed written through Write: lines of every length up to past a
-// buffer, so that some meet the buffer's end at every distance.
+// A line written whole, or built in the buffer's room, hands the sink the
+// same pieces as the line and its line feed written through Write: lines of
+// every length up to past a buffer, so that some meet the buffer's end at
+// every distance.
 TEST(TextWriter, WriteLineGivesTheSinkWhatWriteWould) {
   std::mt19937 random(17);
   std::vector<std::string> lines;
@@ -208,8 +209,24 @@ TEST(TextWriter, WriteLineGivesTheSinkWhatWriteWould) {
     Failure failure;
     ASSERT_TRUE(writer.Close(&failure));
   }
+  // Built in place where the buffer has room, as the row writer does.
+  std::vector<std::string> inPlace;
+  {
+    TextWriter writer(std::make_unique<PieceSink>(&inPlace));
+    for (const std::string& line : lines) {
+      if (char* const room = writer.LineRoom(line.size())) {
+        std::copy(line.begin(), line.end(), room);
+        writer.EndLine(line.size());
+      } else {
+        ASSERT_TRUE(writer.WriteLine(line));
+      }
+    }
+    Failure failure;
+    ASSERT_TRUE(writer.Close(&failure));
+  }
   EXPECT_GT(byLine.size(), 3u);
   EXPECT_EQ(byLine, byWrite);
+  EXPECT_EQ(inPlace, byWrite);
 }
 
 // A sink that takes `room` bytes, fails its writes after that (and its
@@ -249,6 +266,7 @@ TEST(TextWriter, TheFirstFailureIsKeptAndTheSinkIsNotCompleted) {
   EXPECT_FALSE(writer.Ok());
   EXPECT_FALSE(writer.Write("b"));
   EXPECT_FALSE(writer.WriteLine("c"));
+  EXPECT_EQ(writer.LineRoom(1), nullptr);
   Failure failure;
   EXPECT_FALSE(writer.Close(&failure));
   EXPECT_EQ(Describe(failure), "the disk is full");

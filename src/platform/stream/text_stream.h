@@ -93,6 +93,24 @@ class TextWriter {
     return true;
   }
 
+  // Room for a line of `lineSize` bytes and its CR LF at the end of the
+  // buffer, for a caller that builds the line in place: null when the
+  // buffer has less (or a write has failed), where WriteLine would flush.
+  // The caller writes the line there, no line feed in it, and calls EndLine.
+  char* LineRoom(std::size_t lineSize) {
+    if (failed_ || kBufferSize - used_ < lineSize + 2) return nullptr;
+    return buffer_.get() + used_;
+  }
+
+  // Ends the line of `lineSize` bytes written at LineRoom(lineSize) with CR
+  // LF and takes it into the buffer.
+  void EndLine(std::size_t lineSize) {
+    char* const end = buffer_.get() + used_ + lineSize;
+    end[0] = '\r';
+    end[1] = '\n';
+    used_ += lineSize + 2;
+  }
+
   // Flushes and completes the sink; false, with the first failure (of a
   // write, the flush or the close), when any failed. A writer whose writes
   // failed drops its sink without completing it. Once closed, further
