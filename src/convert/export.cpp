@@ -139,7 +139,8 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   CsvRow row;
   std::string refusal;
   for (std::uint32_t i = 0; i < count; ++i) {
-    std::memset(&item, 0, sizeof item);
+    // GetCurrentItem fills every field when it succeeds; nothing is read
+    // from `item` when it fails.
     if (const HRESULT result = store->GetCurrentItem(&item); FAILED(result)) {
       return fail(source, StoreFailureReason(result, "an entry cannot be read"));
     }

@@ -7,9 +7,15 @@
 // U+DC80..U+DCFF) on the way in and the same byte on the way out, so any file
 // name survives.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>  // the compiler's vector operations, no system header
+#endif
 
 #include "platform/wide_char.h"
 
@@ -31,9 +37,10 @@ bool Utf8ToWide(std::string_view utf8, WideString* wide);
 // False only when the system cannot convert (never on POSIX).
 bool WideToAnsi(WideStringView wide, std::string* narrow);
 
-// The number of units before the terminating NUL of `text`. Four units a
-// step, each tested as it is: nothing past the terminator is read.
-inline std::size_t WideLength(const WideChar* text) {
+// The number of units before the terminating NUL of `text`, four units a
+// step, each tested as it is: nothing past the terminator is read. The
+// portable twin of WideLength's vector path.
+inline std::size_t WideLengthByUnits(const WideChar* text) {
   const WideChar* unit = text;
   for (;; unit += 4) {
     if (unit[0] == 0) return static_cast<std::size_t>(unit - text);
@@ -42,6 +49,32 @@ inline std::size_t WideLength(const WideChar* text) {
     if (unit[3] == 0) return static_cast<std::size_t>(unit - text) + 3;
   }
 }
+
+#ifdef __SSE2__
+// The number of units before the terminating NUL of `text`: one unit at a
+// time up to a 16-byte boundary, then eight units a step in a vector
+// register. An aligned 16-byte block never reaches into another page, so the
+// block that holds the terminator can be read whole although its bytes past
+// the terminator may lie outside the string; the address sanitizer, which
+// would take that for an overflow, does not watch this function.
+__attribute__((no_sanitize_address)) inline std::size_t WideLength(const WideChar* text) {
+  const WideChar* unit = text;
+  for (; reinterpret_cast<std::uintptr_t>(unit) % 16 != 0; ++unit) {
+    if (*unit == 0) return static_cast<std::size_t>(unit - text);
+  }
+  const __m128i zero = _mm_setzero_si128();
+  for (;; unit += 8) {
+    const __m128i units = _mm_load_si128(reinterpret_cast<const __m128i*>(unit));
+    // Two bits for each unit that is zero.
+    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)));
+    if (zeros != 0) {
+      return static_cast<std::size_t>(unit - text) + static_cast<std::size_t>(std::countr_zero(zeros)) / 2;
+    }
+  }
+}
+#else
+inline std::size_t WideLength(const WideChar* text) { return WideLengthByUnits(text); }
+#endif
 
 // WideToAnsi of a NUL-terminated string.
 inline bool WideToAnsi(const WideChar* terminated, std::string* narrow) {

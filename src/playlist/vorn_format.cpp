@@ -56,6 +56,12 @@ bool NameHasNul(const std::uint8_t* name, std::uint32_t length) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)) != 0) return true;
   }
+  // The last few units of a name of eight or more: the eight that end it,
+  // looked at again in part, cost less than the loops below.
+  if (name != end && length >= 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)) != 0;
+  }
 #endif
   // Two words a step, their verdicts joined, take fewer branches.
   for (; end - name >= 16; name += 16) {

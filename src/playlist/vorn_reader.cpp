@@ -239,7 +239,7 @@ HRESULT VornReader::TakeCurrent(PlaylistItem* item) {
   }
   auto* name = static_cast<WideChar*>(CoTaskMemAlloc((std::size_t{nameLength} + 1) * sizeof(WideChar)));
   if (name == nullptr) return E_OUTOFMEMORY;
-  PlaylistItem filled{};
+  PlaylistItem filled;  // every field set by DecodeRecord
   vorn::DecodeRecord(window_.get() + begin_, &filled);
   Advance(vorn::kMinEntrySize);
   HRESULT result = CopyOut(reinterpret_cast<std::uint8_t*>(name), 2 * std::uint64_t{nameLength});

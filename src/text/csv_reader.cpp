@@ -122,23 +122,17 @@ class RowScanner {
   // comma, taken as it stands. The content lies in the line or, when it held
   // a pair of quotes, in `scratch`.
   bool Field(Column column, std::string& scratch, std::string_view* content) {
-    if (next_ != end_ && *next_ == '"') {
-      if (!Quoted(column, scratch, content)) return false;
-    } else {
-      const char* start = next_;
-      next_ = FindComma(next_, end_);
-      *content = std::string_view(start, static_cast<std::size_t>(next_ - start));
-    }
-    if (next_ == end_) {
-      if (why_ != nullptr) {
-        why_->assign("the line ends after the ").append(ColumnName(column)).append(" field");
-        if (!content->empty()) why_->append(" ").append(QuotedText(*content, kShownValueLength));
+    // Most fields are unquoted and a comma ends them: taken here, with no
+    // call; everything else goes the whole way.
+    if (next_ != end_ && *next_ != '"') {
+      const char* const comma = FindComma(next_, end_);
+      if (comma != end_) {
+        *content = std::string_view(next_, static_cast<std::size_t>(comma - next_));
+        next_ = comma + 1;
+        return true;
       }
-      return false;
     }
-    if (*next_ != ',') return Fail(column, *content, "goes on after its closing double quote");
-    ++next_;
-    return true;
+    return AnyField(column, scratch, content);
   }
 
   // The speed, the last field: quoted, its content must be a number and
@@ -165,6 +159,27 @@ class RowScanner {
   }
 
  private:
+  // Field, quoted or not, up to its comma or its failure.
+  bool AnyField(Column column, std::string& scratch, std::string_view* content) {
+    if (next_ != end_ && *next_ == '"') {
+      if (!Quoted(column, scratch, content)) return false;
+    } else {
+      const char* start = next_;
+      next_ = FindComma(next_, end_);
+      *content = std::string_view(start, static_cast<std::size_t>(next_ - start));
+    }
+    if (next_ == end_) {
+      if (why_ != nullptr) {
+        why_->assign("the line ends after the ").append(ColumnName(column)).append(" field");
+        if (!content->empty()) why_->append(" ").append(QuotedText(*content, kShownValueLength));
+      }
+      return false;
+    }
+    if (*next_ != ',') return Fail(column, *content, "goes on after its closing double quote");
+    ++next_;
+    return true;
+  }
+
   bool Quoted(Column column, std::string& scratch, std::string_view* content) {
     const char* const start = ++next_;
     bool copied = false;

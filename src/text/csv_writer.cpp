@@ -82,6 +82,15 @@ bool IsPlain(std::string_view name) {
                      _mm_or_si128(_mm_cmpeq_epi8(block, endOfText), _mm_cmpeq_epi8(block, nul)));
     if (_mm_movemask_epi8(hits) != 0) return false;
   }
+  // The last few bytes of a name of sixteen or more: the sixteen that end
+  // it, looked at again in part, cost less than a loop over the few.
+  if (i < size && size >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + size - 16));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, lineFeed)),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, endOfText), _mm_cmpeq_epi8(block, nul)));
+    return _mm_movemask_epi8(hits) == 0;
+  }
 #endif
   for (; i < size; ++i) {
     if (NeedsCare(bytes[i])) return false;
@@ -131,25 +140,31 @@ bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refu
     return false;
   }
 
-  // The whole line, line feed included, fits one buffer and goes to the
-  // stream at once.
-  std::array<char, kMaxLine + 1> line;
-  char* next = line.data();
-  *next++ = '"';
-  if (plain) next = Put(next, name);
-  for (std::string_view rest = plain ? std::string_view() : name; !rest.empty();) {
-    const std::size_t run = std::min(rest.find('"'), rest.size());
-    next = Put(next, rest.substr(0, run));
-    rest.remove_prefix(run);
-    if (!rest.empty()) {
-      next = Put(next, "\"\"");
-      rest.remove_prefix(1);
+  // The line holds no line feed after the checks above, so the stream need
+  // not look for one. It is built in the stream's buffer where that has
+  // room, and otherwise here, to go to the stream at once.
+  const auto putLine = [&](char* next) {
+    *next++ = '"';
+    if (plain) next = Put(next, name);
+    for (std::string_view rest = plain ? std::string_view() : name; !rest.empty();) {
+      const std::size_t run = std::min(rest.find('"'), rest.size());
+      next = Put(next, rest.substr(0, run));
+      rest.remove_prefix(run);
+      if (!rest.empty()) {
+        next = Put(next, "\"\"");
+        rest.remove_prefix(1);
+      }
     }
+    Put(next, std::string_view(tail.data(), tailLength));
+  };
+  if (char* const room = out.LineRoom(length)) {
+    putLine(room);
+    out.EndLine(length);
+    return true;
   }
-  next = Put(next, std::string_view(tail.data(), tailLength));
-  *next++ = '\n';
-  out.Write(std::string_view(line.data(), static_cast<std::size_t>(next - line.data())));
-  return out.Ok();
+  std::array<char, kMaxLine> line;
+  putLine(line.data());
+  return out.WriteLine(std::string_view(line.data(), length));
 }
 
 }  // namespace trelmox

@@ -76,9 +76,10 @@ std::size_t FormatSpeed(float speed, char* out) {
   const float magnitude = std::fabs(speed);
   if (magnitude < kFirstWholeOnly) {
     // A float has 24 significant bits and 100 needs 7, so the product is
-    // exact in a double, and std::round then rounds the exact value half away
-    // from zero.
-    const double hundredths = std::round(static_cast<double>(magnitude) * 100.0);
+    // exact in a double. Adding a half and cutting the fraction off rounds it
+    // half away from zero: the sum is exact where the product is at least a
+    // half (it spans at most 32 bits), and below that it stays below 1.
+    const double hundredths = static_cast<double>(magnitude) * 100.0 + 0.5;
     const auto whole = static_cast<std::uint32_t>(hundredths);  // below 2^30
     next = std::to_chars(next, next + 10, whole / 100).ptr;
     *next++ = '.';

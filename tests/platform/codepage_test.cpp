@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -215,6 +216,23 @@ TEST(Codepage, TerminatedStringsConvertUpToTheirNul) {
     ASSERT_TRUE(WideToAnsi(padded.c_str(), &fromTerminated));
     ASSERT_TRUE(WideToAnsi(WideStringView(text), &fromView));
     EXPECT_EQ(fromTerminated, fromView) << length;
+  }
+}
+
+// The vector path reads whole aligned blocks: the terminator at every place
+// of such a block, from every start within one, behind units that hold a
+// zero byte (either one), and with units that are not zero after it.
+TEST(Codepage, WideLengthFindsTheTerminatorFromEveryAlignment) {
+  const WideChar fillers[] = {0x0100, 0x0001, 0xFF00, 0x8000, u'a'};
+  alignas(16) WideChar buffer[96];
+  for (std::size_t start = 0; start < 8; ++start) {
+    for (std::size_t length = 0; length <= 70; ++length) {
+      for (std::size_t i = 0; i < std::size(buffer); ++i) buffer[i] = fillers[i % std::size(fillers)];
+      buffer[start + length] = 0;
+      const WideChar* text = buffer + start;
+      EXPECT_EQ(WideLength(text), length) << start << " " << length;
+      EXPECT_EQ(WideLengthByUnits(text), length) << start << " " << length;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/stream/memory_stream.h"
 
@@ -165,6 +166,69 @@ TEST(TextWriter, LargeOutputAcrossBuffers) {
   EXPECT_EQ(ReadText(bytes), text);
 }
 
+// A sink that keeps each write it is given as a piece of its own.
+class PieceSink final : public ByteSink {
+ public:
+  explicit PieceSink(std::vector<std::string>* pieces) : pieces_(pieces) {}
+  bool Write(const void* data, std::size_t size, Failure*) override {
+    pieces_->emplace_back(static_cast<const char*>(data), size);
+    return true;
+  }
+  bool Close(Failure*) override { return true; }
+
+ private:
+  std::vector<std::string>* pieces_;
+};
+
+// A line written whole, or built in the buffer's room, hands the sink the
+// same pieces as the line and its line feed written through Write: lines of
+// every length up to past a buffer, so that some meet the buffer's end at
+// every distance.
+TEST(TextWriter, WriteLineGivesTheSinkWhatWriteWould) {
+  std::mt19937 random(17);
+  std::vector<std::string> lines;
+  for (std::size_t total = 0; total < 3 * kBuffer;) {
+    const std::size_t length = random() % 8 == 0 ? random() % (kBuffer + 10) : random() % 300;
+    std::string line(length, 'q');
+    for (char& c : line) c = static_cast<char>("ab\r\x1a\0\xe9"[random() % 6]);
+    total += length + 2;
+    lines.push_back(std::move(line));
+  }
+  lines.insert(lines.begin() + 3, std::string());
+  std::vector<std::string> byLine;
+  std::vector<std::string> byWrite;
+  {
+    TextWriter writer(std::make_unique<PieceSink>(&byLine));
+    for (const std::string& line : lines) ASSERT_TRUE(writer.WriteLine(line));
+    Failure failure;
+    ASSERT_TRUE(writer.Close(&failure));
+  }
+  {
+    TextWriter writer(std::make_unique<PieceSink>(&byWrite));
+    for (const std::string& line : lines) ASSERT_TRUE(writer.Write(line) && writer.Write("\n"));
+    Failure failure;
+    ASSERT_TRUE(writer.Close(&failure));
+  }
+  // Built in place where the buffer has room, as the row writer does.
+  std::vector<std::string> inPlace;
+  {
+    TextWriter writer(std::make_unique<PieceSink>(&inPlace));
+    for (const std::string& line : lines) {
+      if (char* const room = writer.LineRoom(line.size())) {
+        std::copy(line.begin(), line.end(), room);
+        writer.EndLine(line.size());
+      } else {
+        ASSERT_TRUE(writer.WriteLine(line));
+      }
+    }
+    Failure failure;
+    ASSERT_TRUE(writer.Close(&failure));
+  }
+  EXPECT_GT(byLine.size(), 3u);
+  EXPECT_EQ(byLine, byWrite);
+  EXPECT_EQ(inPlace, byWrite);
+}
+
 // A sink that takes `room` bytes, fails its writes after that (and its
 // close when told to), and counts what is asked of it.
 class ShortSink final : public ByteSink {
@@ -201,6 +265,8 @@ TEST(TextWriter, TheFirstFailureIsKeptAndTheSinkIsNotCompleted) {
   EXPECT_FALSE(writer.Write(std::string(kBuffer + 1, 'a')));
   EXPECT_FALSE(writer.Ok());
   EXPECT_FALSE(writer.Write("b"));
+  EXPECT_FALSE(writer.WriteLine("c"));
+  EXPECT_EQ(writer.LineRoom(1), nullptr);
   Failure failure;
   EXPECT_FALSE(writer.Close(&failure));
   EXPECT_EQ(Describe(failure), "the disk is full");

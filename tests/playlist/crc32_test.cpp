@@ -50,27 +50,36 @@ TEST(Crc32Test, AnySplitOfTheInputGivesTheBitwiseResult) {
   EXPECT_EQ(empty.value(), 0u);
 }
 
-// The run-time path (carry-less folding where the processor has it) against
-// the tables: every length across the folding path's thresholds, each start
-// alignment, and registers other than the initial one.
-TEST(Crc32Test, RunTimePathMatchesTheTables) {
-  if (!crc32_detail::HasFoldingPath()) GTEST_SKIP() << "this processor folds through the tables";
-  std::vector<std::uint8_t> bytes(2048 + 16);
+// Each path this processor has (carry-less folding in 128-bit and in
+// 256-bit registers) against the tables: every length across the paths'
+// thresholds and step sizes, each start alignment, and registers other than
+// the initial one. The run-time choice is one of them.
+TEST(Crc32Test, EveryPathMatchesTheTables) {
+  using crc32_detail::Path;
+  std::vector<std::uint8_t> bytes(2048 + 32);
   std::uint32_t state = 99;
   for (std::uint8_t& b : bytes) {
     state = state * 1103515245u + 12345u;
     b = static_cast<std::uint8_t>(state >> 24);
   }
-  for (const std::uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
-    for (std::size_t offset = 0; offset < 16; ++offset) {
-      for (std::size_t size = 0; size <= 2048; size += (size < 300 ? 1 : 61)) {
-        const std::uint8_t* data = bytes.data() + offset;
-        ASSERT_EQ(crc32_detail::UpdateAtRunTime(start, data, size),
-                  crc32_detail::UpdateWithTables(start, data, size))
-            << "size " << size << ", offset " << offset << ", start " << start;
+  int checked = 0;
+  for (const Path path : {Path::kFolding, Path::kWideFolding}) {
+    if (!crc32_detail::HasPath(path)) continue;
+    ++checked;
+    for (const std::uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
+      for (std::size_t offset = 0; offset < 32; offset += (offset < 16 ? 1 : 5)) {
+        for (std::size_t size = 0; size <= 2048; size += (size < 600 ? 1 : 61)) {
+          const std::uint8_t* data = bytes.data() + offset;
+          const std::uint32_t expected = crc32_detail::UpdateWithTables(start, data, size);
+          ASSERT_EQ(crc32_detail::UpdateByPath(path, start, data, size), expected)
+              << "path " << static_cast<int>(path) << ", size " << size << ", offset " << offset
+              << ", start " << start;
+          ASSERT_EQ(crc32_detail::UpdateAtRunTime(start, data, size), expected);
+        }
       }
     }
   }
+  if (checked == 0) GTEST_SKIP() << "this processor folds through the tables";
 }
 
 // A long input of zeros and ones against the bit-at-a-time reference, so

@@ -370,12 +370,13 @@ TEST(VornFormatTest, CheckingInPiecesGivesTheWholeFilesVerdict) {
   EXPECT_NE(partial.Finish(&layout), DecodeError::kNone);
 }
 
-// Names are scanned several units at a time: a NUL unit is found at every
-// place of names of every length up to two double steps, a word and a tail, and units
+// Names are scanned several units at a time, the last few in the eight that
+// end the name: a NUL unit is found at every place of names of every length
+// up to four vector steps, two double steps, a word and a tail, and units
 // with one zero byte (even in neighbouring units) are no NUL.
 TEST(VornFormatTest, NulUnitIsFoundAnywhereAndHalfZeroUnitsAreNot) {
   const WideChar halfZero[] = {0x0100, 0x0041, 0x8000, 0x00FF, 0xFF00, 0x0001, 0x0080};
-  for (std::size_t length = 1; length <= 21; ++length) {
+  for (std::size_t length = 1; length <= 35; ++length) {
     WideString name;
     for (std::size_t i = 0; i < length; ++i) name.push_back(halfZero[i % std::size(halfZero)]);
     EntryBlocks clean;

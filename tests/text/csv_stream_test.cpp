@@ -296,8 +296,9 @@ TEST(WriteCsv, DoubleQuotesInNamesAreDoubled) {
   }
 }
 
-// Names are scanned for the bytes that need care sixteen at a time: such a
-// byte is found at every place of names up to past two such steps.
+// Names are scanned for the bytes that need care sixteen at a time, the
+// last few in the sixteen that end the name: such a byte is found at every
+// place of names up to past four such steps.
 TEST(WriteCsv, BytesThatNeedCareAreFoundAnywhereInTheName) {
   const struct {
     char byte;
@@ -307,7 +308,7 @@ TEST(WriteCsv, BytesThatNeedCareAreFoundAnywhereInTheName) {
                {'\x1a', "the name holds the byte 0x1A"},
                {'\0', "the name holds a NUL byte"}};
   const std::string kTail = ",1,Maximized,no,0,Monitor,1.00\r\n";
-  for (std::size_t length = 1; length <= 40; ++length) {
+  for (std::size_t length = 1; length <= 70; ++length) {
     const std::string plain(length, '\xC3');  // high bytes need no care
     EXPECT_EQ(WrittenRow(Row(plain)), "\"" + plain + "\"" + kTail) << length;
     for (std::size_t at = 0; at < length; ++at) {

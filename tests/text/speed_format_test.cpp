@@ -66,6 +66,47 @@ TEST(FormatSpeed, EdgeCases) {
   }
 }
 
+// Below 2^23 the hundredths, rounded half away from zero, worked out with
+// integers alone from the float's bits, then written as the writer writes them.
+std::string HundredthsByIntegers(float speed) {
+  const auto bits = std::bit_cast<std::uint32_t>(speed);
+  const std::uint32_t exponentField = (bits >> 23) & 0xFFu;
+  const std::uint64_t mantissa = (bits & 0x7FFFFFu) | (exponentField != 0 ? 0x800000u : 0u);
+  // |speed| = mantissa * 2^-shift, and shift is at least 1 below 2^23.
+  const int shift = 150 - static_cast<int>(exponentField == 0 ? 1 : exponentField);
+  const std::uint64_t scaled = mantissa * 100;
+  std::uint64_t whole = 0;
+  if (shift < 64) {
+    whole = scaled >> shift;
+    const std::uint64_t rest = scaled - (whole << shift);
+    if (rest >= std::uint64_t{1} << (shift - 1)) ++whole;
+  }
+  std::string text = (bits >> 31) != 0 ? "-" : "";
+  text += std::to_string(whole / 100) + ".";
+  text += static_cast<char>('0' + whole / 10 % 10);
+  text += static_cast<char>('0' + whole % 10);
+  return text;
+}
+
+// The floats closest to every half hundredth up to 500 (where the rounding
+// decides), some units in the last place either side, and a spread of all
+// floats below 2^23, denormals included.
+TEST(FormatSpeed, RoundsHalfHundredthsAsExactArithmeticDoes) {
+  for (std::uint32_t half = 1; half < 100000; half += 2) {
+    const float near = static_cast<float>(half) / 200.0f;
+    const std::uint32_t nearBits = std::bit_cast<std::uint32_t>(near);
+    for (std::uint32_t bits = nearBits - 2; bits <= nearBits + 2; ++bits) {
+      for (const std::uint32_t sign : {0u, 0x80000000u}) {
+        const float speed = FromBits(bits | sign);
+        ASSERT_EQ(Format(speed), HundredthsByIntegers(speed)) << "bits " << std::hex << (bits | sign);
+      }
+    }
+  }
+  for (std::uint32_t bits = 0; bits < std::bit_cast<std::uint32_t>(8388608.0f); bits += 4099) {
+    ASSERT_EQ(Format(FromBits(bits)), HundredthsByIntegers(FromBits(bits))) << "bits " << std::hex << bits;
+  }
+}
+
 TEST(FormatSpeed, InfinityReadsBackAsTheSameInfinity) {
   for (const float infinity : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
     char text[kMaxSpeedText];

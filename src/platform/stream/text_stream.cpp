@@ -70,7 +70,8 @@ int TextReader::GetSlow() {
 }
 
 TextWriter::TextWriter(std::unique_ptr<ByteSink> sink)
-    : sink_(std::move(sink)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+    : sink_(std::move(sink)),
+      buffer_(std::make_unique_for_overwrite<char[]>(TextWriter::kBufferSize)) {}
 
 TextWriter::~TextWriter() {
   // The buffered text goes to the sink, but the sink is not completed: a

@@ -9,6 +9,7 @@
 // platform/text_files.h opens them on files.
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -71,9 +72,44 @@ class TextReader {
 
 class TextWriter {
  public:
+  // The size of the buffer; the sink is called once per buffer.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
   // Appends text, each line feed becoming CR LF. Errors are remembered:
   // returns false once any write has failed.
   bool Write(std::string_view text);
+
+  // Appends `line`, which the caller guarantees holds no line feed, and
+  // then CR LF, as Write(line) and Write("\n") would: in one copy while the
+  // buffer has room, without Write's scan for line feeds. Returns false
+  // once any write has failed.
+  bool WriteLine(std::string_view line) {
+    if (failed_ || kBufferSize - used_ < line.size() + 2) return Write(line) && Write("\n");
+    char* const at = buffer_.get() + used_;
+    if (!line.empty()) std::memcpy(at, line.data(), line.size());
+    at[line.size()] = '\r';
+    at[line.size() + 1] = '\n';
+    used_ += line.size() + 2;
+    return true;
+  }
+
+  // Room for a line of `lineSize` bytes and its CR LF at the end of the
+  // buffer, for a caller that builds the line in place: null when the
+  // buffer has less (or a write has failed), where WriteLine would flush.
+  // The caller writes the line there, no line feed in it, and calls EndLine.
+  char* LineRoom(std::size_t lineSize) {
+    if (failed_ || kBufferSize - used_ < lineSize + 2) return nullptr;
+    return buffer_.get() + used_;
+  }
+
+  // Ends the line of `lineSize` bytes written at LineRoom(lineSize) with CR
+  // LF and takes it into the buffer.
+  void EndLine(std::size_t lineSize) {
+    char* const end = buffer_.get() + used_ + lineSize;
+    end[0] = '\r';
+    end[1] = '\n';
+    used_ += lineSize + 2;
+  }
 
   // Flushes and completes the sink; false, with the first failure (of a
   // write, the flush or the close), when any failed. A writer whose writes
