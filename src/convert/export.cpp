@@ -113,7 +113,7 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
     utf8 = !ansiKeepsEveryName;
     // Loaded again, the store is back at the first entry for the pass that writes.
     if (const HRESULT loaded = store->Load(sourcePath.c_str()); FAILED(loaded)) {
-      return fail(source, StoreFailureReason(loaded, "cannot be loaded as a playlist"));
+      return fail(source, LoadFailureReason(*store, loaded, "cannot be loaded as a playlist"));
     }
   }
 
