@@ -377,7 +377,10 @@ bool RestIsBlank(platform::TextReader& in) {
 
 bool ParseCsvRow(std::string_view line, CsvRow* row, std::string* why) {
   // As a C string, the line ends at a NUL byte.
-  line = UpToNul(line);
+  return ParseCsvText(UpToNul(line), row, why);
+}
+
+bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why) {
   RowScanner scan(line, why);
 
   // The name: quoted when the line's very first character is a double
