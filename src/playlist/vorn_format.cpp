@@ -50,11 +50,19 @@ bool NameHasNul(const std::uint8_t* name, std::uint32_t length) {
   constexpr std::uint64_t kHighs = 0x8000800080008000u;
   const std::uint8_t* const end = name + 2 * std::size_t{length};
 #ifdef __SSE2__
-  // Eight units a step in a vector register, where the processor has SSE2.
+  // Sixteen units a step in two vector registers, their verdicts joined,
+  // then eight, where the processor has SSE2.
   const __m128i zero = _mm_setzero_si128();
-  for (; end - name >= 16; name += 16) {
+  for (; end - name >= 32; name += 32) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + 16));
+    const __m128i nuls = _mm_or_si128(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero));
+    if (_mm_movemask_epi8(nuls) != 0) return true;
+  }
+  if (end - name >= 16) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)) != 0) return true;
+    name += 16;
   }
   // The last few units of a name of eight or more: the eight that end it,
   // looked at again in part, cost less than the loops below.

@@ -273,6 +273,42 @@ std::size_t PlainBytes(const char* text, std::size_t size) {
 
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
+// PlainBytes, and in `*text` how many of those bytes come before the first
+// NUL (all of them when none does). With SSE2 the NUL is looked for in the
+// same pass, and searched for again only in the rare line that has one.
+std::size_t PlainBytesAndText(const char* bytes, std::size_t size, std::size_t* text) {
+#ifdef __SSE2__
+  std::size_t done = 0;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  const __m128i endOfText = _mm_set1_epi8('\x1a');
+  // A lane set for each NUL in the blocks looked at, the line's or beyond it.
+  __m128i nuls = zero;
+  for (; size - done >= 16; done += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + done));
+    nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(block, zero));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, carriageReturn)),
+        _mm_cmpeq_epi8(block, endOfText));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (found != 0) {
+      const std::size_t length = done + static_cast<std::size_t>(std::countr_zero(found));
+      *text = _mm_movemask_epi8(nuls) != 0 ? UpToNul(std::string_view(bytes, length)).size() : length;
+      return length;
+    }
+  }
+  // Fewer than sixteen bytes were left without a stop among them.
+  const std::size_t length = done + PlainBytes(bytes + done, size - done);
+  *text = UpToNul(std::string_view(bytes, length)).size();
+  return length;
+#else
+  const std::size_t length = PlainBytes(bytes, size);
+  *text = UpToNul(std::string_view(bytes, length)).size();
+  return length;
+#endif
+}
+
 bool IsBlankCharacter(int c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 }  // namespace
@@ -298,7 +334,9 @@ LineRead ReadLineFrom(platform::TextReader& in, LineBuffer& buffer, LineEnds* en
   // nothing else to translate: they are taken where they are.
   const std::string_view whole = in.Buffered();
   const std::size_t wholeRoom = std::min(whole.size(), kMaxLine);
-  const std::size_t wholeLength = carried > 0 ? 0 : PlainBytes(whole.data(), wholeRoom);
+  std::size_t wholeText = 0;
+  const std::size_t wholeLength =
+      carried > 0 ? 0 : PlainBytesAndText(whole.data(), wholeRoom, &wholeText);
   std::size_t lineEnd = 0;
   if (wholeLength > 0 && wholeLength < wholeRoom && whole[0] != '\0') {
     if (whole[wholeLength] == '\n') {
@@ -319,7 +357,7 @@ LineRead ReadLineFrom(platform::TextReader& in, LineBuffer& buffer, LineEnds* en
     }
     in.Skip(wholeLength + lineEnd);
     const std::string_view raw = whole.substr(0, wholeLength);
-    return {LineKind::kText, UpToNul(raw), raw};
+    return {LineKind::kText, raw.substr(0, wholeText), raw};
   }
 
   // Whether the character the stream shows next ends the line.
@@ -377,7 +415,10 @@ bool RestIsBlank(platform::TextReader& in) {
 
 bool ParseCsvRow(std::string_view line, CsvRow* row, std::string* why) {
   // As a C string, the line ends at a NUL byte.
-  line = UpToNul(line);
+  return ParseCsvText(UpToNul(line), row, why);
+}
+
+bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why) {
   RowScanner scan(line, why);
 
   // The name: quoted when the line's very first character is a double

@@ -66,4 +66,8 @@ bool RestIsBlank(platform::TextReader& in);
 // (Loops "3 " is not a whole number).
 bool ParseCsvRow(std::string_view line, CsvRow* row, std::string* why = nullptr);
 
+// ParseCsvRow for text known to hold no NUL byte, as a LineRead's text never
+// does: the same answer without searching the line for one again.
+bool ParseCsvText(std::string_view text, CsvRow* row, std::string* why = nullptr);
+
 }  // namespace trelmox

@@ -63,7 +63,7 @@ bool BeginsWithAnIndexColumn(std::string_view line) {
   const std::string_view first = line.substr(0, comma);
   if (!std::all_of(first.begin(), first.end(), text_detail::IsDigit)) return false;
   CsvRow row;
-  return ParseCsvRow(line.substr(comma + 1), &row);
+  return ParseCsvText(line.substr(comma + 1), &row);
 }
 
 // Why a line is no row, with its likely cause where the line makes it plain.
@@ -117,7 +117,7 @@ bool ReadCsvRows(platform::TextReader& in, const RowVisitor& visit, RowsRead* re
   // with its characters already read.
   const bool firstBeganWithNul = first.kind == LineKind::kEmpty && !first.raw.empty();
   if (first.kind == LineKind::kText) {
-    if (ParseCsvRow(first.text, &row) && !take()) return false;
+    if (ParseCsvText(first.text, &row) && !take()) return false;
     ++origin.line;
   }
 
@@ -125,7 +125,7 @@ bool ReadCsvRows(platform::TextReader& in, const RowVisitor& visit, RowsRead* re
   for (;;) {
     const LineRead line = ReadLineFrom(in, buffer, &ends);
     if (line.kind == LineKind::kEnd) break;
-    if (line.kind == LineKind::kText && ParseCsvRow(line.text, &row, &why)) {
+    if (line.kind == LineKind::kText && ParseCsvText(line.text, &row, &why)) {
       if (!take()) return false;
       ++origin.line;
       continue;

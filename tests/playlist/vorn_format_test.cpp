@@ -372,7 +372,7 @@ TEST(VornFormatTest, CheckingInPiecesGivesTheWholeFilesVerdict) {
 
 // Names are scanned several units at a time, the last few in the eight that
 // end the name: a NUL unit is found at every place of names of every length
-// up to four vector steps, two double steps, a word and a tail, and units
+// up to two double vector steps, a single step, a word and a tail, and units
 // with one zero byte (even in neighbouring units) are no NUL.
 TEST(VornFormatTest, NulUnitIsFoundAnywhereAndHalfZeroUnitsAreNot) {
   const WideChar halfZero[] = {0x0100, 0x0041, 0x8000, 0x00FF, 0xFF00, 0x0001, 0x0080};

@@ -206,6 +206,33 @@ TEST(ReadLine, StopBytesAreFoundAnywhereInTheLine) {
   }
 }
 
+// A line's text ends at its first NUL, which is looked for in the same pass
+// as the line's end: a NUL at every place of lines of every length up to
+// past four such steps, none at all, and one right after the line feed (in
+// the same sixteen bytes, but the next line's).
+TEST(ReadLine, TextEndsAtTheFirstNulWhereverItLies) {
+  for (std::size_t length = 1; length <= 70; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      std::string bytes = "h\n" + std::string(length, 'a') + "\n" + std::string(1, '\0') + "b\nnext\n";
+      if (at < length) bytes[2 + at] = '\0';
+      TextReader bulk(std::make_unique<platform::MemorySource>(bytes));
+      TextReader single(std::make_unique<platform::MemorySource>(bytes));
+      LineEnds bulkEnds = LineEnds::kUndecided;
+      LineEnds singleEnds = LineEnds::kUndecided;
+      for (int read = 0; read < 4; ++read) {
+        std::string expected;
+        std::string line = "stale";
+        const bool expectedOk = ReadLineByCharacters(single, &singleEnds, &expected);
+        ASSERT_EQ(ReadLine(bulk, &bulkEnds, &line), expectedOk) << length << ", NUL at " << at;
+        ASSERT_EQ(line, expected) << length << ", NUL at " << at << ", read " << read;
+        if (read == 1) {
+          EXPECT_EQ(line.size(), at) << length << ", NUL at " << at;
+        }
+      }
+    }
+  }
+}
+
 // The bytes a writer leaves after `write` ran on it and it was closed.
 template <typename WriteFunction>
 std::string Written(WriteFunction write) {
