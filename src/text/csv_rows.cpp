@@ -70,7 +70,7 @@ bool BeginsWithAnIndexColumn(std::string_view line) {
 std::string WhyNoRow(const LineRead& line, const std::string& parseFailure, bool beganWithNul) {
   switch (line.kind) {
     case LineKind::kTooLong:
-      return "the line is longer than 999 characters";
+      return "the line is longer than 999 bytes";
     case LineKind::kEmpty:
       return line.raw.empty() && !beganWithNul ? "the line is empty"
                                                : "the line begins with a NUL byte";

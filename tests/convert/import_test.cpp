@@ -134,7 +134,7 @@ TEST_F(ImportTest, ReadingStopsAtTheFirstLineThatIsNotARowAndSaysSo) {
       {"h\na,1,Original,no,1,Monitor,1\nnotes: none\n", {"a"},
        "3: the line ends after the File field \"notes: none\"; reading stopped there, 1 entry saved"},
       {"h\na,1,Original,no,1,Monitor,1\n" + std::string(1000, 'z') + "\n", {"a"},
-       "3: the line is longer than 999 characters; reading stopped there, 1 entry saved"},
+       "3: the line is longer than 999 bytes; reading stopped there, 1 entry saved"},
       {"h\na,1,Original,no,1,Monitor,1\n" + std::string(1000, ' ') + "\n\n", {"a"}, ""},
       {"h\na,1,Original,no,1,Monitor,1\n" + std::string("\0x\n", 3), {"a"},
        "3: the line begins with a NUL byte; reading stopped there, 1 entry saved"},
@@ -176,9 +176,9 @@ TEST_F(ImportTest, AStopBeforeTheFirstEntryFailsAndKeepsTheDestination) {
       {"h\n\"b\",1,Original,no,1,Monitor,\"1,25\"\n",
        "line 2: Speed \"1,25\" is not a number (numbers take \".\" as the decimal point)"},
       // However long the line or the value, the message is short.
-      {std::string(1 << 20, 'v') + "\n" + row, "line 1: the line is longer than 999 characters"},
+      {std::string(1 << 20, 'v') + "\n" + row, "line 1: the line is longer than 999 bytes"},
       {"h\n" + std::string(1 << 20, 'v') + ",x,Original,no,1,Monitor,1\n" + row,
-       "line 2: the line is longer than 999 characters"},
+       "line 2: the line is longer than 999 bytes"},
       {"h\n" + std::string(800, 'v') + "," + std::string(90, '9') + "x,Original,no,1,Monitor,1\n",
        "line 2: Loops \"" + std::string(24, '9') + "..." + std::string(12, '9') +
            "x\" (91 bytes) is not a whole number"},

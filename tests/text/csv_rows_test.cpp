@@ -214,7 +214,7 @@ TEST(ReadCsvRows, EarlyStopsSayWhereAndWhy) {
       {"a NUL first in the first line", std::string("\0x\n", 3) + Row("b"), 0,
        "line 1: the line begins with a NUL byte"},
       {"an empty first line", "\n" + Row("b"), 0, "line 1: the line is empty"},
-      {"a long line", table + std::string(1000, 'z') + "\r\n", 1, "line 3: the line is longer than 999 characters"},
+      {"a long line", table + std::string(1000, 'z') + "\r\n", 1, "line 3: the line is longer than 999 bytes"},
   };
   for (const auto& c : cases) {
     const Reading reading = Read(c.bytes);
