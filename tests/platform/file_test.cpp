@@ -13,6 +13,7 @@
 
 #include "support/fault_injector.h"
 #include "platform/codepage.h"
+#include "support/file_shortcuts.h"
 #include "support/temp_dir.h"
 
 namespace trelmox::platform {
@@ -39,23 +40,10 @@ std::string ReadAll(File& file) {
   }
 }
 
-// The tests' way to open a file when how it fails does not matter.
-bool OpenForReading(const std::string& path, File* file) {
-  Failure failure;
-  return File::OpenForReading(path, file, &failure);
-}
-bool OpenForWriting(const std::string& path, File* file) {
-  Failure failure;
-  return File::OpenForWriting(path, file, &failure);
-}
-bool Write(File& file, std::string_view bytes) {
-  Failure failure;
-  return file.Write(bytes.data(), bytes.size(), &failure);
-}
-bool Close(File& file) {
-  Failure failure;
-  return file.Close(&failure);
-}
+using testing::Close;
+using testing::OpenForReading;
+using testing::OpenForWriting;
+using testing::Write;
 
 TEST(File, WritesThenReadsBackWithSize) {
   TempDir dir;

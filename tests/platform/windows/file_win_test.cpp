@@ -12,6 +12,7 @@
 
 #include "platform/codepage.h"
 #include "platform/replace_file.h"
+#include "support/file_shortcuts.h"
 #include "support/temp_dir.h"
 
 namespace trelmox::platform {
@@ -27,24 +28,10 @@ WideString Wide(const std::string& narrow) {
   return wide;
 }
 
-// The tests' way to use a file when how it fails does not matter.
-template <typename Path>
-bool OpenForReading(const Path& path, File* file) {
-  Failure failure;
-  return File::OpenForReading(path, file, &failure);
-}
-bool OpenForWriting(const std::string& path, File* file) {
-  Failure failure;
-  return File::OpenForWriting(path, file, &failure);
-}
-bool Write(File& file, std::string_view bytes) {
-  Failure failure;
-  return file.Write(bytes.data(), bytes.size(), &failure);
-}
-bool Close(File& file) {
-  Failure failure;
-  return file.Close(&failure);
-}
+using testing::Close;
+using testing::OpenForReading;
+using testing::OpenForWriting;
+using testing::Write;
 // Reads up to `size` bytes: the count, or -1 on an error.
 std::ptrdiff_t Read(File& file, char* buffer, std::size_t size) {
   std::size_t got = 0;
