@@ -145,12 +145,17 @@ bool RunningTool::Holds(const std::string& path, bool replaces) const {
     const std::filesystem::path open = std::filesystem::read_symlink(fd.path(), error);
     if (TestingWindowsBuild() && open.string().rfind(newFile, 0) == 0) return true;
     if (open != target || (TestingWindowsBuild() && replaces)) continue;
-    // On Windows the share mode is granted before the file is open at all;
-    // on POSIX the lock is taken just after the open, and the kernel lists
-    // it among the descriptor's details.
-    if (TestingWindowsBuild()) return true;
+    // On Windows the share mode is granted before the file is open at all,
+    // but Wine also shows the brief opens that only ask about a file, which
+    // hold nothing: the handle a run reads through is the one whose position
+    // has moved, since reading moves it and asking never reads. On POSIX the
+    // lock is taken just after the open, and the kernel lists it among the
+    // descriptor's details.
     std::ifstream details(proc + "/fdinfo/" + fd.path().filename().string());
     for (std::string line; std::getline(details, line);) {
+      if (TestingWindowsBuild() && line.rfind("pos:", 0) == 0) {
+        if (std::stoll(line.substr(4)) > 0) return true;
+      }
       if (line.rfind("lock:", 0) == 0) return true;
     }
   }
@@ -165,14 +170,7 @@ bool RunningTool::PauseHolding(const std::string& path, bool replaces) {
         info.si_pid == pid_) {
       return false;  // it ended
     }
-    // Under Wine any open shows, the brief ones that only ask about the
-    // file too: a hold is a file that stays open over several looks.
-    bool held = Holds(path, replaces);
-    for (int look = 0; held && TestingWindowsBuild() && look < 5; ++look) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      held = Holds(path, replaces);
-    }
-    if (held) {
+    if (Holds(path, replaces)) {
       // The process may let go between the look and the stop: look again
       // once it has stopped.
       kill(pid_, SIGSTOP);
