@@ -50,10 +50,10 @@ class RunningTool {
   // Stops the process (SIGSTOP) while it holds `path`: open with its lock or
   // share mode taken, or, for the Windows build, while it writes the new file
   // that replaces `path`. A file the process `replaces` counts as held on
-  // Windows only while that new file is open: a brief open of the file itself
-  // that only looks at it is no hold. False, and the process running on, when
-  // it let go of the file or ended first, or did not take it within a few
-  // seconds.
+  // Windows only while that new file is open, and one it reads once it has
+  // read from it: a brief open of the file that only looks at it is no hold.
+  // False, and the process running on, when it let go of the file or ended
+  // first, or did not take it within a few seconds.
   bool PauseHolding(const std::string& path, bool replaces = false);
   void Resume();  // SIGCONT
   // Waits for the process to end and returns its status and output.
