@@ -24,8 +24,8 @@
 #include "playlist/vorn_store.h"
 #include "store_ptr.h"
 #include "support/temp_dir.h"
+#include "support/wide_path.h"
 #include "test_entries.h"
-#include "test_files.h"
 
 namespace trelmox {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "playlist/playlist_store.h"
 #include "playlist/vorn_store.h"
+#include "support/wide_path.h"
 
 namespace trelmox::testing {
 
@@ -23,12 +24,6 @@ struct Store {
     if (store) store->Release();
   }
 };
-
-WideString Wide(const std::string& narrow) {
-  WideString wide;
-  EXPECT_TRUE(platform::AnsiToWide(narrow, &wide));
-  return wide;
-}
 
 // The reserved byte ranges of the record, all but the pointer slot.
 void ForEachReservedByte(PlaylistItem& item, auto&& visit) {

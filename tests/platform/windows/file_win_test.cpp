@@ -14,6 +14,7 @@
 #include "platform/replace_file.h"
 #include "support/file_shortcuts.h"
 #include "support/temp_dir.h"
+#include "support/wide_path.h"
 
 namespace trelmox::platform {
 namespace {
@@ -22,11 +23,7 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-WideString Wide(const std::string& narrow) {
-  WideString wide;
-  EXPECT_TRUE(AnsiToWide(narrow, &wide));
-  return wide;
-}
+using testing::Wide;
 
 using testing::Close;
 using testing::OpenForReading;

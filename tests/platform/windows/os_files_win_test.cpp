@@ -17,6 +17,7 @@
 #include "platform/os/files.h"
 #include "platform/replace_file.h"
 #include "support/temp_dir.h"
+#include "support/wide_path.h"
 
 namespace trelmox::platform {
 namespace {
@@ -28,11 +29,7 @@ using testing::WriteBytes;
 
 using Names = std::vector<std::string>;
 
-WideString Wide(const std::string& narrow) {
-  WideString wide;
-  EXPECT_TRUE(AnsiToWide(narrow, &wide));
-  return wide;
-}
+using testing::Wide;
 
 os::NativeName Native(const WideString& path) {
   os::NativeName native;

@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "support/temp_dir.h"
+#include "support/wide_path.h"
 
 namespace trelmox::platform {
 namespace {
@@ -24,11 +25,7 @@ using testing::WriteBytes;
 
 using Names = std::vector<std::string>;
 
-WideString Wide(const std::string& narrow) {
-  WideString wide;
-  EXPECT_TRUE(AnsiToWide(narrow, &wide));
-  return wide;
-}
+using testing::Wide;
 
 bool Replace(const WideString& path, const std::string& content, Failure* failure) {
   FileReplacement writer;
