@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "platform/codepage.h"
+#include "platform/os/bit_mix.h"
 #include "platform/os/files.h"
 #include "platform/os/posix_calls.h"
 
@@ -581,10 +582,7 @@ std::uint64_t RandomBits() {
                       (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
                       (static_cast<std::uint64_t>(getpid()) << 40) ^
                       (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15u);
-  // splitmix64's finaliser spreads the few changing bits over the whole word.
-  mix = (mix ^ (mix >> 30)) * 0xBF58476D1CE4E5B9u;
-  mix = (mix ^ (mix >> 27)) * 0x94D049BB133111EBu;
-  return mix ^ (mix >> 31);
+  return MixBits(mix);
 }
 
 void InstallInterruptHook(void (*cleanup)()) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/os/bit_mix.h"
 #include "platform/os/files.h"
 
 namespace trelmox::platform::os {
@@ -124,12 +125,9 @@ void FullIdentity(HANDLE handle, FileIdentity* identity) {
   std::uint64_t high = 0;
   std::memcpy(&low, info.fileId, sizeof low);
   std::memcpy(&high, info.fileId + sizeof low, sizeof high);
-  // splitmix64's finaliser: zero stays zero, and IDs made of a folder's
+  // Mixed, the upper half stays zero when it is, and IDs made of a folder's
   // number and a file's number do not cancel out.
-  high = (high ^ (high >> 30)) * 0xBF58476D1CE4E5B9u;
-  high = (high ^ (high >> 27)) * 0x94D049BB133111EBu;
-  high ^= high >> 31;
-  *identity = {info.volumeSerialNumber, low ^ high};
+  *identity = {info.volumeSerialNumber, low ^ MixBits(high)};
 }
 
 bool FactsOf(HANDLE handle, FileFacts* facts) {
@@ -622,10 +620,7 @@ std::uint64_t RandomBits() {
                       (std::uint64_t{GetCurrentProcessId()} << 40) ^
                       (static_cast<std::uint64_t>(InterlockedIncrement(&counter)) *
                        0x9E3779B97F4A7C15u);
-  // splitmix64's finaliser spreads the few changing bits over the whole word.
-  mix = (mix ^ (mix >> 30)) * 0xBF58476D1CE4E5B9u;
-  mix = (mix ^ (mix >> 27)) * 0x94D049BB133111EBu;
-  return mix ^ (mix >> 31);
+  return MixBits(mix);
 }
 
 void InstallInterruptHook(void (*cleanup)()) {
