@@ -1,4 +1,6 @@
-// The file primitives on Windows, through the system's own file calls.
+// The file primitives on Windows. Every call the system makes for files goes
+// through the table of win_calls.h, so that tests can make any one of them
+// fail.
 //
 // Names: a path is made full by the system (which also drops a trailing dot
 // or blank of the last name, as every Windows call does, so "list.vorn." is
@@ -29,9 +31,12 @@
 #include "platform/codepage.h"
 #include "platform/os/bit_mix.h"
 #include "platform/os/files.h"
+#include "platform/os/win_calls.h"
 
 namespace trelmox::platform::os {
 namespace {
+
+const WinCalls& Calls() { return CurrentWinCalls(); }
 
 bool Fail(Failure* failure) {
   *failure = {static_cast<long>(GetLastError()), nullptr};
@@ -74,10 +79,10 @@ WideString LongForm(const WideString& full) {
 // The full form of `path`, normalised by the system, in its long form when
 // it needs one.
 bool FullName(const WideString& path, WideString* full) {
-  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  const DWORD needed = Calls().getFullPathName(path.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return false;
   WideString buffer(needed, L'\0');
-  const DWORD length = GetFullPathNameW(path.c_str(), needed, buffer.data(), nullptr);
+  const DWORD length = Calls().getFullPathName(path.c_str(), needed, buffer.data(), nullptr);
   if (length == 0 || length >= needed) return false;
   buffer.resize(length);
   *full = LongForm(buffer);
@@ -103,7 +108,7 @@ void Split(const WideString& full, Place* place) {
 
 // Opens `path` only to ask about it; links are followed.
 HANDLE OpenToAsk(const WideString& path) {
-  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+  return Calls().createFile(path.c_str(), FILE_READ_ATTRIBUTES,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
@@ -120,7 +125,7 @@ void FullIdentity(HANDLE handle, FileIdentity* identity) {
   };
   constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
   FileIdInformation info{};
-  if (!GetFileInformationByHandleEx(handle, kFileIdInfo, &info, sizeof info)) return;
+  if (!Calls().getFileInformationEx(handle, kFileIdInfo, &info, sizeof info)) return;
   std::uint64_t low = 0;
   std::uint64_t high = 0;
   std::memcpy(&low, info.fileId, sizeof low);
@@ -130,9 +135,19 @@ void FullIdentity(HANDLE handle, FileIdentity* identity) {
   *identity = {info.volumeSerialNumber, low ^ MixBits(high)};
 }
 
+// The kind of `handle` (FILE_TYPE_DISK, _CHAR, _PIPE or _UNKNOWN); false,
+// with the error, when the system cannot tell: a failure also answers
+// FILE_TYPE_UNKNOWN, told apart by the error it leaves.
+bool TypeOf(HANDLE handle, DWORD* type) {
+  SetLastError(NO_ERROR);
+  *type = Calls().getFileType(handle);
+  return *type != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+}
+
 bool FactsOf(HANDLE handle, FileFacts* facts) {
   *facts = FileFacts();
-  const DWORD type = GetFileType(handle);
+  DWORD type = 0;
+  if (!TypeOf(handle, &type)) return false;
   if (type != FILE_TYPE_DISK) {
     facts->kind = FileKind::kOther;
     // A console or pipe has no file index; its handle value tells it apart.
@@ -140,7 +155,7 @@ bool FactsOf(HANDLE handle, FileFacts* facts) {
     return true;
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(handle, &info)) return false;
+  if (!Calls().getFileInformation(handle, &info)) return false;
   facts->kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::kFolder
                                                                    : FileKind::kRegular;
   facts->identity = {info.dwVolumeSerialNumber,
@@ -162,10 +177,10 @@ bool FinalName(HANDLE handle, WideString* final) {
                               FILE_NAME_OPENED | VOLUME_NAME_DOS,
                               FILE_NAME_NORMALIZED | VOLUME_NAME_GUID};
   for (const DWORD form : kForms) {
-    const DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, form);
+    const DWORD needed = Calls().getFinalPathName(handle, nullptr, 0, form);
     if (needed == 0) continue;
     WideString buffer(needed, L'\0');
-    const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), needed, form);
+    const DWORD length = Calls().getFinalPathName(handle, buffer.data(), needed, form);
     if (length == 0 || length >= needed) continue;
     buffer.resize(length);
     *final = std::move(buffer);
@@ -185,7 +200,7 @@ bool LookUpFull(const WideString& full, FileFacts* facts, Failure* failure) {
   }
   const bool known = FactsOf(handle, facts);
   if (!known) Fail(failure);
-  ::CloseHandle(handle);
+  Calls().closeHandle(handle);
   return known;
 }
 
@@ -207,7 +222,7 @@ WideString HoldName(const FileIdentity& identity) {
 }
 
 HANDLE TakeNamedHold(const FileIdentity& identity, Failure* failure) {
-  const HANDLE hold = CreateMutexW(nullptr, FALSE, HoldName(identity).c_str());
+  const HANDLE hold = Calls().createMutex(nullptr, FALSE, HoldName(identity).c_str());
   if (hold == nullptr) {
     if (GetLastError() == ERROR_ACCESS_DENIED) {
       *failure = InUse(ERROR_SHARING_VIOLATION);
@@ -217,7 +232,7 @@ HANDLE TakeNamedHold(const FileIdentity& identity, Failure* failure) {
     return nullptr;
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    ::CloseHandle(hold);
+    Calls().closeHandle(hold);
     *failure = InUse(ERROR_SHARING_VIOLATION);
     return nullptr;
   }
@@ -230,10 +245,10 @@ HANDLE TakeNamedHold(const FileIdentity& identity, Failure* failure) {
 // there is no file, or when the file system keeps no such list.
 std::vector<unsigned char> OwnPermissionsOf(const WideString& path) {
   DWORD needed = 0;
-  GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  Calls().getFileSecurity(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
   if (needed == 0) return {};
   std::vector<unsigned char> descriptor(needed);
-  if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed,
+  if (!Calls().getFileSecurity(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed,
                         &needed)) {
     return {};
   }
@@ -252,9 +267,9 @@ std::vector<unsigned char> OwnPermissionsOf(const WideString& path) {
 bool HeldForReplacing(HANDLE file) {
   FileFacts facts;
   if (!FactsOf(file, &facts) || facts.kind != FileKind::kRegular) return false;
-  const HANDLE hold = OpenMutexW(SYNCHRONIZE, FALSE, HoldName(facts.identity).c_str());
+  const HANDLE hold = Calls().openMutex(SYNCHRONIZE, FALSE, HoldName(facts.identity).c_str());
   if (hold == nullptr) return false;
-  ::CloseHandle(hold);
+  Calls().closeHandle(hold);
   return true;
 }
 
@@ -267,7 +282,7 @@ bool OpenFailed(const NativeName& path, Failure* failure) {
     *failure = InUse(ERROR_SHARING_VIOLATION);
     return false;
   }
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+  const DWORD attributes = Calls().getFileAttributes(path.c_str());
   if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     *failure = {static_cast<long>(error), refusal::kFolder};
@@ -301,12 +316,12 @@ bool NativeFromWide(const WideString& path, NativeName* native) {
 
 bool OpenForReading(const NativeName& path, Handle* file, Failure* failure) {
   *file = kNoHandle;
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
   // No conversion reads a file that another one is about to replace.
   if (HeldForReplacing(handle)) {
-    ::CloseHandle(handle);
+    Calls().closeHandle(handle);
     *failure = InUse(ERROR_SHARING_VIOLATION);
     return false;
   }
@@ -316,14 +331,15 @@ bool OpenForReading(const NativeName& path, Handle* file, Failure* failure) {
 
 bool OpenForWriting(const NativeName& path, Handle* file, Failure* failure) {
   *file = kNoHandle;
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+  const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
   // Devices and pipes are written as they are; a file, held by the open,
   // is emptied.
-  if (GetFileType(handle) == FILE_TYPE_DISK && !SetEndOfFile(handle)) {
+  DWORD type = 0;
+  if (!TypeOf(handle, &type) || (type == FILE_TYPE_DISK && !Calls().setEndOfFile(handle))) {
     Fail(failure);
-    ::CloseHandle(handle);
+    Calls().closeHandle(handle);
     return false;
   }
   *file = FromHandle(handle);
@@ -332,12 +348,12 @@ bool OpenForWriting(const NativeName& path, Handle* file, Failure* failure) {
 
 bool DuplicateStandardOutput(Handle* file, Failure* failure) {
   *file = kNoHandle;
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE output = Calls().getStdHandle(STD_OUTPUT_HANDLE);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) {
     return FailWith(ERROR_INVALID_HANDLE, failure);
   }
   HANDLE copy = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &copy, 0, FALSE,
+  if (!Calls().duplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &copy, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {
     return Fail(failure);
   }
@@ -349,7 +365,7 @@ bool ReadSome(Handle file, void* buffer, std::size_t size, std::size_t* got, Fai
   *got = 0;
   const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
   DWORD count = 0;
-  if (!ReadFile(AsHandle(file), buffer, chunk, &count, nullptr)) {
+  if (!Calls().readFile(AsHandle(file), buffer, chunk, &count, nullptr)) {
     // A pipe whose writer has gone ends there.
     if (GetLastError() == ERROR_BROKEN_PIPE) return true;
     return Fail(failure);
@@ -365,15 +381,15 @@ bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t siz
   // A read at an offset moves the position of a synchronous handle: it is
   // put back after.
   LARGE_INTEGER position{};
-  if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) return Fail(failure);
+  if (!Calls().setFilePointer(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) return Fail(failure);
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
   DWORD count = 0;
-  const bool read = ReadFile(handle, buffer, chunk, &count, &at) != 0;
+  const bool read = Calls().readFile(handle, buffer, chunk, &count, &at) != 0;
   const DWORD error = GetLastError();
-  if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) return Fail(failure);
+  if (!Calls().setFilePointer(handle, position, nullptr, FILE_BEGIN)) return Fail(failure);
   if (!read) {
     if (error == ERROR_HANDLE_EOF) return true;
     return FailWith(error, failure);
@@ -387,7 +403,7 @@ bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure)
   while (size > 0) {
     const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
     DWORD written = 0;
-    if (!WriteFile(AsHandle(file), bytes, chunk, &written, nullptr)) return Fail(failure);
+    if (!Calls().writeFile(AsHandle(file), bytes, chunk, &written, nullptr)) return Fail(failure);
     if (written == 0) return FailWith(ERROR_DISK_FULL, failure);
     bytes += written;
     size -= written;
@@ -400,7 +416,7 @@ bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure) {
 }
 
 bool CloseHandle(Handle handle, Failure* failure) {
-  return ::CloseHandle(AsHandle(handle)) || Fail(failure);
+  return Calls().closeHandle(AsHandle(handle)) || Fail(failure);
 }
 
 bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
@@ -410,10 +426,13 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   const HANDLE handle = OpenToAsk(path);
   if (handle != INVALID_HANDLE_VALUE) {
     WideString final;
-    const bool onDisk = GetFileType(handle) == FILE_TYPE_DISK;
+    DWORD type = 0;
+    const bool typed = TypeOf(handle, &type);
+    const bool onDisk = type == FILE_TYPE_DISK;
     const bool named = onDisk && FinalName(handle, &final);
     const DWORD error = GetLastError();
-    ::CloseHandle(handle);
+    Calls().closeHandle(handle);
+    if (!typed) return FailWith(error, failure);
     if (named) {
       Split(final, place);
       return true;
@@ -421,7 +440,7 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
     // A device or pipe has no final name and is refused as it is. So is a
     // file whose final name the system cannot give (Wine cannot beyond
     // MAX_PATH) as long as its own name is no link: that name is where it is.
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributes = Calls().getFileAttributes(path.c_str());
     if (onDisk && (attributes == INVALID_FILE_ATTRIBUTES ||
                    (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
       SetLastError(error);
@@ -433,7 +452,7 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   if (!IsMissing(GetLastError())) return Fail(failure);
   // Nothing there, or a link that leads nowhere: a dangling link is refused
   // rather than replaced by a plain file.
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+  const DWORD attributes = Calls().getFileAttributes(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     failure->code = ERROR_CANT_RESOLVE_FILENAME;
     failure->words = refusal::kDanglingLink;
@@ -452,7 +471,7 @@ bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
 }
 
 bool LookUpStandardOutput(FileFacts* facts) {
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE output = Calls().getStdHandle(STD_OUTPUT_HANDLE);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
   return FactsOf(output, facts) && facts->kind != FileKind::kOther;
 }
@@ -462,7 +481,7 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   const WideString path = Joined(place);
   // A read-only file is not replaced, even where the system would let the
   // user open it for writing (an administrator, or Wine run by root).
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+  const DWORD attributes = Calls().getFileAttributes(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
     failure->code = ERROR_ACCESS_DENIED;
     failure->words = refusal::kReadOnly;
@@ -475,11 +494,11 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   // Opening for writing fails when the user may not write the file, and
   // while anyone else has it open. The handle is not kept: the system would
   // refuse to replace a file this process still has open.
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+  const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    ::CloseHandle(named);
+    Calls().closeHandle(named);
     if (error == ERROR_SHARING_VIOLATION) {
       *failure = InUse(ERROR_SHARING_VIOLATION);
       return false;
@@ -487,7 +506,7 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
     SetLastError(error);
     return Fail(failure);
   }
-  ::CloseHandle(handle);
+  Calls().closeHandle(handle);
   *hold = FromHandle(named);
   return true;
 }
@@ -514,7 +533,7 @@ Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Fai
   // Deletion is asked for now: permissions carried over need not let the
   // user delete the file by its name when the replacement is given up.
   // CREATE_NEW never opens a file that exists.
-  const HANDLE handle = CreateFileW(Joined(temporary).c_str(), GENERIC_WRITE | DELETE,
+  const HANDLE handle = Calls().createFile(Joined(temporary).c_str(), GENERIC_WRITE | DELETE,
                                     FILE_SHARE_DELETE, permissions.empty() ? nullptr : &security,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
@@ -544,7 +563,7 @@ bool MoveOver(const Place& place, const NativeName& from, Failure* failure) {
   // again for about half a second before the save gives up.
   constexpr int kTries = 25;
   for (int attempt = 1;; ++attempt) {
-    if (MoveFileExW(source.c_str(), target.c_str(),
+    if (Calls().moveFile(source.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return true;
     }
@@ -552,12 +571,12 @@ bool MoveOver(const Place& place, const NativeName& from, Failure* failure) {
     if (attempt == kTries || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) {
       return FailWith(error, failure);
     }
-    Sleep(20);
+    Calls().sleep(20);
   }
 }
 
 bool SyncFile(Handle file, Failure* failure) {
-  return FlushFileBuffers(AsHandle(file)) || Fail(failure);
+  return Calls().flushFileBuffers(AsHandle(file)) || Fail(failure);
 }
 
 bool SyncFolder(const Place&, Handle, Failure*) {
@@ -567,7 +586,7 @@ bool SyncFolder(const Place&, Handle, Failure*) {
 
 bool CarryOver(Handle file, const FileFacts& old, Failure* failure) {
   FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(AsHandle(file), FileBasicInfo, &basic, sizeof basic)) {
+  if (!Calls().getFileInformationEx(AsHandle(file), FileBasicInfo, &basic, sizeof basic)) {
     return Fail(failure);
   }
   constexpr DWORD kCarried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -575,7 +594,7 @@ bool CarryOver(Handle file, const FileFacts& old, Failure* failure) {
   // NORMAL stands alone: it means no other attribute is set.
   const DWORD carried = old.attributes & kCarried;
   basic.FileAttributes = carried != 0 ? carried : DWORD{FILE_ATTRIBUTE_NORMAL};
-  if (!SetFileInformationByHandle(AsHandle(file), FileBasicInfo, &basic, sizeof basic)) {
+  if (!Calls().setFileInformation(AsHandle(file), FileBasicInfo, &basic, sizeof basic)) {
     return Fail(failure);
   }
   return true;
@@ -588,16 +607,16 @@ void DiscardNew(Handle file, const Place& place, const NativeName& name) {
     if (!name.empty()) {
       FILE_DISPOSITION_INFO disposition{};
       disposition.DeleteFile = TRUE;
-      deleted = SetFileInformationByHandle(AsHandle(file), FileDispositionInfo, &disposition,
+      deleted = Calls().setFileInformation(AsHandle(file), FileDispositionInfo, &disposition,
                                            sizeof disposition);
     }
-    ::CloseHandle(AsHandle(file));
+    Calls().closeHandle(AsHandle(file));
   }
   if (!deleted && !name.empty()) {
     Place temporary;
     temporary.folderPath = place.folderPath;
     temporary.name = name;
-    DeleteFileW(Joined(temporary).c_str());
+    Calls().deleteFile(Joined(temporary).c_str());
   }
 }
 
@@ -610,7 +629,7 @@ void CleanupTarget(const Place& place, const NativeName& name, Handle* folder,
   *target = Joined(temporary);
 }
 
-void RemoveInCleanup(Handle, const NativeChar* target) { DeleteFileW(target); }
+void RemoveInCleanup(Handle, const NativeChar* target) { Calls().deleteFile(target); }
 
 std::uint64_t RandomBits() {
   static LONG counter = 0;
