@@ -1,3 +1,7 @@
+// Files on POSIX: the words of each failure, devices and pipes, standard
+// output, and the faults of each system call. What every system shares is in
+// file_shared_test.cpp.
+
 #include "platform/file.h"
 
 #include <fcntl.h>
@@ -45,32 +49,7 @@ using testing::OpenForReading;
 using testing::OpenForWriting;
 using testing::Write;
 
-TEST(File, WritesThenReadsBackWithSize) {
-  TempDir dir;
-  const std::string path = dir.File("a.bin");
-  File out;
-  ASSERT_TRUE(OpenForWriting(path, &out));
-  const std::string content = std::string("line\r\n\x1a\0tail", 12) + std::string(70000, 'x');
-  ASSERT_TRUE(Write(out, content));
-  ASSERT_TRUE(Close(out));
-  EXPECT_FALSE(out.IsOpen());
-
-  File in;
-  ASSERT_TRUE(OpenForReading(path, &in));
-  std::uint64_t size = 0;
-  Failure failure;
-  ASSERT_TRUE(in.Size(&size, &failure));
-  EXPECT_EQ(size, content.size());
-  EXPECT_EQ(ReadAll(in), content);
-  char byte;
-  std::size_t got = 1;
-  EXPECT_TRUE(in.Read(&byte, 1, &got, &failure));
-  EXPECT_EQ(got, 0u);  // stays at the end
-}
-
-// A positioned read takes the bytes at its offset and leaves the position
-// where it was, so that reads by position and in turn can be mixed.
-TEST(File, ReadAtLeavesThePositionAlone) {
+TEST(File, ReadAtReportsTheSystemsError) {
   TempDir dir;
   const std::string path = dir.File("a.bin");
   WriteBytes(path, "0123456789");
@@ -79,16 +58,6 @@ TEST(File, ReadAtLeavesThePositionAlone) {
   char buffer[16] = {};
   std::size_t got = 0;
   Failure failure;
-  ASSERT_TRUE(file.Read(buffer, 2, &got, &failure));
-  ASSERT_EQ(std::string(buffer, got), "01");
-  ASSERT_TRUE(file.ReadAt(6, buffer, sizeof buffer, &got, &failure));
-  EXPECT_EQ(std::string(buffer, got), "6789");
-  ASSERT_TRUE(file.ReadAt(10, buffer, sizeof buffer, &got, &failure));
-  EXPECT_EQ(got, 0u);  // at the end
-  ASSERT_TRUE(file.ReadAt(1u << 20, buffer, sizeof buffer, &got, &failure));
-  EXPECT_EQ(got, 0u);  // past it
-  EXPECT_EQ(ReadAll(file), "23456789");
-
   FaultInjector faults;
   faults.FailNth(Call::kRead, 1, EIO);
   EXPECT_FALSE(file.ReadAt(0, buffer, sizeof buffer, &got, &failure));
@@ -127,18 +96,6 @@ TEST(File, OpeningSaysWhyItFailed) {
   }
 }
 
-TEST(File, MissingFileFailsForReadingAndIsCreatedForWriting) {
-  TempDir dir;
-  File file;
-  EXPECT_FALSE(OpenForReading(dir.File("missing"), &file));
-  EXPECT_FALSE(file.IsOpen());
-  EXPECT_FALSE(OpenForWriting(dir.File("no-such-folder/x"), &file));
-
-  ASSERT_TRUE(OpenForWriting(dir.File("new"), &file));
-  ASSERT_TRUE(Close(file));
-  EXPECT_EQ(ReadBytes(dir.File("new")), "");
-}
-
 TEST(File, NewFileGetsUmaskedDefaultPermissions) {
   TempDir dir;
   const mode_t old_mask = umask(027);
@@ -149,127 +106,6 @@ TEST(File, NewFileGetsUmaskedDefaultPermissions) {
   struct stat info {};
   ASSERT_EQ(stat(dir.File("p").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
-}
-
-TEST(File, FoldersAreRejected) {
-  TempDir dir;
-  File file;
-  EXPECT_FALSE(OpenForReading(dir.path(), &file));
-  EXPECT_FALSE(OpenForWriting(dir.path(), &file));
-  EXPECT_FALSE(file.IsOpen());
-}
-
-TEST(File, ExistingFileIsEmptiedForWriting) {
-  TempDir dir;
-  const std::string path = dir.File("f");
-  WriteBytes(path, "old content");
-  File file;
-  ASSERT_TRUE(OpenForWriting(path, &file));
-  ASSERT_TRUE(Write(file, "new"));
-  ASSERT_TRUE(Close(file));
-  EXPECT_EQ(ReadBytes(path), "new");
-}
-
-// Holds `path` in a child process (holds exclude other processes; a
-// process never excludes itself) until the holder is destroyed.
-class HeldElsewhere {
- public:
-  HeldElsewhere(const std::string& path, bool writing) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      File file;
-      const bool opened = writing ? OpenForWriting(path, &file) && Write(file, "kept")
-                                  : OpenForReading(path, &file);
-      const char answer = opened ? 'y' : 'n';
-      if (write(ready[1], &answer, 1) != 1) _exit(1);
-      pause();
-      _exit(0);
-    }
-    char answer = 0;
-    held_ = read(ready[0], &answer, 1) == 1 && answer == 'y';
-    close(ready[0]);
-    close(ready[1]);
-  }
-  ~HeldElsewhere() { Release(); }
-  HeldElsewhere(const HeldElsewhere&) = delete;
-  HeldElsewhere& operator=(const HeldElsewhere&) = delete;
-
-  bool held() const { return held_; }
-  void Release() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool held_ = false;
-};
-
-// Whether another process could open `path` for reading now.
-bool OpensForReadingElsewhere(const std::string& path) {
-  const pid_t child = fork();
-  if (child == 0) {
-    File file;
-    _exit(OpenForReading(path, &file) ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-TEST(File, WriterExcludesReadersAndWritersWithoutEmptyingTheFile) {
-  TempDir dir;
-  const std::string path = dir.File("f");
-  HeldElsewhere writer(path, true);
-  ASSERT_TRUE(writer.held());
-
-  File other;
-  Failure failure;
-  EXPECT_FALSE(File::OpenForReading(path, &other, &failure));
-  EXPECT_EQ(Describe(failure), "is in use by another program");
-  EXPECT_FALSE(File::OpenForWriting(path, &other, &failure));
-  EXPECT_EQ(Describe(failure), "is in use by another program");
-  EXPECT_FALSE(other.IsOpen());
-  EXPECT_EQ(ReadBytes(path), "kept");  // the failed writer did not empty it
-
-  writer.Release();
-  EXPECT_TRUE(OpenForReading(path, &other));  // the hold ends with the holder
-}
-
-TEST(File, ReadersShareButExcludeWriters) {
-  TempDir dir;
-  const std::string path = dir.File("f");
-  WriteBytes(path, "shared");
-  HeldElsewhere reader(path, false);
-  ASSERT_TRUE(reader.held());
-  File second;
-  ASSERT_TRUE(OpenForReading(path, &second));
-
-  File writer;
-  EXPECT_FALSE(OpenForWriting(path, &writer));
-  EXPECT_EQ(ReadBytes(path), "shared");
-  EXPECT_EQ(ReadAll(second), "shared");
-
-  reader.Release();
-  second = File();  // moving an empty file in closes the old one
-  EXPECT_TRUE(OpenForWriting(path, &writer));
-}
-
-TEST(File, MovedFileKeepsItsHold) {
-  TempDir dir;
-  const std::string path = dir.File("f");
-  File writer;
-  ASSERT_TRUE(OpenForWriting(path, &writer));
-  File moved(std::move(writer));
-  EXPECT_FALSE(writer.IsOpen());
-  EXPECT_TRUE(moved.IsOpen());
-  EXPECT_FALSE(OpensForReadingElsewhere(path));
-  EXPECT_FALSE(Close(writer));  // nothing to close
-  EXPECT_TRUE(Close(moved));
 }
 
 TEST(File, ReadErrorIsNotEnd) {

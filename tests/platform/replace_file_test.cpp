@@ -1,3 +1,7 @@
+// Replacing a file on POSIX: permissions, owners and links, the unnamed new
+// file, signals, and the faults of each system call. What every system
+// shares is in replace_file_shared_test.cpp.
+
 #include "platform/replace_file.h"
 
 #include <fcntl.h>
@@ -70,63 +74,8 @@ mode_t Permissions(const std::string& path) {
   return info.st_mode & 07777;
 }
 
-TEST(FileReplacement, CommitReplacesOrCreates) {
-  TempDir dir;
-  const std::string path = dir.File("list.vorn");
-  ASSERT_TRUE(Replace(path, "first"));
-  EXPECT_EQ(ReadBytes(path), "first");
-  ASSERT_TRUE(Replace(path, "second, longer"));
-  EXPECT_EQ(ReadBytes(path), "second, longer");
-  ASSERT_TRUE(Replace(path, ""));
-  EXPECT_EQ(ReadBytes(path), "");
-  EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.vorn"});
-}
-
-TEST(FileReplacement, AbandonedWriterLeavesTheOldBytes) {
-  TempDir dir;
-  const std::string path = dir.File("list.vorn");
-  WriteBytes(path, "old");
-  {
-    FileReplacement writer;
-    Failure failure;
-    ASSERT_TRUE(writer.Begin(WidePath(path), &failure));
-    ASSERT_TRUE(writer.Write("new", 3, &failure));
-    // The new file has no name until it is put in place.
-    EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.vorn"});
-  }
-  EXPECT_EQ(ReadBytes(path), "old");
-  EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.vorn"});
-}
-
-TEST(FileReplacement, WriterIsSpentAfterCommitAndCanBeginAgain) {
-  TempDir dir;
-  const std::string path = dir.File("f");
-  FileReplacement writer;
-  Failure failure;
-  ASSERT_TRUE(writer.Begin(WidePath(path), &failure));
-  ASSERT_TRUE(writer.Write("one", 3, &failure));
-  ASSERT_TRUE(writer.Commit(&failure));
-  EXPECT_FALSE(writer.Write("x", 1, &failure));
-  EXPECT_EQ(Describe(failure), "is not being replaced");
-  EXPECT_FALSE(writer.Commit(&failure));
-  EXPECT_EQ(ReadBytes(path), "one");
-  ASSERT_TRUE(writer.Begin(WidePath(path), &failure));
-  ASSERT_TRUE(writer.Write("two", 3, &failure));
-  ASSERT_TRUE(writer.Commit(&failure));
-  EXPECT_EQ(ReadBytes(path), "two");
-  EXPECT_FALSE(FileReplacement().Commit(&failure));  // never begun
-}
-
-TEST(FileReplacement, DestinationsThatCannotBeReplaced) {
-  TempDir dir;
-  ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder")));
-  WriteBytes(dir.File("folder/inside"), "x");
-  EXPECT_EQ(WhyNotBegun(dir.File("folder")), "is a folder");
-  EXPECT_EQ(ReadBytes(dir.File("folder/inside")), "x");
-  EXPECT_EQ(WhyNotBegun(dir.File("missing/list.vorn")), "No such file or directory");
+TEST(FileReplacement, AnEmptyPathIsNoFile) {
   EXPECT_EQ(WhyNotBegun(""), "No such file or directory");
-  EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"folder"});
-  EXPECT_EQ(testing::Listing(dir.File("folder")), std::vector<std::string>{"inside"});
 }
 
 TEST(FileReplacement, KeepsPermissionsAndFollowsLinks) {
@@ -187,36 +136,6 @@ TEST(FileReplacement, DanglingLinksNameTheFileToCreateAndLoopsFail) {
   ASSERT_EQ(symlink("a", dir.File("b").c_str()), 0);
   EXPECT_EQ(WhyNotBegun(dir.File("a")), "Too many levels of symbolic links");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("a")));
-}
-
-TEST(FileReplacement, AFileHeldByAnotherProcessIsNotReplaced) {
-  TempDir dir;
-  const std::string path = dir.File("list.csv");
-  WriteBytes(path, "old");
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t reader = fork();
-  ASSERT_GE(reader, 0);
-  if (reader == 0) {
-    File held;
-    Failure failure;
-    const bool opened = File::OpenForReading(path, &held, &failure);
-    const char answer = opened ? 'y' : 'n';
-    if (write(ready[1], &answer, 1) != 1) _exit(1);
-    pause();
-    _exit(0);
-  }
-  char answer = 0;
-  ASSERT_EQ(read(ready[0], &answer, 1), 1);
-  EXPECT_EQ(answer, 'y');
-  EXPECT_EQ(WhyNotBegun(path), "is in use by another program");
-  kill(reader, SIGKILL);
-  waitpid(reader, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
-  EXPECT_EQ(ReadBytes(path), "old");
-  // Its hold ended with the process: the file is replaced now.
-  EXPECT_TRUE(Replace(path, "new"));
 }
 
 // Two opens in one process never exclude each other (the holds belong to the

@@ -1,5 +1,6 @@
-// Text streams opened on files: what each way of opening does with the file,
-// and why it fails when it does.
+// Text streams on POSIX files: why they fail, in the system's words, and
+// the faults of reading, writing and closing. What every system shares is in
+// text_files_shared_test.cpp.
 
 #include "platform/text_files.h"
 
@@ -25,18 +26,6 @@ using testing::ReadBytes;
 using testing::ReadText;
 using testing::TempDir;
 using testing::WriteBytes;
-
-TEST(TextFiles, ReadAndWrittenInTextMode) {
-  TempDir dir;
-  const std::string path = dir.File("list.csv");
-  std::unique_ptr<TextWriter> writer;
-  Failure failure;
-  ASSERT_TRUE(OpenTextReplacing(path, &writer, &failure)) << Describe(failure);
-  ASSERT_TRUE(writer->Write("a,b\nc\r\n"));
-  ASSERT_TRUE(writer->Close(&failure)) << Describe(failure);
-  EXPECT_EQ(ReadBytes(path), "a,b\r\nc\r\r\n");
-  EXPECT_EQ(ReadText(path), "a,b\nc\r\n");
-}
 
 TEST(TextFiles, OpeningSaysWhyItFailed) {
   TempDir dir;
@@ -99,27 +88,6 @@ TEST(TextFiles, AReplacementNotClosedLeavesTheOldFile) {
   }
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.csv"});
-}
-
-TEST(TextFiles, AHeldFileIsNeitherOpenedNorEmptied) {
-  TempDir dir;
-  const std::string path = dir.File("t");
-  WriteBytes(path, "old");
-  std::unique_ptr<TextReader> reader;
-  Failure failure;
-  ASSERT_TRUE(OpenTextReader(path, &reader, &failure));
-  // Holds keep other processes out.
-  const pid_t child = fork();
-  if (child == 0) {
-    std::unique_ptr<TextWriter> writer;
-    Failure refused;
-    const bool opened = OpenTextInPlace(path, &writer, &refused);
-    _exit(!opened && Describe(refused) == "is in use by another program" ? 0 : 1);
-  }
-  int status = -1;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer opened a held file";
-  EXPECT_EQ(ReadBytes(path), "old");
 }
 
 TEST(TextFiles, StandardOutputThatCannotBeCopiedSaysWhy) {

@@ -1,5 +1,6 @@
-// Files on Windows: the share modes that keep a writer alone with its file,
-// folders and missing files, and bytes passing untranslated.
+// Files on Windows: the share modes of one process's own opens, standard
+// output, and the words of each failure. What every system shares is in
+// ../file_shared_test.cpp.
 
 #include "platform/file.h"
 
@@ -29,32 +30,11 @@ using testing::Close;
 using testing::OpenForReading;
 using testing::OpenForWriting;
 using testing::Write;
-// Reads up to `size` bytes: the count, or -1 on an error.
-std::ptrdiff_t Read(File& file, char* buffer, std::size_t size) {
-  std::size_t got = 0;
-  Failure failure;
-  return file.Read(buffer, size, &got, &failure) ? static_cast<std::ptrdiff_t>(got) : -1;
-}
 
-TEST(FileShareModes, WriterHoldsTheFileAlone) {
-  TempDir dir;
-  const std::string path = dir.File("list.csv");
-  File writer;
-  ASSERT_TRUE(OpenForWriting(path, &writer));
-  ASSERT_TRUE(Write(writer, "held"));
-
-  File other;
-  EXPECT_FALSE(OpenForReading(path, &other));
-  EXPECT_FALSE(OpenForReading(Wide(path), &other));
-  EXPECT_FALSE(OpenForWriting(path, &other));
-  EXPECT_FALSE(other.IsOpen());
-
-  ASSERT_TRUE(Close(writer));
-  EXPECT_EQ(ReadBytes(path), "held");  // the failed second writer emptied nothing
-  EXPECT_TRUE(OpenForReading(path, &other));
-}
-
-TEST(FileShareModes, ReadersShareAndKeepWritersOut) {
+// Each open holds by its own share mode, so a writer stays out while any
+// reader is left, even when the readers are this process's own (on POSIX
+// a process's holds go with its first close).
+TEST(FileShareModes, AWriterStaysOutWhileAnyReaderIsLeft) {
   TempDir dir;
   const std::string path = dir.File("list.csv");
   WriteBytes(path, "old content");
@@ -62,78 +42,13 @@ TEST(FileShareModes, ReadersShareAndKeepWritersOut) {
   File second;
   ASSERT_TRUE(OpenForReading(path, &first));
   ASSERT_TRUE(OpenForReading(Wide(path), &second));
-
   File writer;
   EXPECT_FALSE(OpenForWriting(path, &writer));
   ASSERT_TRUE(Close(first));
-  EXPECT_FALSE(OpenForWriting(path, &writer));  // while any reader stays
-  char buffer[32] = {};
-  EXPECT_EQ(Read(second, buffer, sizeof buffer), 11);
-  EXPECT_EQ(std::string(buffer, 11), "old content");  // not emptied by the refused writers
+  EXPECT_FALSE(OpenForWriting(path, &writer));
   ASSERT_TRUE(Close(second));
-
-  ASSERT_TRUE(OpenForWriting(path, &writer));
-  ASSERT_TRUE(Close(writer));
-  EXPECT_EQ(ReadBytes(path), "");  // a writer that gets in empties the file
-}
-
-TEST(FileOpen, FoldersAndMissingFilesFail) {
-  TempDir dir;
-  File file;
-  EXPECT_FALSE(OpenForReading(dir.path(), &file));
-  EXPECT_FALSE(OpenForReading(Wide(dir.path()), &file));
-  EXPECT_FALSE(OpenForWriting(dir.path(), &file));
-  EXPECT_FALSE(OpenForReading(dir.File("missing.csv"), &file));
-  EXPECT_FALSE(OpenForReading(Wide(dir.File("missing.csv")), &file));
-  EXPECT_FALSE(OpenForWriting(dir.File("missing/list.csv"), &file));
-  EXPECT_FALSE(file.IsOpen());
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
-  EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{});
-}
-
-TEST(FileData, BytesPassUntranslated) {
-  TempDir dir;
-  const std::string path = dir.File("bytes.bin");
-  std::string bytes = "a\r\nb\n\rc\x1a" "d";
-  bytes += std::string(1, '\0') + "\xFF";
-  File file;
-  ASSERT_TRUE(OpenForWriting(path, &file));
-  ASSERT_TRUE(Write(file, bytes));
-  ASSERT_TRUE(Close(file));
-  EXPECT_EQ(ReadBytes(path), bytes);
-
-  ASSERT_TRUE(OpenForReading(path, &file));
-  std::uint64_t size = 0;
-  Failure failure;
-  ASSERT_TRUE(file.Size(&size, &failure));
-  EXPECT_EQ(size, bytes.size());
-  std::string read;
-  char piece[3];
-  for (std::ptrdiff_t count; (count = Read(file, piece, sizeof piece)) > 0;) {
-    read.append(piece, static_cast<std::size_t>(count));
-  }
-  EXPECT_EQ(read, bytes);
-  EXPECT_EQ(Read(file, piece, sizeof piece), 0);
-  EXPECT_TRUE(Close(file));
-  EXPECT_FALSE(Close(file));  // already closed
-}
-
-TEST(FileData, ReadAtLeavesThePositionAlone) {
-  TempDir dir;
-  const std::string path = dir.File("digits.bin");
-  WriteBytes(path, "0123456789");
-  File file;
-  ASSERT_TRUE(OpenForReading(path, &file));
-  char buffer[16] = {};
-  ASSERT_EQ(Read(file, buffer, 2), 2);
-  std::size_t got = 0;
-  Failure failure;
-  ASSERT_TRUE(file.ReadAt(6, buffer, sizeof buffer, &got, &failure)) << Describe(failure);
-  EXPECT_EQ(std::string(buffer, got), "6789");
-  ASSERT_TRUE(file.ReadAt(1u << 20, buffer, sizeof buffer, &got, &failure)) << Describe(failure);
-  EXPECT_EQ(got, 0u);  // past the end
-  ASSERT_EQ(Read(file, buffer, sizeof buffer), 8);
-  EXPECT_EQ(std::string(buffer, 8), "23456789");
+  EXPECT_EQ(ReadBytes(path), "old content");
+  EXPECT_TRUE(OpenForWriting(path, &writer));
 }
 
 TEST(FileData, StandardOutputIsWrittenWhereItGoes) {

@@ -1,5 +1,6 @@
-// Replacing a file in one step on Windows: the temporary file beside the
-// destination, the rename over it, and what a failure leaves.
+// Replacing a file on Windows: a read-only destination, and names with no
+// ANSI form. What every system shares is in ../replace_file_shared_test.cpp,
+// the faults of each call in file_faults_win_test.cpp.
 
 #include "platform/replace_file.h"
 
@@ -38,65 +39,6 @@ bool Replace(const WideString& path, const std::string& content) {
   return Replace(path, content, &failure);
 }
 
-TEST(FileReplacementWin, CommitCreatesAndReplaces) {
-  TempDir dir;
-  const std::string path = dir.File("list.vorn");
-  ASSERT_TRUE(Replace(Wide(path), "first"));
-  EXPECT_EQ(ReadBytes(path), "first");
-  ASSERT_TRUE(Replace(Wide(path), "second, longer"));
-  EXPECT_EQ(ReadBytes(path), "second, longer");
-  ASSERT_TRUE(Replace(Wide(path), "3"));
-  EXPECT_EQ(ReadBytes(path), "3");
-  EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
-}
-
-TEST(FileReplacementWin, AbandonedWriterLeavesTheOldBytes) {
-  TempDir dir;
-  const std::string path = dir.File("list.vorn");
-  WriteBytes(path, "old");
-  {
-    FileReplacement writer;
-    Failure failure;
-    ASSERT_TRUE(writer.Begin(Wide(path), &failure));
-    ASSERT_TRUE(writer.Write("new", 3, &failure));
-    EXPECT_EQ(Listing(dir.path()).size(), 2u);  // the temporary file beside it
-  }
-  EXPECT_EQ(ReadBytes(path), "old");
-  EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
-}
-
-TEST(FileReplacementWin, DestinationThatIsAFolderFails) {
-  TempDir dir;
-  const std::string path = dir.File("list.vorn");
-  ASSERT_TRUE(std::filesystem::create_directory(path));
-  EXPECT_FALSE(Replace(Wide(path), "content"));
-  EXPECT_TRUE(std::filesystem::is_directory(path));
-  EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
-  EXPECT_EQ(Listing(path), Names{});
-}
-
-TEST(FileReplacementWin, DestinationInAMissingFolderFails) {
-  TempDir dir;
-  EXPECT_FALSE(Replace(Wide(dir.File("missing/list.vorn")), "content"));
-  EXPECT_EQ(Listing(dir.path()), Names{});
-}
-
-// Another program reading the destination (without letting it be deleted, as
-// File's readers do) stops the rename: the old bytes stay.
-TEST(FileReplacementWin, DestinationHeldOpenKeepsItsBytes) {
-  TempDir dir;
-  const std::string path = dir.File("list.vorn");
-  WriteBytes(path, "old");
-  File reader;
-  Failure failure;
-  ASSERT_TRUE(File::OpenForReading(path, &reader, &failure));
-  EXPECT_FALSE(Replace(Wide(path), "new", &failure));
-  EXPECT_EQ(Describe(failure), "is in use by another program");
-  ASSERT_TRUE(reader.Close(&failure));
-  EXPECT_EQ(ReadBytes(path), "old");
-  EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
-}
-
 TEST(FileReplacementWin, ReadOnlyDestinationKeepsItsBytes) {
   TempDir dir;
   const std::string path = dir.File("list.vorn");
@@ -107,17 +49,6 @@ TEST(FileReplacementWin, ReadOnlyDestinationKeepsItsBytes) {
   ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
-}
-
-// A destination name so long that "<name>.trelmox-tmp-XXXXXX" does not
-// fit takes the short temporary name instead.
-TEST(FileReplacementWin, LongDestinationNameStillWorks) {
-  TempDir dir;
-  const std::string name = std::string(240, 'n') + ".vorn";
-  const std::string path = dir.File(name);
-  ASSERT_TRUE(Replace(Wide(path), "content"));
-  EXPECT_EQ(ReadBytes(path), "content");
-  EXPECT_EQ(Listing(dir.path()), Names{name});
 }
 
 // Names reach the system in UTF-16, so a name with no ANSI form works too.

@@ -1,36 +1,43 @@
-// Text streams on Windows files: line ends as the C runtime's text mode
-// writes them, and the holds that readers and writers take.
-
-#include "platform/text_files.h"
+// Text streams on files on every system: line ends as the text mode writes
+// and reads them, and the holds that readers and writers take. Each
+// system's own cases are in its own file.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "platform/text_files.h"
+#include "support/another_process.h"
+#include "support/system_errors.h"
 #include "support/temp_dir.h"
 #include "support/text_file_reading.h"
 
 namespace trelmox::platform {
 namespace {
 
+using testing::InAnotherProcess;
 using testing::ReadBytes;
 using testing::ReadText;
 using testing::Shown;
 using testing::TempDir;
 using testing::WriteBytes;
 
-bool Opens(const std::string& path, bool forWriting) {
+// True when opening `path` fails as a file another program holds.
+bool RefusedAsInUse(const std::string& path, bool forWriting) {
   Failure failure;
+  bool opened;
   if (forWriting) {
     std::unique_ptr<TextWriter> writer;
-    return OpenTextInPlace(path, &writer, &failure);
+    opened = OpenTextInPlace(path, &writer, &failure);
+  } else {
+    std::unique_ptr<TextReader> reader;
+    opened = OpenTextReader(path, &reader, &failure);
   }
-  std::unique_ptr<TextReader> reader;
-  return OpenTextReader(path, &reader, &failure);
+  return !opened && Describe(failure) == refusal::kInUse;
 }
 
-TEST(TextFilesWin, LineFeedsBecomeCrLfAndBack) {
+TEST(TextFiles, LineFeedsBecomeCrLfAndBack) {
   TempDir dir;
   const std::string path = dir.File("out.csv");
   std::unique_ptr<TextWriter> writer;
@@ -43,7 +50,7 @@ TEST(TextFilesWin, LineFeedsBecomeCrLfAndBack) {
   EXPECT_EQ(ReadText(path), "a,b\nc\r\n\n\xE9");
 }
 
-TEST(TextFilesWin, ReaderAndWriterExcludeEachOther) {
+TEST(TextFiles, ReaderAndWriterKeepEachOtherOut) {
   TempDir dir;
   const std::string path = dir.File("list.csv");
   WriteBytes(path, "kept\r\n");
@@ -51,19 +58,19 @@ TEST(TextFilesWin, ReaderAndWriterExcludeEachOther) {
     std::unique_ptr<TextReader> reader;
     Failure failure;
     ASSERT_TRUE(OpenTextReader(path, &reader, &failure));
-    EXPECT_TRUE(Opens(path, false));
-    EXPECT_FALSE(Opens(path, true));
+    EXPECT_TRUE(InAnotherProcess([&] { return !RefusedAsInUse(path, false); }));
+    EXPECT_TRUE(InAnotherProcess([&] { return RefusedAsInUse(path, true); }));
   }
   EXPECT_EQ(ReadBytes(path), "kept\r\n");
   std::unique_ptr<TextWriter> writer;
   Failure failure;
   ASSERT_TRUE(OpenTextInPlace(path, &writer, &failure));
-  EXPECT_FALSE(Opens(path, false));
-  EXPECT_FALSE(Opens(path, true));
+  EXPECT_TRUE(InAnotherProcess([&] { return RefusedAsInUse(path, false); }));
+  EXPECT_TRUE(InAnotherProcess([&] { return RefusedAsInUse(path, true); }));
   ASSERT_TRUE(writer->Write("new\n"));
   ASSERT_TRUE(writer->Close(&failure));
   EXPECT_EQ(ReadText(path), "new\n");
-  EXPECT_EQ(ReadText(dir.File("missing.csv")), Shown({2, nullptr}));
+  EXPECT_EQ(ReadText(dir.File("missing.csv")), Shown({testing::kNoSuchFile, nullptr}));
 }
 
 }  // namespace
