@@ -22,27 +22,13 @@ using testing::Close;
 using testing::InAnotherProcess;
 using testing::Listing;
 using testing::OpenForReading;
+using testing::ReadAll;
 using testing::OpenForWriting;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::Wide;
 using testing::Write;
 using testing::WriteBytes;
-
-std::string ReadAll(File& file) {
-  std::string content;
-  char buffer[7];  // small, so that several reads are needed
-  for (;;) {
-    std::size_t got = 0;
-    Failure failure;
-    if (!file.Read(buffer, sizeof buffer, &got, &failure)) {
-      ADD_FAILURE() << "read error: " << Describe(failure);
-      return content;
-    }
-    if (got == 0) return content;
-    content.append(buffer, got);
-  }
-}
 
 // True when opening `path` fails as a file another program holds.
 bool InUse(bool opened, const File& file, const Failure& failure) {

@@ -29,23 +29,9 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-std::string ReadAll(File& file) {
-  std::string content;
-  char buffer[7];  // small, so that several reads are needed
-  for (;;) {
-    std::size_t got = 0;
-    Failure failure;
-    if (!file.Read(buffer, sizeof buffer, &got, &failure)) {
-      ADD_FAILURE() << "read error: " << Describe(failure);
-      return content;
-    }
-    if (got == 0) return content;
-    content.append(buffer, got);
-  }
-}
-
 using testing::Close;
 using testing::OpenForReading;
+using testing::ReadAll;
 using testing::OpenForWriting;
 using testing::Write;
 

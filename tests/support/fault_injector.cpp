@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/fault_plans.h"
+
 namespace trelmox::testing {
 namespace {
 
@@ -23,12 +25,7 @@ struct CallFacts {
   int flags = 0;
 };
 
-struct Plan {
-  CallMatch match;
-  int failAt = 0;  // the matching call that fails; 0 for every one
-  int error = 0;
-  int matched = 0;
-};
+using Plan = FaultPlan<CallMatch, int>;
 
 struct State {
   int calls[kKinds] = {};
@@ -77,16 +74,9 @@ bool Fails(const CallFacts& facts) {
       break;
     }
   }
-  bool fails = false;
+  const auto matches = [&](const CallMatch& match) { return Matches(match, facts, name); };
   int error = 0;
-  for (Plan& plan : state.plans) {
-    if (!Matches(plan.match, facts, name)) continue;
-    const int number = ++plan.matched;
-    if (!fails && (plan.failAt == 0 || plan.failAt == number)) {
-      fails = true;
-      error = plan.error;
-    }
-  }
+  const bool fails = PlannedFailure(state.plans, matches, &error);
   if (fails) errno = error;
   return fails;
 }

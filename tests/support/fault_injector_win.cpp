@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/fault_plans.h"
+
 namespace trelmox::testing {
 namespace {
 
@@ -19,12 +21,7 @@ struct CallFacts {
   int informationClass = -1;
 };
 
-struct Plan {
-  WinCallMatch match;
-  int failAt = 0;  // the matching call that fails; 0 for every one
-  DWORD error = 0;
-  int matched = 0;
-};
+using Plan = FaultPlan<WinCallMatch, DWORD>;
 
 struct State {
   int calls[kKinds] = {};
@@ -68,16 +65,9 @@ bool Fails(const CallFacts& facts) {
       break;
     }
   }
-  bool fails = false;
+  const auto matches = [&](const WinCallMatch& match) { return Matches(match, facts, name); };
   DWORD error = 0;
-  for (Plan& plan : state.plans) {
-    if (!Matches(plan.match, facts, name)) continue;
-    const int number = ++plan.matched;
-    if (!fails && (plan.failAt == 0 || plan.failAt == number)) {
-      fails = true;
-      error = plan.error;
-    }
-  }
+  const bool fails = PlannedFailure(state.plans, matches, &error);
   if (fails) SetLastError(error);
   return fails;
 }
@@ -92,8 +82,9 @@ DWORD WINAPI FullPathName(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* part)
              ? 0
              : RealWinCalls().getFullPathName(path, size, buffer, part);
 }
-HANDLE WINAPI OpenOrCreate(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                         DWORD disposition, DWORD flags, HANDLE model) {
+HANDLE WINAPI OpenOrCreate(LPCWSTR path, DWORD access, DWORD share,
+                           LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                           HANDLE model) {
   if (FailsAt(WinCall::kCreateFile, path)) return INVALID_HANDLE_VALUE;
   return RealWinCalls().createFile(path, access, share, security, disposition, flags, model);
 }
