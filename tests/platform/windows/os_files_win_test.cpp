@@ -33,7 +33,8 @@ using testing::Wide;
 
 os::NativeName Native(const WideString& path) {
   os::NativeName native;
-  EXPECT_TRUE(os::NativeFromWide(path, &native));
+  Failure failure;
+  EXPECT_TRUE(os::NativeFromPath(testing::PathText(path), &native, &failure));
   return native;
 }
 
