@@ -8,6 +8,8 @@
 
 namespace trelmox::platform {
 
+bool ConsoleSinkFor(File*, std::unique_ptr<ByteSink>*) { return false; }
+
 bool WriteToStandardStream(StandardStream stream, std::string_view text, Failure* failure) {
   std::FILE* const file = stream == StandardStream::kOutput ? stdout : stderr;
   errno = 0;

@@ -6,15 +6,16 @@
 
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/os/files.h"
 #include "platform/wide_char.h"
 
 namespace trelmox::platform {
 
 struct ConsoleCalls {
-  // True when `stream` is a console window rather than a file or a pipe.
-  bool (*isConsole)(StandardStream stream);
-  // Writes all of `text` to the console of `stream`.
-  bool (*writeCharacters)(StandardStream stream, WideStringView text, Failure* failure);
+  // True when `handle` is a console window rather than a file or a pipe.
+  bool (*isConsole)(os::Handle handle);
+  // Writes all of `text` to the console `console`.
+  bool (*writeCharacters)(os::Handle console, WideStringView text, Failure* failure);
   // Writes all of `bytes` to the redirected `stream` in the runtime's text
   // mode (each line feed as CR LF) and flushes it.
   bool (*writeBytes)(StandardStream stream, std::string_view bytes, Failure* failure);

@@ -45,6 +45,8 @@ class File {
   static bool OpenStandardOutput(File* file, Failure* failure);
 
   bool IsOpen() const { return handle_ != os::kNoHandle; }
+  // The system's handle, still owned by the file.
+  os::Handle handle() const { return handle_; }
 
   // The size in bytes of a regular file; a failure for anything else.
   bool Size(std::uint64_t* size, Failure* failure);

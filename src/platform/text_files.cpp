@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/console.h"
 #include "platform/file.h"
 #include "platform/replace_file.h"
 
@@ -59,8 +60,12 @@ class ReplacementSink final : public ByteSink {
   FileReplacement replacement_;
 };
 
+// A console window is shown the text's characters; anything else takes its
+// bytes.
 void WriteTo(File file, std::unique_ptr<TextWriter>* writer) {
-  *writer = std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(file)));
+  std::unique_ptr<ByteSink> sink;
+  if (!ConsoleSinkFor(&file, &sink)) sink = std::make_unique<FileSink>(std::move(file));
+  *writer = std::make_unique<TextWriter>(std::move(sink));
 }
 
 }  // namespace

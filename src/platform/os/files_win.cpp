@@ -651,9 +651,9 @@ std::string Describe(const Failure& failure) {
   }
   if (words.empty()) return "system error " + std::to_string(failure.code);
   // Messages are path text, as the names in them are.
-  std::string text;
-  WideToPath(words, &text);
-  return text;
+  std::string shown;
+  WideToPath(words, &shown);
+  return shown;
 }
 
 }  // namespace trelmox::platform
