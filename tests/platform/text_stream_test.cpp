@@ -315,7 +315,8 @@ TEST(TextReader, WithoutLookAheadTheFirstReadTellsUtf8) {
       {"UTF-8 in the first read, 1252 after it", "caf\xC3\xA9\nx\xE9", 7, true},
       {"ASCII first, UTF-8 after it", "abcdefgh\xC3\xA9", 8, false},
       {"1252 in the first read", "caf\xE9\n", 64, false},
-      {"a character cut by the read", "caf\xC3\xA9", 4, true},
+      {"a character cut by the read proves nothing", "caf\xC3\xA9", 4, false},
+      {"a whole character before one cut by the read", "\xC3\xA9 caf\xC3\xA9", 7, true},
   };
   for (const auto& c : cases) {
     for (const std::size_t before : {std::size_t{0}, std::size_t{2}}) {

@@ -47,6 +47,7 @@ TEST(Utf8Check, AnswersAlikeForPiecesOfAnySize) {
 // the end may still be completed; a wrong byte settles the answer at once.
 TEST(Utf8Check, ATextThatGoesOnMayEndInTheMiddleOfACharacter) {
   EXPECT_TRUE(Check("\xC3\xA9 \xE2\x82", 64, false));
+  EXPECT_FALSE(Check("abc \xE2\x82", 64, false));  // no whole character beyond ASCII
   EXPECT_FALSE(Check("\xC3\xA9 \xE2\x41", 64, false));
   Utf8Check check;
   check.Feed("\xC3\xA9\xFF");

@@ -14,6 +14,8 @@ void Utf8Check::Feed(std::string_view bytes) {
       --awaited_;
       low_ = 0x80;
       high_ = 0xBF;
+      // Only a whole character is evidence.
+      if (awaited_ == 0) multibyte_ = true;
       continue;
     }
     if (byte == 0x1A) {
@@ -35,7 +37,6 @@ void Utf8Check::Feed(std::string_view bytes) {
         invalid_ = true;
         return;
       }
-      multibyte_ = true;
     }
   }
 }

@@ -20,7 +20,8 @@ class Utf8Check {
 
   // The answer for the bytes fed so far. `whole`: they are the whole text,
   // so a sequence cut off at their end is not UTF-8; otherwise more may
-  // follow and complete it.
+  // follow and complete it (though only a whole character counts as one
+  // beyond ASCII).
   bool IsUtf8(bool whole) const;
 
  private:
@@ -29,7 +30,7 @@ class Utf8Check {
   unsigned char high_ = 0xBF;
   bool invalid_ = false;
   bool ended_ = false;
-  bool multibyte_ = false;
+  bool multibyte_ = false;  // a whole character beyond ASCII was seen
 };
 
 }  // namespace trelmox::platform

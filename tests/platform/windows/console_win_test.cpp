@@ -118,7 +118,7 @@ TEST_F(ConsoleChoice, AnExportToAConsoleShowsItsNames) {
     std::string second;
     WideString shown;
   } cases[] = {
-      {"UTF-8 after a mark", "\xEF\xBB\xBFFile\r\n\"Caf\xC3", "\xA9 \xE5\x8B\x95\"\r\n",
+      {"UTF-8 after a mark", "\xEF\xBB\xBF" "File\r\n\"Caf\xC3", "\xA9 \xE5\x8B\x95\"\r\n",
        L"File\r\n\"Caf\u00E9 \u52D5\"\r\n"},
       {"the ANSI code page", "File\r\n\"Caf", "\xE9\"\r\n", L"File\r\n\"Caf\u00E9\"\r\n"},
   };
@@ -127,7 +127,7 @@ TEST_F(ConsoleChoice, AnExportToAConsoleShowsItsNames) {
     g_written.clear();
     File file;
     Failure failure;
-    ASSERT_TRUE(File::OpenForWriting(dir.File("con.csv"), &file, &failure));
+    ASSERT_TRUE(File::OpenForWriting(dir.File("shown.csv"), &file, &failure));
     std::unique_ptr<ByteSink> sink;
     ASSERT_TRUE(ConsoleSinkFor(&file, &sink)) << c.what;
     ASSERT_TRUE(sink->Write(c.first.data(), c.first.size(), &failure)) << c.what;
