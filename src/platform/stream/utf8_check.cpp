@@ -42,9 +42,8 @@ void Utf8Check::Feed(std::string_view bytes) {
 }
 
 bool Utf8Check::IsUtf8(bool whole) const {
-  if (invalid_ || !multibyte_) return false;
-  // A 0x1A byte in the middle of a sequence cut it off.
-  return awaited_ == 0 || (!whole && !ended_);
+  // (A 0x1A byte inside a sequence is a byte that is not UTF-8.)
+  return !invalid_ && multibyte_ && (awaited_ == 0 || !whole);
 }
 
 }  // namespace trelmox::platform
