@@ -80,6 +80,17 @@ TEST_F(Names, AMessageShowsTheNameAsTyped) {
   EXPECT_FALSE(Exists(Path("out.vorn")));
 }
 
+// A name is taken as typed: the runtime expands no wildcard into the one
+// file it would match.
+TEST_F(Names, AWildcardIsANameLikeAnyOther) {
+  WriteBytes(Path("only.csv"), std::string(kHeader) + "\"a.avi" + kRowEnd);
+  const ToolRun run = Run({"*.csv", "out.vorn"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(IsOneFailureLine(run.err)) << run.err;
+  EXPECT_EQ(run.err.rfind("trelmox: *.csv: ", 0), 0u) << run.err;
+  EXPECT_FALSE(Exists(Path("out.vorn")));
+}
+
 // Each text imports exactly. On Windows UTF-8 without a mark is told from the
 // ANSI code page (1252 here) by its bytes: all UTF-8, with at least one
 // character beyond ASCII; a single byte that is not UTF-8 anywhere in the
