@@ -26,7 +26,13 @@ os::Handle HandleOf(StandardStream stream) {
 
 bool IsConsole(os::Handle handle) {
   DWORD mode = 0;
-  return GetConsoleMode(FromHandle(handle), &mode) != 0;
+  if (GetConsoleMode(FromHandle(handle), &mode)) return true;
+  // A console opened for writing alone (CON as a destination) may not be
+  // asked its mode; it takes an empty write of characters, which no file,
+  // pipe or other device does.
+  if (GetFileType(FromHandle(handle)) != FILE_TYPE_CHAR) return false;
+  DWORD written = 0;
+  return WriteConsoleW(FromHandle(handle), L"", 0, &written, nullptr) != 0;
 }
 
 bool WriteCharacters(os::Handle console, WideStringView text, Failure* failure) {
