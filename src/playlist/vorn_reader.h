@@ -6,7 +6,8 @@
 // descriptor, which holds the file against writers all along. The second
 // pass sums the checksum again: when the file's bytes differ from the first
 // pass's, the call that reaches the end of the entries fails, so that nothing
-// built from them is taken for whole.
+// built from them is taken for whole. Restart begins that pass again, as
+// often as asked, on the same descriptor.
 //
 // Whatever does not walk the entries once in order (an entry asked for twice,
 // an entry added, a save) reads the whole file into an EntryBlocks first:
@@ -22,6 +23,7 @@
 #include "playlist/crc32.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/playlist_item.h"
+#include "playlist/vorn_format.h"
 
 namespace trelmox {
 
@@ -57,8 +59,16 @@ class VornReader {
   // CoTaskMemAlloc for the caller. E_BOUNDS past the last entry.
   HRESULT TakeCurrent(PlaylistItem* item);
 
+  // The length in UTF-16 units of the name of the entry at the cursor, its
+  // name left unread. E_BOUNDS past the last entry; not after TakeCurrent.
+  HRESULT CurrentNameLength(std::uint32_t* units);
+
   // S_OK when the cursor moved, S_FALSE when it was past the last entry.
   HRESULT MoveNext();
+
+  // Puts the cursor back on the first entry for another pass through the
+  // same open file, checked as the first was. A walk that failed stays failed.
+  HRESULT Restart();
 
   // Reads and checks the whole file again into `*entries`, the cursor on
   // the same entry, and closes the file.
@@ -66,6 +76,7 @@ class VornReader {
 
  private:
   HRESULT CheckWhole();
+  HRESULT Damaged(vorn::DecodeError error);
   HRESULT Fail(HRESULT result);
   HRESULT StartSecondPass();
   HRESULT Need(std::size_t size);
@@ -78,6 +89,7 @@ class VornReader {
   std::uint64_t Offset() const { return readAt_ - (end_ - begin_); }
 
   platform::File file_;
+  platform::File::Version opened_;  // as the file was when opened
   std::unique_ptr<std::uint8_t[]> window_;
   std::size_t windowSize_ = 0;
   std::uint64_t size_ = 0;

@@ -26,7 +26,7 @@ constinit std::atomic<long> g_liveStores{0};
 
 // Registered as usable from any apartment, an instance may be called from
 // several threads at once; one lock per instance keeps each call whole.
-class VornStore final : public IPlaylistStore, public IPlaylistDamage {
+class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IPlaylistWalk {
  public:
   VornStore() { g_liveStores.fetch_add(1, std::memory_order_relaxed); }
   VornStore(const VornStore&) = delete;
@@ -41,6 +41,11 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage {
     }
     if (iid == IID_IPlaylistDamage) {
       *object = static_cast<IPlaylistDamage*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (iid == IID_IPlaylistWalk) {
+      *object = static_cast<IPlaylistWalk*>(this);
       AddRef();
       return S_OK;
     }
@@ -129,14 +134,6 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage {
   HRESULT STDMETHODCALLTYPE Load(const WideChar* path) override {
     if (path == nullptr) return E_POINTER;
     const std::lock_guard<platform::Mutex> hold(lock_);
-    // A file loaded before is read in and closed first: closing it after the
-    // new one is open would end the new one's hold too, when both are the
-    // same file (POSIX record locks belong to the process). If it cannot be
-    // read in, its walk had failed or would have; it goes.
-    if (FAILED(ReadWholeFile())) {
-      reader_.reset();
-      entries_ = EntryBlocks();
-    }
     std::unique_ptr<VornReader> reader(new (std::nothrow) VornReader);
     if (!reader) return E_OUTOFMEMORY;
     const HRESULT result = reader->Open(WideString(path));
@@ -145,6 +142,24 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage {
     if (FAILED(result)) return result;
     reader_ = std::move(reader);
     entries_ = EntryBlocks();
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE Restart() override {
+    const std::lock_guard<platform::Mutex> hold(lock_);
+    if (reader_) return reader_->Restart();
+    entries_.Seek(0);
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetCurrentNameLength(std::uint32_t* units) override {
+    if (units == nullptr) return E_POINTER;
+    const std::lock_guard<platform::Mutex> hold(lock_);
+    if (reader_ && !reader_->taken()) return reader_->CurrentNameLength(units);
+    if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
+    const std::uint8_t* entry = entries_.Current();
+    if (entry == nullptr) return E_BOUNDS;
+    *units = vorn::StoredNameLength(entry);
     return S_OK;
   }
 

@@ -44,6 +44,8 @@ using testing::RemainingNames;
 using testing::SameRecord;
 using testing::StorePtr;
 using testing::TempDir;
+using testing::WalkOf;
+using testing::WalkPtr;
 using testing::Wide;
 using testing::WriteBytes;
 
@@ -438,10 +440,15 @@ TEST_F(VornFileTest, WalkingALoadedFileGivesWhatReadingItWholeGives) {
     ASSERT_TRUE(SameRecord(twice.items[i], once.items[i])) << i;
   }
 
-  // Moving on without looking passes over entries; the walk stays in step.
+  // Moving on without looking passes over entries; the walk stays in step,
+  // and tells each name's length without taking the name.
   StorePtr skipping = NewStore();
   ASSERT_EQ(skipping->Load(Wide(path).c_str()), S_OK);
+  const WalkPtr walk = WalkOf(*skipping);
   for (std::size_t i = 0; i < names.size(); ++i) {
+    std::uint32_t units = 0;
+    ASSERT_EQ(walk->GetCurrentNameLength(&units), S_OK) << i;
+    ASSERT_EQ(units, names[i].size()) << i;
     if (i % 3 == 0) {
       ASSERT_TRUE(GetCurrent(*skipping).name == names[i]) << i;
     }
@@ -449,6 +456,22 @@ TEST_F(VornFileTest, WalkingALoadedFileGivesWhatReadingItWholeGives) {
   }
   EXPECT_EQ(skipping->MoveNext(), S_FALSE);
   EXPECT_EQ(GetCurrent(*skipping).result, E_BOUNDS);
+  std::uint32_t units = 0;
+  EXPECT_EQ(walk->GetCurrentNameLength(&units), E_BOUNDS);
+
+  // Restarted, from the end or from the middle, the walk gives it all again;
+  // so does the playlist read whole.
+  ASSERT_EQ(walk->Restart(), S_OK);
+  EXPECT_TRUE(Walk(*skipping).names == names);
+  ASSERT_EQ(walk->Restart(), S_OK);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(skipping->MoveNext(), S_OK);
+  ASSERT_EQ(walk->Restart(), S_OK);
+  EXPECT_TRUE(Walk(*skipping).names == names);
+  const WalkPtr wholeWalk = WalkOf(*whole);
+  ASSERT_EQ(wholeWalk->Restart(), S_OK);
+  ASSERT_EQ(wholeWalk->GetCurrentNameLength(&units), S_OK);
+  EXPECT_EQ(units, names[0].size());
+  EXPECT_TRUE(Walk(*whole).names == names);
 }
 
 // Writes `bytes` over the file's bytes at `offset`, in place, as a program
@@ -482,14 +505,23 @@ TEST_F(VornFileTest, AFileChangedAfterItsLoadFailsTheWalk) {
       {"a name's length, past the end", [&] { Overwrite(path, 16 + 96, "\xff\xff\xff\x7f"); }},
       {"a name's length, shorter", [&] { Overwrite(path, 16 + 96, std::string("\x01\0\0\0", 4)); }},
   };
-  for (const Case& c : cases) {
-    WriteBytes(path, good);
-    StorePtr store = NewStore();
-    ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK) << c.what;
-    c.change();
-    EXPECT_EQ(Walk(*store).end, store_result::kChangedWhileRead) << c.what;
-    // The failure stays.
-    EXPECT_EQ(store->MoveNext(), store_result::kChangedWhileRead) << c.what;
+  // A change before the second walk of a restarted store shows the same way.
+  for (const bool walkedBefore : {false, true}) {
+    for (const Case& c : cases) {
+      WriteBytes(path, good);
+      StorePtr store = NewStore();
+      ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK) << c.what;
+      const WalkPtr walk = WalkOf(*store);
+      if (walkedBefore) {
+        ASSERT_EQ(Walk(*store).end, S_OK);
+        ASSERT_EQ(walk->Restart(), S_OK);
+      }
+      c.change();
+      EXPECT_EQ(Walk(*store).end, store_result::kChangedWhileRead) << c.what << walkedBefore;
+      // The failure stays, a restart included.
+      EXPECT_EQ(store->MoveNext(), store_result::kChangedWhileRead) << c.what;
+      EXPECT_EQ(walk->Restart(), store_result::kChangedWhileRead) << c.what;
+    }
   }
 }
 
