@@ -85,22 +85,24 @@ bool CountEntries(const ExportRun& run, std::uint32_t* count) {
   return SUCCEEDED(counted) || run.FailOnStore(counted, "the entries cannot be counted");
 }
 
-// Takes the entry at the store's position, `entry` its 0-based number. A
-// name of more than a line's length in units can never fit a line: where the
-// store tells a name's length first, such a name is refused unread, however
-// large it is.
+// Takes the entry at the store's position and moves on, `entry` its 0-based
+// number. A name of more units than a line has bytes can never fit a line:
+// where the store offers its walk, such a name is refused unread, however
+// large it is. Leaving the last entry may show that the file changed while
+// it was read.
 bool TakeEntry(const ExportRun& run, std::uint32_t entry, PlaylistItem* item, TaskString* name) {
-  std::uint32_t units = 0;
   if (run.walk != nullptr) {
-    if (const HRESULT result = run.walk->GetCurrentNameLength(&units); FAILED(result)) {
-      return run.FailOnStore(result, "an entry cannot be read");
-    }
-    if (units > kMaxLineLength) {
+    std::uint32_t units = 0;
+    const HRESULT taken = run.walk->TakeNext(kMaxLineLength, item, &units);
+    if (FAILED(taken)) return run.FailOnStore(taken, "an entry cannot be read");
+    if (taken == S_FALSE) {
       return run.Fail(run.destination, "entry " + std::to_string(std::uint64_t{entry} + 1) +
                                            ": its name is " + std::to_string(units) +
                                            " UTF-16 units long, and a line holds at most " +
                                            std::to_string(kMaxLineLength) + " bytes");
     }
+    name->reset(item->fileName);
+    return true;
   }
   // GetCurrentItem fills every field when it succeeds; nothing is read from
   // `item` when it fails.
@@ -108,11 +110,6 @@ bool TakeEntry(const ExportRun& run, std::uint32_t entry, PlaylistItem* item, Ta
     return run.FailOnStore(result, "an entry cannot be read");
   }
   name->reset(item->fileName);
-  return true;
-}
-
-// Leaving the last entry may show that the file changed while it was read.
-bool MoveOn(const ExportRun& run) {
   const HRESULT moved = run.store.MoveNext();
   return SUCCEEDED(moved) || run.FailOnStore(moved, "an entry cannot be read");
 }
@@ -132,7 +129,6 @@ bool AnsiKeepsEveryName(const ExportRun& run, bool* keeps) {
       *keeps = false;
       return true;
     }
-    if (!MoveOn(run)) return false;
   }
   return true;
 }
@@ -186,7 +182,6 @@ bool WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
       return run.Fail(run.destination, "entry " + std::to_string(i + 1) + " " +
                                            QuotedText(row.fileName, kShownNameLength) + ": " + refusal);
     }
-    if (!MoveOn(run)) return false;
   }
   return true;
 }

@@ -41,9 +41,9 @@ struct IPlaylistStore : public IUnknown {
 };
 
 // An interface our store answers to besides IPlaylistStore, for a caller
-// that walks the playlist more than once or must know a name's size before
-// taking it. Another component need not offer it; a caller asks for it with
-// QueryInterface and does without when it is not there.
+// that walks the playlist from front to back, perhaps more than once, with
+// one call an entry. Another component need not offer it; a caller asks for
+// it with QueryInterface and does without when it is not there.
 // {3B8F6C21-94D7-4E0A-A5C3-71E29D4F08B6}
 inline constexpr IID IID_IPlaylistWalk = {
     0x3B8F6C21, 0x94D7, 0x4E0A, {0xA5, 0xC3, 0x71, 0xE2, 0x9D, 0x4F, 0x08, 0xB6}};
@@ -53,10 +53,13 @@ struct IPlaylistWalk : public IUnknown {
   // read again through the file the load opened, never opened anew, and is
   // checked again on the way.
   virtual HRESULT STDMETHODCALLTYPE Restart() = 0;
-  // Stores in `*units` the length in UTF-16 units of the name of the entry
-  // at the current position, without reading the name. E_BOUNDS past the
-  // last entry.
-  virtual HRESULT STDMETHODCALLTYPE GetCurrentNameLength(std::uint32_t* units) = 0;
+  // GetCurrentItem and MoveNext in one call, for an entry whose name has at
+  // most `maxNameUnits` UTF-16 units: S_OK, `*item` filled as GetCurrentItem
+  // fills it. A longer name is not read: S_FALSE, the position and `*item`
+  // left as they were. Either way `*nameUnits` is the name's length.
+  // E_BOUNDS past the last entry.
+  virtual HRESULT STDMETHODCALLTYPE TakeNext(std::uint32_t maxNameUnits, PlaylistItem* item,
+                                             std::uint32_t* nameUnits) = 0;
 
  protected:
   ~IPlaylistWalk() = default;

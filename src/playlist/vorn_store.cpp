@@ -116,16 +116,7 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
     if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
     const std::uint8_t* entry = entries_.Current();
     if (entry == nullptr) return E_BOUNDS;
-    const std::size_t length = vorn::StoredNameLength(entry);
-    auto* name = static_cast<WideChar*>(CoTaskMemAlloc((length + 1) * sizeof(WideChar)));
-    if (name == nullptr) return E_OUTOFMEMORY;
-    vorn::DecodeName(entry, name);
-    name[length] = 0;
-    PlaylistItem filled{};
-    vorn::DecodeRecord(entry, &filled);
-    filled.fileName = name;
-    *item = filled;
-    return S_OK;
+    return ItemFromEntry(entry, item);
   }
 
   // All or nothing: on failure the playlist and the cursor stay as they were.
@@ -152,14 +143,23 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE GetCurrentNameLength(std::uint32_t* units) override {
-    if (units == nullptr) return E_POINTER;
+  HRESULT STDMETHODCALLTYPE TakeNext(std::uint32_t maxNameUnits, PlaylistItem* item,
+                                     std::uint32_t* nameUnits) override {
+    if (item == nullptr || nameUnits == nullptr) return E_POINTER;
     const std::lock_guard<platform::Mutex> hold(lock_);
-    if (reader_ && !reader_->taken()) return reader_->CurrentNameLength(units);
+    if (reader_ && !reader_->taken()) {
+      if (const HRESULT result = reader_->CurrentNameLength(nameUnits); FAILED(result)) return result;
+      if (*nameUnits > maxNameUnits) return S_FALSE;
+      if (const HRESULT result = reader_->TakeCurrent(item); FAILED(result)) return result;
+      return reader_->MoveNext();  // the entry was whole: nothing left to fail on
+    }
     if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
     const std::uint8_t* entry = entries_.Current();
     if (entry == nullptr) return E_BOUNDS;
-    *units = vorn::StoredNameLength(entry);
+    *nameUnits = vorn::StoredNameLength(entry);
+    if (*nameUnits > maxNameUnits) return S_FALSE;
+    if (const HRESULT result = ItemFromEntry(entry, item); FAILED(result)) return result;
+    entries_.MoveNext();
     return S_OK;
   }
 
@@ -182,6 +182,20 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
   }
 
  private:
+  // Fills `*item` from an entry in memory, its name allocated for the caller.
+  static HRESULT ItemFromEntry(const std::uint8_t* entry, PlaylistItem* item) {
+    const std::size_t length = vorn::StoredNameLength(entry);
+    auto* name = static_cast<WideChar*>(CoTaskMemAlloc((length + 1) * sizeof(WideChar)));
+    if (name == nullptr) return E_OUTOFMEMORY;
+    vorn::DecodeName(entry, name);
+    name[length] = 0;
+    PlaylistItem filled{};
+    vorn::DecodeRecord(entry, &filled);
+    filled.fileName = name;
+    *item = filled;
+    return S_OK;
+  }
+
   // Whatever does not walk a loaded file once from front to back works on
   // the whole playlist in memory: read it in, once. Called with lock_ held.
   HRESULT ReadWholeFile() {

@@ -406,6 +406,28 @@ Walked Walk(IPlaylistStore& store, bool lookTwice = false) {
   return walked;
 }
 
+// Takes every entry through the walk, as an export does. A name longer than
+// 1,000 units is first refused unread, and the walk stays where it was.
+std::vector<WideString> TakeAll(IPlaylistWalk& walk) {
+  constexpr std::uint32_t kLimit = 1000;
+  std::vector<WideString> names;
+  PlaylistItem item{};
+  std::uint32_t units = 0;
+  for (HRESULT taken = walk.TakeNext(kLimit, &item, &units); taken != E_BOUNDS;
+       taken = walk.TakeNext(kLimit, &item, &units)) {
+    if (taken == S_FALSE) {
+      EXPECT_GT(units, kLimit);
+      taken = walk.TakeNext(UINT32_MAX, &item, &units);
+    }
+    EXPECT_EQ(taken, S_OK);
+    if (taken != S_OK) break;
+    names.emplace_back(item.fileName);
+    EXPECT_EQ(units, names.back().size());
+    CoTaskMemFree(item.fileName);
+  }
+  return names;
+}
+
 // A file larger than the window, walked once, gives exactly the entries that
 // were saved, and the same as the playlist read whole.
 TEST_F(VornFileTest, WalkingALoadedFileGivesWhatReadingItWholeGives) {
@@ -440,15 +462,10 @@ TEST_F(VornFileTest, WalkingALoadedFileGivesWhatReadingItWholeGives) {
     ASSERT_TRUE(SameRecord(twice.items[i], once.items[i])) << i;
   }
 
-  // Moving on without looking passes over entries; the walk stays in step,
-  // and tells each name's length without taking the name.
+  // Moving on without looking passes over entries; the walk stays in step.
   StorePtr skipping = NewStore();
   ASSERT_EQ(skipping->Load(Wide(path).c_str()), S_OK);
-  const WalkPtr walk = WalkOf(*skipping);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    std::uint32_t units = 0;
-    ASSERT_EQ(walk->GetCurrentNameLength(&units), S_OK) << i;
-    ASSERT_EQ(units, names[i].size()) << i;
     if (i % 3 == 0) {
       ASSERT_TRUE(GetCurrent(*skipping).name == names[i]) << i;
     }
@@ -456,22 +473,19 @@ TEST_F(VornFileTest, WalkingALoadedFileGivesWhatReadingItWholeGives) {
   }
   EXPECT_EQ(skipping->MoveNext(), S_FALSE);
   EXPECT_EQ(GetCurrent(*skipping).result, E_BOUNDS);
-  std::uint32_t units = 0;
-  EXPECT_EQ(walk->GetCurrentNameLength(&units), E_BOUNDS);
 
-  // Restarted, from the end or from the middle, the walk gives it all again;
-  // so does the playlist read whole.
+  // Restarted, from the end or from the middle, the walk gives it all again,
+  // taking an entry a call; so does the playlist read whole.
+  const WalkPtr walk = WalkOf(*skipping);
   ASSERT_EQ(walk->Restart(), S_OK);
-  EXPECT_TRUE(Walk(*skipping).names == names);
+  EXPECT_TRUE(TakeAll(*walk) == names);
   ASSERT_EQ(walk->Restart(), S_OK);
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(skipping->MoveNext(), S_OK);
   ASSERT_EQ(walk->Restart(), S_OK);
-  EXPECT_TRUE(Walk(*skipping).names == names);
+  EXPECT_TRUE(TakeAll(*walk) == names);
   const WalkPtr wholeWalk = WalkOf(*whole);
   ASSERT_EQ(wholeWalk->Restart(), S_OK);
-  ASSERT_EQ(wholeWalk->GetCurrentNameLength(&units), S_OK);
-  EXPECT_EQ(units, names[0].size());
-  EXPECT_TRUE(Walk(*whole).names == names);
+  EXPECT_TRUE(TakeAll(*wholeWalk) == names);
 }
 
 // Writes `bytes` over the file's bytes at `offset`, in place, as a program
