@@ -1,7 +1,7 @@
 #include "convert/export.h"
 
+#include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,31 +85,39 @@ bool CountEntries(const ExportRun& run, std::uint32_t* count) {
   return SUCCEEDED(counted) || run.FailOnStore(counted, "the entries cannot be counted");
 }
 
+// An entry taken from the store: `item.fileName` points into `name` when the
+// store offers its walk, and to `owned` when it does not.
+struct TakenEntry {
+  PlaylistItem item;
+  // A name of more units than a line has bytes can never fit a line.
+  std::array<WideChar, kMaxLineLength + 1> name;
+  TaskString owned;
+};
+
 // Takes the entry at the store's position and moves on, `entry` its 0-based
-// number. A name of more units than a line has bytes can never fit a line:
-// where the store offers its walk, such a name is refused unread, however
-// large it is. Leaving the last entry may show that the file changed while
-// it was read.
-bool TakeEntry(const ExportRun& run, std::uint32_t entry, PlaylistItem* item, TaskString* name) {
+// number. Where the store offers its walk, a name too long for a line is
+// refused unread, however large it is. Leaving the last entry may show that
+// the file changed while it was read.
+bool TakeEntry(const ExportRun& run, std::uint32_t entry, TakenEntry* taken) {
   if (run.walk != nullptr) {
     std::uint32_t units = 0;
-    const HRESULT taken = run.walk->TakeNext(kMaxLineLength, item, &units);
-    if (FAILED(taken)) return run.FailOnStore(taken, "an entry cannot be read");
-    if (taken == S_FALSE) {
+    const HRESULT result = run.walk->TakeNext(
+        taken->name.data(), static_cast<std::uint32_t>(taken->name.size()), &taken->item, &units);
+    if (FAILED(result)) return run.FailOnStore(result, "an entry cannot be read");
+    if (result == S_FALSE) {
       return run.Fail(run.destination, "entry " + std::to_string(std::uint64_t{entry} + 1) +
                                            ": its name is " + std::to_string(units) +
                                            " UTF-16 units long, and a line holds at most " +
                                            std::to_string(kMaxLineLength) + " bytes");
     }
-    name->reset(item->fileName);
     return true;
   }
   // GetCurrentItem fills every field when it succeeds; nothing is read from
   // `item` when it fails.
-  if (const HRESULT result = run.store.GetCurrentItem(item); FAILED(result)) {
+  if (const HRESULT result = run.store.GetCurrentItem(&taken->item); FAILED(result)) {
     return run.FailOnStore(result, "an entry cannot be read");
   }
-  name->reset(item->fileName);
+  taken->owned.reset(taken->item.fileName);
   const HRESULT moved = run.store.MoveNext();
   return SUCCEEDED(moved) || run.FailOnStore(moved, "an entry cannot be read");
 }
@@ -120,12 +128,10 @@ bool AnsiKeepsEveryName(const ExportRun& run, bool* keeps) {
   *keeps = true;
   std::uint32_t count = 0;
   if (!CountEntries(run, &count)) return false;
-  PlaylistItem item;
-  TaskString name;
+  TakenEntry taken;
   for (std::uint32_t i = 0; i < count; ++i) {
-    std::memset(&item, 0, sizeof item);
-    if (!TakeEntry(run, i, &item, &name)) return false;
-    if (name && !platform::AnsiKeepsName(name.get())) {
+    if (!TakeEntry(run, i, &taken)) return false;
+    if (taken.item.fileName != nullptr && !platform::AnsiKeepsName(taken.item.fileName)) {
       *keeps = false;
       return true;
     }
@@ -165,16 +171,16 @@ bool WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
   if (!WriteCsvHeader(out)) return writeFailed();
   std::uint32_t count = 0;
   if (!CountEntries(run, &count)) return false;
-  PlaylistItem item;
-  TaskString name;
+  TakenEntry taken;
   CsvRow row;
   std::string refusal;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (!TakeEntry(run, i, &item, &name)) return false;
-    const bool converted = name && (utf8 ? platform::WideToUtf8(name.get(), &row.fileName)
-                                         : platform::WideToAnsi(name.get(), &row.fileName));
+    if (!TakeEntry(run, i, &taken)) return false;
+    const WideChar* name = taken.item.fileName;
+    const bool converted = name != nullptr && (utf8 ? platform::WideToUtf8(name, &row.fileName)
+                                                    : platform::WideToAnsi(name, &row.fileName));
     if (!converted) return run.Fail(run.source, "an entry's name cannot be converted");
-    RowFromItem(item, &row);
+    RowFromItem(taken.item, &row);
     if (!WriteCsvRow(out, row, &refusal)) {
       if (refusal.empty()) return writeFailed();
       // An entry the text cannot hold fails the export: a text that silently

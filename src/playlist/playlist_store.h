@@ -53,13 +53,15 @@ struct IPlaylistWalk : public IUnknown {
   // read again through the file the load opened, never opened anew, and is
   // checked again on the way.
   virtual HRESULT STDMETHODCALLTYPE Restart() = 0;
-  // GetCurrentItem and MoveNext in one call, for an entry whose name has at
-  // most `maxNameUnits` UTF-16 units: S_OK, `*item` filled as GetCurrentItem
-  // fills it. A longer name is not read: S_FALSE, the position and `*item`
-  // left as they were. Either way `*nameUnits` is the name's length.
-  // E_BOUNDS past the last entry.
-  virtual HRESULT STDMETHODCALLTYPE TakeNext(std::uint32_t maxNameUnits, PlaylistItem* item,
-                                             std::uint32_t* nameUnits) = 0;
+  // GetCurrentItem and MoveNext in one call, the name copied into the
+  // caller's `name`, which has room for `capacity` units with the closing
+  // NUL: S_OK, `*item` filled as GetCurrentItem fills it but for its
+  // `fileName`, which is `name`. A name that does not fit is not read:
+  // S_FALSE, the position and `*item` left as they were. Either way
+  // `*nameUnits` is the name's length in UTF-16 units. E_BOUNDS past the
+  // last entry.
+  virtual HRESULT STDMETHODCALLTYPE TakeNext(WideChar* name, std::uint32_t capacity,
+                                             PlaylistItem* item, std::uint32_t* nameUnits) = 0;
 
  protected:
   ~IPlaylistWalk() = default;

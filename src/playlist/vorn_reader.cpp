@@ -241,27 +241,34 @@ HRESULT VornReader::TakeCurrent(PlaylistItem* item) {
   }
   auto* name = static_cast<WideChar*>(CoTaskMemAlloc((std::size_t{nameLength} + 1) * sizeof(WideChar)));
   if (name == nullptr) return E_OUTOFMEMORY;
+  const HRESULT result = Fill(nameLength, name, item);
+  if (FAILED(result)) CoTaskMemFree(name);
+  return result;
+}
+
+HRESULT VornReader::TakeCurrentInto(WideChar* name, std::uint32_t capacity, PlaylistItem* item,
+                                    std::uint32_t* nameLength) {
+  if (FAILED(failed_)) return failed_;
+  if (index_ >= count_) return E_BOUNDS;
+  if (const HRESULT result = EntryAtCursor(nameLength); FAILED(result)) return Fail(result);
+  if (*nameLength >= capacity) return S_FALSE;
+  return Fill(*nameLength, name, item);
+}
+
+// Takes the entry at the cursor, whose fixed part is in the window, with its
+// name of `nameLength` units into `name`, which has room for it and a NUL.
+HRESULT VornReader::Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem* item) {
   PlaylistItem filled;  // every field set by DecodeRecord
   vorn::DecodeRecord(window_.get() + begin_, &filled);
   Advance(vorn::kMinEntrySize);
   HRESULT result = CopyOut(reinterpret_cast<std::uint8_t*>(name), 2 * std::uint64_t{nameLength});
   if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
-  if (FAILED(result)) {
-    CoTaskMemFree(name);
-    return Fail(result);
-  }
+  if (FAILED(result)) return Fail(result);
   vorn::NameToHost(name, nameLength);
   name[nameLength] = 0;
   filled.fileName = name;
   *item = filled;
   taken_ = true;
-  return S_OK;
-}
-
-HRESULT VornReader::CurrentNameLength(std::uint32_t* units) {
-  if (FAILED(failed_)) return failed_;
-  if (index_ >= count_) return E_BOUNDS;
-  if (const HRESULT result = EntryAtCursor(units); FAILED(result)) return Fail(result);
   return S_OK;
 }
 

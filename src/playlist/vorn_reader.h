@@ -59,9 +59,11 @@ class VornReader {
   // CoTaskMemAlloc for the caller. E_BOUNDS past the last entry.
   HRESULT TakeCurrent(PlaylistItem* item);
 
-  // The length in UTF-16 units of the name of the entry at the cursor, its
-  // name left unread. E_BOUNDS past the last entry; not after TakeCurrent.
-  HRESULT CurrentNameLength(std::uint32_t* units);
+  // The same with the name copied into `name`, which has room for `capacity`
+  // units with the closing NUL; `*nameLength` is the name's length. A name
+  // that does not fit is not read: S_FALSE, nothing taken.
+  HRESULT TakeCurrentInto(WideChar* name, std::uint32_t capacity, PlaylistItem* item,
+                          std::uint32_t* nameLength);
 
   // S_OK when the cursor moved, S_FALSE when it was past the last entry.
   HRESULT MoveNext();
@@ -84,6 +86,7 @@ class VornReader {
   HRESULT CopyOut(std::uint8_t* out, std::uint64_t size);
   HRESULT Skip(std::uint64_t size);
   HRESULT EntryAtCursor(std::uint32_t* nameLength);
+  HRESULT Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem* item);
   HRESULT EndSecondPass();
   void Sum(const std::uint8_t* data, std::size_t size, std::uint64_t at);
   std::uint64_t Offset() const { return readAt_ - (end_ - begin_); }

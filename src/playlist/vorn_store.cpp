@@ -116,7 +116,11 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
     if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
     const std::uint8_t* entry = entries_.Current();
     if (entry == nullptr) return E_BOUNDS;
-    return ItemFromEntry(entry, item);
+    const std::size_t length = vorn::StoredNameLength(entry);
+    auto* name = static_cast<WideChar*>(CoTaskMemAlloc((length + 1) * sizeof(WideChar)));
+    if (name == nullptr) return E_OUTOFMEMORY;
+    ItemFromEntry(entry, name, item);
+    return S_OK;
   }
 
   // All or nothing: on failure the playlist and the cursor stay as they were.
@@ -143,22 +147,21 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE TakeNext(std::uint32_t maxNameUnits, PlaylistItem* item,
+  HRESULT STDMETHODCALLTYPE TakeNext(WideChar* name, std::uint32_t capacity, PlaylistItem* item,
                                      std::uint32_t* nameUnits) override {
-    if (item == nullptr || nameUnits == nullptr) return E_POINTER;
+    if (name == nullptr || item == nullptr || nameUnits == nullptr) return E_POINTER;
     const std::lock_guard<platform::Mutex> hold(lock_);
     if (reader_ && !reader_->taken()) {
-      if (const HRESULT result = reader_->CurrentNameLength(nameUnits); FAILED(result)) return result;
-      if (*nameUnits > maxNameUnits) return S_FALSE;
-      if (const HRESULT result = reader_->TakeCurrent(item); FAILED(result)) return result;
+      const HRESULT taken = reader_->TakeCurrentInto(name, capacity, item, nameUnits);
+      if (taken != S_OK) return taken;
       return reader_->MoveNext();  // the entry was whole: nothing left to fail on
     }
     if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
     const std::uint8_t* entry = entries_.Current();
     if (entry == nullptr) return E_BOUNDS;
     *nameUnits = vorn::StoredNameLength(entry);
-    if (*nameUnits > maxNameUnits) return S_FALSE;
-    if (const HRESULT result = ItemFromEntry(entry, item); FAILED(result)) return result;
+    if (*nameUnits >= capacity) return S_FALSE;
+    ItemFromEntry(entry, name, item);
     entries_.MoveNext();
     return S_OK;
   }
@@ -182,18 +185,15 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
   }
 
  private:
-  // Fills `*item` from an entry in memory, its name allocated for the caller.
-  static HRESULT ItemFromEntry(const std::uint8_t* entry, PlaylistItem* item) {
-    const std::size_t length = vorn::StoredNameLength(entry);
-    auto* name = static_cast<WideChar*>(CoTaskMemAlloc((length + 1) * sizeof(WideChar)));
-    if (name == nullptr) return E_OUTOFMEMORY;
+  // Fills `*item` from an entry in memory, its name copied into `name`,
+  // which has room for it and a NUL.
+  static void ItemFromEntry(const std::uint8_t* entry, WideChar* name, PlaylistItem* item) {
     vorn::DecodeName(entry, name);
-    name[length] = 0;
+    name[vorn::StoredNameLength(entry)] = 0;
     PlaylistItem filled{};
     vorn::DecodeRecord(entry, &filled);
     filled.fileName = name;
     *item = filled;
-    return S_OK;
   }
 
   // Whatever does not walk a loaded file once from front to back works on

@@ -406,24 +406,26 @@ Walked Walk(IPlaylistStore& store, bool lookTwice = false) {
   return walked;
 }
 
-// Takes every entry through the walk, as an export does. A name longer than
-// 1,000 units is first refused unread, and the walk stays where it was.
+// Takes every entry through the walk, as an export does. A name of 1,000
+// units or more is first refused unread, and the walk stays where it was.
 std::vector<WideString> TakeAll(IPlaylistWalk& walk) {
-  constexpr std::uint32_t kLimit = 1000;
+  WideString small(1000, 0);
+  WideString large(VornReader::kWindow + 71000, 0);
   std::vector<WideString> names;
   PlaylistItem item{};
   std::uint32_t units = 0;
-  for (HRESULT taken = walk.TakeNext(kLimit, &item, &units); taken != E_BOUNDS;
-       taken = walk.TakeNext(kLimit, &item, &units)) {
+  const auto takeNext = [&](WideString& name) {
+    return walk.TakeNext(name.data(), static_cast<std::uint32_t>(name.size()), &item, &units);
+  };
+  for (HRESULT taken = takeNext(small); taken != E_BOUNDS; taken = takeNext(small)) {
     if (taken == S_FALSE) {
-      EXPECT_GT(units, kLimit);
-      taken = walk.TakeNext(UINT32_MAX, &item, &units);
+      EXPECT_GE(units, small.size());
+      taken = takeNext(large);
     }
     EXPECT_EQ(taken, S_OK);
     if (taken != S_OK) break;
     names.emplace_back(item.fileName);
     EXPECT_EQ(units, names.back().size());
-    CoTaskMemFree(item.fileName);
   }
   return names;
 }
