@@ -4,11 +4,11 @@
 // (the Windows build's too, through Wine).
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,40 +21,43 @@ namespace {
 
 constexpr long kBoundKiB = 16 * 1024;
 
-// One run of the tool: its exit status and its peak resident size in KiB.
+// The command that starts the tool, as RunTool builds it.
+std::string ToolCommand() {
+  if (const char* command = std::getenv("TRELMOX_COMMAND")) return command;
+#ifdef TRELMOX_TOOL_EMULATOR
+  return std::string(TRELMOX_TOOL_EMULATOR) + " " + TRELMOX_TOOL_PATH;
+#else
+  return TRELMOX_TOOL_PATH;
+#endif
+}
+
+constexpr char kTimer[] = "/usr/bin/time";
+
+// One run of the tool: its exit status and its peak resident size in KiB,
+// which the timer reports from the run's own process (a process forked from
+// this large test would carry this one's peak).
 struct MeasuredRun {
   int status = -1;
   long peak = -1;
 };
 
-// Runs the tool in a child process whose only child the run is, so that the
-// child's peak of its children is the run's alone.
-MeasuredRun Measure(const std::vector<std::string>& args, const RunOptions& options) {
+MeasuredRun Measure(const std::vector<std::string>& args, RunOptions options) {
+  const std::string report = options.folder + "/peak.txt";
+  options.command = std::string(kTimer) + " -f %M -o " + report + " " + ToolCommand();
   MeasuredRun measured;
-  int report[2];
-  if (pipe(report) != 0) return measured;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
-    MeasuredRun run;
-    run.status = RunTool(args, options).status;
-    struct rusage usage {};
-    if (getrusage(RUSAGE_CHILDREN, &usage) == 0) run.peak = usage.ru_maxrss;
-    const bool sent = write(report[1], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
-    _exit(sent ? 0 : 1);
+  measured.status = RunTool(args, options).status;
+  // After a failed run the timer puts a line of its own before the figure.
+  std::istringstream lines(ReadBytes(report));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) measured.peak = std::stol(line);
   }
-  close(report[1]);
-  if (child < 0 || read(report[0], &measured, sizeof measured) != static_cast<ssize_t>(sizeof measured)) {
-    measured = MeasuredRun();
-  }
-  close(report[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
   return measured;
 }
 
 class ExportMemory : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (access(kTimer, X_OK) != 0) GTEST_SKIP() << kTimer << " is missing";
     options_.folder = dir_.path();
     // A sanitizer build keeps freed memory aside for a while, which would
     // count every name ever read; a plain build frees it at once.
@@ -92,8 +95,8 @@ TEST_F(ExportMemory, AHugeNameIsRefusedInBoundedMemory) {
   SavePlaylist(dir_.File("huge.vorn"), {{.name = std::string(std::size_t{40} << 20, 'n')}});
   const ToolRun run = RunTool({"huge.vorn", "huge.csv"}, options_);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "trelmox: huge.csv: entry 1: its name is 41943040 UTF-16 units long, and a "
-                     "line holds at most 999 bytes\n");
+  EXPECT_EQ(run.err, ConsoleLines("trelmox: huge.csv: entry 1: its name is 41943040 UTF-16 units "
+                                  "long, and a line holds at most 999 bytes\n"));
   const MeasuredRun measured = Measure({"huge.vorn", "huge.csv"}, options_);
   ASSERT_EQ(measured.status, 1);
   EXPECT_LE(measured.peak - own_, kBoundKiB)
