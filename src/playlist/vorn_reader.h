@@ -9,8 +9,8 @@
 // built from them is taken for whole. Restart begins that pass again, as
 // often as asked, on the same descriptor.
 //
-// Whatever does not walk the entries once in order (an entry asked for twice,
-// an entry added, a save) reads the whole file into an EntryBlocks first:
+// Whatever does not walk the entries in order (an entry asked for twice, an
+// entry added, a save) reads the whole file into an EntryBlocks first:
 // ReadAll.
 
 #include <cstddef>
