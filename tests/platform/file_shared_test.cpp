@@ -13,7 +13,6 @@
 #include "support/another_process.h"
 #include "support/file_shortcuts.h"
 #include "support/temp_dir.h"
-#include "support/wide_path.h"
 
 namespace trelmox::platform {
 namespace {
@@ -26,7 +25,6 @@ using testing::ReadAll;
 using testing::OpenForWriting;
 using testing::ReadBytes;
 using testing::TempDir;
-using testing::Wide;
 using testing::Write;
 using testing::WriteBytes;
 
@@ -34,8 +32,7 @@ using testing::WriteBytes;
 bool InUse(bool opened, const File& file, const Failure& failure) {
   return !opened && !file.IsOpen() && Describe(failure) == refusal::kInUse;
 }
-template <typename Path>
-bool ReadingRefused(const Path& path) {
+bool ReadingRefused(const std::string& path) {
   File file;
   Failure failure;
   return InUse(File::OpenForReading(path, &file, &failure), file, failure);
@@ -94,9 +91,8 @@ TEST(File, ReadAtLeavesThePositionAlone) {
   EXPECT_EQ(ReadAll(file), "23456789");
 }
 
-// Folders and missing files fail by either form of their name, and a
-// failed open creates nothing; a missing file in an existing folder is
-// created for writing, empty.
+// Folders and missing files fail, and a failed open creates nothing; a
+// missing file in an existing folder is created for writing, empty.
 TEST(File, FoldersAndMissingFilesFailAndNothingIsCreated) {
   TempDir dir;
   struct Case {
@@ -114,9 +110,6 @@ TEST(File, FoldersAndMissingFilesFailAndNothingIsCreated) {
     SCOPED_TRACE(std::string(c.what) + (c.writing ? ", writing" : ", reading"));
     File file;
     EXPECT_FALSE(c.writing ? OpenForWriting(c.path, &file) : OpenForReading(c.path, &file));
-    if (!c.writing) {
-      EXPECT_FALSE(OpenForReading(Wide(c.path), &file));
-    }
     EXPECT_FALSE(file.IsOpen());
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
@@ -147,7 +140,6 @@ TEST(File, AWriterKeepsEveryOtherOpenOutWithoutTheFileBeingEmptied) {
   ASSERT_TRUE(Write(writer, "kept"));
 
   EXPECT_TRUE(InAnotherProcess([&] { return ReadingRefused(path); }));
-  EXPECT_TRUE(InAnotherProcess([&] { return ReadingRefused(Wide(path)); }));
   EXPECT_TRUE(InAnotherProcess([&] { return WritingRefused(path); }));
 
   ASSERT_TRUE(Close(writer));
@@ -161,7 +153,7 @@ TEST(File, ReadersShareButKeepWritersOut) {
   const std::string path = dir.File("list.csv");
   WriteBytes(path, "old content");
   File reader;
-  ASSERT_TRUE(OpenForReading(Wide(path), &reader));
+  ASSERT_TRUE(OpenForReading(path, &reader));
   EXPECT_TRUE(InAnotherProcess([&] {
     File other;
     return OpenForReading(path, &other);

@@ -13,7 +13,6 @@
 #include "support/another_process.h"
 #include "support/system_errors.h"
 #include "support/temp_dir.h"
-#include "support/wide_path.h"
 
 namespace trelmox::platform {
 namespace {
@@ -22,7 +21,6 @@ using testing::InAnotherProcess;
 using testing::Listing;
 using testing::ReadBytes;
 using testing::TempDir;
-using testing::Wide;
 using testing::WriteBytes;
 
 using Names = std::vector<std::string>;
@@ -30,7 +28,7 @@ using Names = std::vector<std::string>;
 bool Replace(const std::string& path, const std::string& content) {
   FileReplacement writer;
   Failure failure;
-  if (!writer.Begin(Wide(path), &failure)) return false;
+  if (!writer.Begin(path, &failure)) return false;
   // Two writes, so that a replacement in pieces is tried too.
   const std::size_t half = content.size() / 2;
   return writer.Write(content.data(), half, &failure) &&
@@ -63,7 +61,7 @@ TEST(FileReplacement, AbandonedWriterLeavesTheOldBytes) {
   {
     FileReplacement writer;
     Failure failure;
-    ASSERT_TRUE(writer.Begin(Wide(path), &failure));
+    ASSERT_TRUE(writer.Begin(path, &failure));
     ASSERT_TRUE(writer.Write("new", 3, &failure));
     EXPECT_EQ(Listing(dir.path()).size(), testing::kNewFileNamedWhileWritten ? 2u : 1u);
   }
@@ -76,14 +74,14 @@ TEST(FileReplacement, WriterIsSpentAfterCommitAndCanBeginAgain) {
   const std::string path = dir.File("f");
   FileReplacement writer;
   Failure failure;
-  ASSERT_TRUE(writer.Begin(Wide(path), &failure));
+  ASSERT_TRUE(writer.Begin(path, &failure));
   ASSERT_TRUE(writer.Write("one", 3, &failure));
   ASSERT_TRUE(writer.Commit(&failure));
   EXPECT_FALSE(writer.Write("x", 1, &failure));
   EXPECT_EQ(Describe(failure), "is not being replaced");
   EXPECT_FALSE(writer.Commit(&failure));
   EXPECT_EQ(ReadBytes(path), "one");
-  ASSERT_TRUE(writer.Begin(Wide(path), &failure));
+  ASSERT_TRUE(writer.Begin(path, &failure));
   ASSERT_TRUE(writer.Write("two", 3, &failure));
   ASSERT_TRUE(writer.Commit(&failure));
   EXPECT_EQ(ReadBytes(path), "two");

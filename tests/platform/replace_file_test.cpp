@@ -35,15 +35,9 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-WideString WidePath(const std::string& narrow) {
-  WideString wide;
-  EXPECT_TRUE(AnsiToWide(narrow, &wide));
-  return wide;
-}
-
 bool Replace(const std::string& path, const std::string& content, Failure* failure) {
   FileReplacement writer;
-  if (!writer.Begin(WidePath(path), failure)) return false;
+  if (!writer.Begin(path, failure)) return false;
   // Two writes, so that a failure of the second one is tried too.
   const std::size_t half = content.size() / 2;
   if (!writer.Write(content.data(), half, failure)) return false;

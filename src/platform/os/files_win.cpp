@@ -111,8 +111,8 @@ void Split(const WideString& full, Place* place) {
 // Opens `path` only to ask about it; links are followed.
 HANDLE OpenToAsk(const WideString& path) {
   return Calls().createFile(path.c_str(), FILE_READ_ATTRIBUTES,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // A file's identity as Windows 8 and later give it: the volume's 64-bit
@@ -164,6 +164,8 @@ bool FactsOf(HANDLE handle, FileFacts* facts) {
                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   FullIdentity(handle, &facts->identity);
   facts->attributes = info.dwFileAttributes;
+  facts->changed = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                   info.ftLastWriteTime.dwLowDateTime;
   if (facts->kind == FileKind::kRegular) {
     facts->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   }
@@ -251,7 +253,7 @@ std::vector<unsigned char> OwnPermissionsOf(const WideString& path) {
   if (needed == 0) return {};
   std::vector<unsigned char> descriptor(needed);
   if (!Calls().getFileSecurity(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed,
-                        &needed)) {
+                               &needed)) {
     return {};
   }
   SECURITY_DESCRIPTOR_CONTROL control = 0;
@@ -306,20 +308,19 @@ BOOL WINAPI CleanUpAndExit(DWORD) {
 
 }  // namespace
 
-bool NativeFromAnsi(const std::string& path, NativeName* native) {
+bool NativeFromPath(const std::string& path, NativeName* native, Failure* failure) {
   WideString wide;
-  return AnsiToWide(path, &wide) && NativeFromWide(wide, native);
-}
-
-bool NativeFromWide(const WideString& path, NativeName* native) {
-  if (path.empty()) return false;
-  return FullName(path, native);
+  if (path.empty() || !PathToWide(path, &wide) || !FullName(wide, native)) {
+    *failure = {0, refusal::kNoSystemName};
+    return false;
+  }
+  return true;
 }
 
 bool OpenForReading(const NativeName& path, Handle* file, Failure* failure) {
   *file = kNoHandle;
   const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
   // No conversion reads a file that another one is about to replace.
   if (HeldForReplacing(handle)) {
@@ -334,7 +335,7 @@ bool OpenForReading(const NativeName& path, Handle* file, Failure* failure) {
 bool OpenForWriting(const NativeName& path, Handle* file, Failure* failure) {
   *file = kNoHandle;
   const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
   // Devices and pipes are written as they are; a file, held by the open,
   // is emptied.
@@ -356,7 +357,7 @@ bool DuplicateStandardOutput(Handle* file, Failure* failure) {
   }
   HANDLE copy = nullptr;
   if (!Calls().duplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &copy, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
+                               DUPLICATE_SAME_ACCESS)) {
     return Fail(failure);
   }
   *file = FromHandle(copy);
@@ -383,7 +384,9 @@ bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t siz
   // A read at an offset moves the position of a synchronous handle: it is
   // put back after.
   LARGE_INTEGER position{};
-  if (!Calls().setFilePointer(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) return Fail(failure);
+  if (!Calls().setFilePointer(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+    return Fail(failure);
+  }
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -497,7 +500,7 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   // while anyone else has it open. The handle is not kept: the system would
   // refuse to replace a file this process still has open.
   const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     Calls().closeHandle(named);
@@ -535,9 +538,10 @@ Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Fai
   // Deletion is asked for now: permissions carried over need not let the
   // user delete the file by its name when the replacement is given up.
   // CREATE_NEW never opens a file that exists.
-  const HANDLE handle = Calls().createFile(Joined(temporary).c_str(), GENERIC_WRITE | DELETE,
-                                    FILE_SHARE_DELETE, permissions.empty() ? nullptr : &security,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  SECURITY_ATTRIBUTES* const given = permissions.empty() ? nullptr : &security;
+  const HANDLE handle =
+      Calls().createFile(Joined(temporary).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                         given, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     *file = FromHandle(handle);
     return Naming::kDone;
@@ -566,7 +570,7 @@ bool MoveOver(const Place& place, const NativeName& from, Failure* failure) {
   constexpr int kTries = 25;
   for (int attempt = 1;; ++attempt) {
     if (Calls().moveFile(source.c_str(), target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return true;
     }
     const DWORD error = GetLastError();
@@ -666,11 +670,11 @@ std::string Describe(const Failure& failure) {
                             words.back() == L'.' || words.back() == L' ')) {
     words.pop_back();
   }
-  std::string narrow;
-  if (words.empty() || !WideToAnsi(words, &narrow)) {
-    return "system error " + std::to_string(failure.code);
-  }
-  return narrow;
+  if (words.empty()) return "system error " + std::to_string(failure.code);
+  // Messages are path text, as the names in them are.
+  std::string shown;
+  WideToPath(words, &shown);
+  return shown;
 }
 
 }  // namespace trelmox::platform

@@ -14,7 +14,6 @@
 #include "platform/replace_file.h"
 #include "support/fault_injector_win.h"
 #include "support/temp_dir.h"
-#include "support/wide_path.h"
 
 namespace trelmox::platform {
 namespace {
@@ -22,7 +21,6 @@ namespace {
 using testing::Listing;
 using testing::ReadBytes;
 using testing::TempDir;
-using testing::Wide;
 using testing::WinCall;
 using testing::WinCallName;
 using testing::WinFaultInjector;
@@ -36,7 +34,7 @@ constexpr long kIoDevice = ERROR_IO_DEVICE;
 
 bool Replace(const std::string& path, const std::string& content, Failure* failure) {
   FileReplacement writer;
-  if (!writer.Begin(Wide(path), failure)) return false;
+  if (!writer.Begin(path, failure)) return false;
   // Two writes, so that a failure of the second one is tried too.
   const std::size_t half = content.size() / 2;
   return writer.Write(content.data(), half, failure) &&
@@ -191,7 +189,7 @@ TEST(FileReplacementFaultsWin, AnAbandonedNewFileIsDeletedByNameWhenTheHandleCan
       if (c.nameFails) faults.FailAlways(WinCall::kDeleteFile, ERROR_ACCESS_DENIED);
       FileReplacement writer;
       Failure failure;
-      ASSERT_TRUE(writer.Begin(Wide(path), &failure)) << Describe(failure);
+      ASSERT_TRUE(writer.Begin(path, &failure)) << Describe(failure);
       ASSERT_TRUE(writer.Write(kNew, sizeof kNew - 1, &failure)) << Describe(failure);
       EXPECT_EQ(Listing(dir.path()).size(), 2u);
       writer.Abandon();

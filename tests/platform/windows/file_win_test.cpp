@@ -41,7 +41,7 @@ TEST(FileShareModes, AWriterStaysOutWhileAnyReaderIsLeft) {
   File first;
   File second;
   ASSERT_TRUE(OpenForReading(path, &first));
-  ASSERT_TRUE(OpenForReading(Wide(path), &second));
+  ASSERT_TRUE(OpenForReading(path, &second));
   File writer;
   EXPECT_FALSE(OpenForWriting(path, &writer));
   ASSERT_TRUE(Close(first));
