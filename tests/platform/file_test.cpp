@@ -35,21 +35,6 @@ using testing::ReadAll;
 using testing::OpenForWriting;
 using testing::Write;
 
-TEST(File, ReadAtReportsTheSystemsError) {
-  TempDir dir;
-  const std::string path = dir.File("a.bin");
-  WriteBytes(path, "0123456789");
-  File file;
-  ASSERT_TRUE(OpenForReading(path, &file));
-  char buffer[16] = {};
-  std::size_t got = 0;
-  Failure failure;
-  FaultInjector faults;
-  faults.FailNth(Call::kRead, 1, EIO);
-  EXPECT_FALSE(file.ReadAt(0, buffer, sizeof buffer, &got, &failure));
-  EXPECT_EQ(Describe(failure), "Input/output error");
-}
-
 // Why an open failed, in the words the user reads.
 TEST(File, OpeningSaysWhyItFailed) {
   TempDir dir;
@@ -244,6 +229,9 @@ TEST(File, ErrorsOfReadWriteAndCloseAreReported) {
   std::size_t got = 0;
   Failure failure;
   EXPECT_FALSE(file.Read(buffer, sizeof buffer, &got, &failure));
+  EXPECT_EQ(Describe(failure), "Input/output error");
+  faults.FailNth(Call::kRead, 1, EIO);
+  EXPECT_FALSE(file.ReadAt(0, buffer, sizeof buffer, &got, &failure));
   EXPECT_EQ(Describe(failure), "Input/output error");
   faults.FailNth(Call::kClose, 1, EIO);
   EXPECT_FALSE(file.Close(&failure));
