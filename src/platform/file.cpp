@@ -4,21 +4,35 @@
 
 #include <utility>
 
+#include "platform/sources.h"
+
 namespace trelmox::platform {
 namespace {
 
 constexpr Failure kNotOpen = {0, "is not open"};
 constexpr Failure kNoSystemName = {0, refusal::kNoSystemName};
 
+bool ToNative(const std::string& path, os::NativeName* native) {
+  return os::NativeFromAnsi(path, native);
+}
+bool ToNative(const WideString& path, os::NativeName* native) {
+  return os::NativeFromWide(path, native);
+}
+
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, os::kNoHandle)) {}
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, os::kNoHandle)),
+      reading_(std::exchange(other.reading_, false)),
+      identity_(other.identity_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Failure ignored;
     if (IsOpen()) Close(&ignored);
     handle_ = std::exchange(other.handle_, os::kNoHandle);
+    reading_ = std::exchange(other.reading_, false);
+    identity_ = other.identity_;
   }
   return *this;
 }
@@ -28,50 +42,77 @@ File::~File() {
   if (IsOpen()) Close(&ignored);
 }
 
-bool File::Open(const os::NativeName& path, bool forWriting, File* file, Failure* failure) {
-  *file = File();
-  os::Handle handle = os::kNoHandle;
-  const bool opened = forWriting ? os::OpenForWriting(path, &handle, failure)
-                                 : os::OpenForReading(path, &handle, failure);
-  if (!opened) return false;
-  *file = File(handle);
+bool File::AdoptForReading(os::Handle handle, bool regularOnly, File* file, Failure* failure) {
+  File adopted(handle);
+  os::FileFacts facts;
+  if (!os::LookUpHandle(handle, &facts, failure)) return false;
+  if (!os::RefuseClosedStream(facts, failure)) return false;
+  if (facts.kind != os::FileKind::kRegular) {
+    if (regularOnly) {
+      *failure = {0, refusal::kNotRegularFile};
+      return false;
+    }
+  } else if (NoteReading(facts.identity)) {
+    adopted.reading_ = true;
+    adopted.identity_ = facts.identity;
+  } else {
+    *failure = {0, "has too many files open for reading at once"};
+    return false;
+  }
+  *file = std::move(adopted);
   return true;
 }
 
-bool File::OpenForReading(const std::string& path, File* file, Failure* failure) {
+bool File::Open(const os::NativeName& path, Use use, File* file, Failure* failure) {
+  os::Handle handle = os::kNoHandle;
+  if (use == Use::kWrite) {
+    if (!os::OpenForWriting(path, &handle, failure)) return false;
+    *file = File(handle);
+    return true;
+  }
+  const bool regularOnly = use == Use::kReadRegular;
+  if (!os::OpenForReading(path, !regularOnly, &handle, failure)) return false;
+  return AdoptForReading(handle, regularOnly, file, failure);
+}
+
+template <typename Path>
+bool File::OpenNamed(const Path& path, Use use, File* file, Failure* failure) {
+  *file = File();
   os::NativeName native;
-  if (!os::NativeFromAnsi(path, &native)) {
-    *file = File();
+  if (!ToNative(path, &native)) {
     *failure = kNoSystemName;
     return false;
   }
-  return Open(native, false, file, failure);
+  return Open(native, use, file, failure);
+}
+
+bool File::OpenForReading(const std::string& path, File* file, Failure* failure) {
+  return OpenNamed(path, Use::kRead, file, failure);
 }
 
 bool File::OpenForReading(const WideString& path, File* file, Failure* failure) {
-  os::NativeName native;
-  if (!os::NativeFromWide(path, &native)) {
-    *file = File();
-    *failure = kNoSystemName;
-    return false;
-  }
-  return Open(native, false, file, failure);
+  return OpenNamed(path, Use::kRead, file, failure);
+}
+
+bool File::OpenRegularForReading(const WideString& path, File* file, Failure* failure) {
+  return OpenNamed(path, Use::kReadRegular, file, failure);
 }
 
 bool File::OpenForWriting(const std::string& path, File* file, Failure* failure) {
-  os::NativeName native;
-  if (!os::NativeFromAnsi(path, &native)) {
-    *file = File();
-    *failure = kNoSystemName;
-    return false;
-  }
-  return Open(native, true, file, failure);
+  return OpenNamed(path, Use::kWrite, file, failure);
+}
+
+bool File::OpenStandardInput(File* file, Failure* failure) {
+  *file = File();
+  os::Handle handle = os::kNoHandle;
+  if (!os::DuplicateStandard(os::Standard::kInput, &handle, failure)) return false;
+  return AdoptForReading(handle, false, file, failure);
 }
 
 bool File::OpenStandardOutput(File* file, Failure* failure) {
   *file = File();
   os::Handle handle = os::kNoHandle;
-  if (!os::DuplicateStandardOutput(&handle, failure)) return false;
+  if (!os::DuplicateStandard(os::Standard::kOutput, &handle, failure)) return false;
   *file = File(handle);
   return true;
 }
@@ -123,7 +164,12 @@ bool File::Close(Failure* failure) {
     *failure = kNotOpen;
     return false;
   }
+  EndReading();
   return os::CloseHandle(std::exchange(handle_, os::kNoHandle), failure);
+}
+
+void File::EndReading() {
+  if (std::exchange(reading_, false)) platform::EndReading(identity_);
 }
 
 }  // namespace trelmox::platform

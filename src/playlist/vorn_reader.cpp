@@ -69,7 +69,7 @@ bool ReadFullyAt(File& file, std::uint64_t offset, std::uint8_t* buffer, std::si
 
 HRESULT VornReader::Open(const WideString& path) {
   Failure failure;
-  if (!File::OpenForReading(path, &file_, &failure)) return store_result::FromFailure(failure);
+  if (!File::OpenRegularForReading(path, &file_, &failure)) return store_result::FromFailure(failure);
   if (!file_.Size(&size_, &failure)) return store_result::FromFailure(failure);
   windowSize_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(size_, 1, kWindow));
   window_.reset(new (std::nothrow) std::uint8_t[windowSize_]);
