@@ -21,10 +21,10 @@
 namespace trelmox::testing {
 namespace {
 
+// The source both directions start from, and must find as it was.
 constexpr char kCsv[] =
     "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n"
-    "\"/videos/a.mp4\",2,Original,yes,50,Desktop,1.25\r\n"
-    "\"/videos/b.mp4\",1,Maximized,no,100,Monitor,1.00\r\n";
+    "\"/home/me/clips/first.mkv\",1,Maximized,no,75,Monitor,0.50\r\n";
 
 class SourceSafety : public ::testing::Test {
  protected:
