@@ -42,24 +42,19 @@ File::~File() {
   if (IsOpen()) Close(&ignored);
 }
 
-bool File::AdoptForReading(os::Handle handle, bool regularOnly, File* file, Failure* failure) {
-  File adopted(handle);
-  os::FileFacts facts;
-  if (!os::LookUpHandle(handle, &facts, failure)) return false;
+bool File::BeginReading(const os::FileFacts& facts, bool regularOnly, Failure* failure) {
   if (!os::RefuseClosedStream(facts, failure)) return false;
   if (facts.kind != os::FileKind::kRegular) {
-    if (regularOnly) {
-      *failure = {0, refusal::kNotRegularFile};
-      return false;
-    }
-  } else if (NoteReading(facts.identity)) {
-    adopted.reading_ = true;
-    adopted.identity_ = facts.identity;
-  } else {
+    if (!regularOnly) return true;
+    *failure = {0, refusal::kNotRegularFile};
+    return false;
+  }
+  if (!NoteReading(facts.identity)) {
     *failure = {0, "has too many files open for reading at once"};
     return false;
   }
-  *file = std::move(adopted);
+  reading_ = true;
+  identity_ = facts.identity;
   return true;
 }
 
@@ -72,7 +67,12 @@ bool File::Open(const os::NativeName& path, Use use, File* file, Failure* failur
   }
   const bool regularOnly = use == Use::kReadRegular;
   if (!os::OpenForReading(path, !regularOnly, &handle, failure)) return false;
-  return AdoptForReading(handle, regularOnly, file, failure);
+  File opened(handle);
+  os::FileFacts facts;
+  if (!os::LookUpHandle(handle, &facts, failure)) return false;
+  if (!opened.BeginReading(facts, regularOnly, failure)) return false;
+  *file = std::move(opened);
+  return true;
 }
 
 template <typename Path>
@@ -106,7 +106,16 @@ bool File::OpenStandardInput(File* file, Failure* failure) {
   *file = File();
   os::Handle handle = os::kNoHandle;
   if (!os::DuplicateStandard(os::Standard::kInput, &handle, failure)) return false;
-  return AdoptForReading(handle, false, file, failure);
+  File input(handle);
+  // Wine cannot look up a file it hands a program as its standard input:
+  // such an input is read as a stream, no file to tell apart from others.
+  os::FileFacts facts;
+  Failure unknown;
+  if (os::LookUpHandle(handle, &facts, &unknown) && !input.BeginReading(facts, false, failure)) {
+    return false;
+  }
+  *file = std::move(input);
+  return true;
 }
 
 bool File::OpenStandardOutput(File* file, Failure* failure) {

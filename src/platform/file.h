@@ -84,9 +84,10 @@ class File {
   static bool Open(const os::NativeName& path, Use use, File* file, Failure* failure);
   template <typename Path>
   static bool OpenNamed(const Path& path, Use use, File* file, Failure* failure);
-  // Takes over `handle`, open for reading: refused, and closed, when it must
-  // be a regular file and is not; noted as being read when it is one.
-  static bool AdoptForReading(os::Handle handle, bool regularOnly, File* file, Failure* failure);
+  // Starts reading the file `facts` describe: refused when it must be a
+  // regular file and is not (or stands in for a closed standard stream);
+  // noted as being read when it is a regular file.
+  bool BeginReading(const os::FileFacts& facts, bool regularOnly, Failure* failure);
   void EndReading();
 
   os::Handle handle_ = os::kNoHandle;

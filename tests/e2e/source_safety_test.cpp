@@ -82,6 +82,9 @@ TEST_F(SourceSafety, ClosedStandardStreamsAndDescriptorsNeverNameTheSource) {
 // Standard input or output that is the other side's file: refused, as any
 // other name of the source.
 TEST_F(SourceSafety, AStandardStreamThatIsTheSourceIsRefused) {
+  if (TestingWindowsBuild()) {
+    GTEST_SKIP() << "Wine cannot say which file it hands a program as a standard stream";
+  }
   RunOptions fromPlaylist;
   fromPlaylist.stdinPath = dir_.File("list.vorn");
   ExpectFailed(Run({"-", "list.vorn"}, fromPlaylist), "list.vorn", "is the same file as the source");
