@@ -1,10 +1,10 @@
 #pragma once
 // The operating system's files, behind a few operations with one-line
 // contracts: the only code that calls the system for files. files_posix.cpp
-// implements them on POSIX (every call through the table of posix_calls.h,
-// which tests replace to inject faults), files_win.cpp on Windows. The
-// portable layers above (file.cpp, new_file.cpp, replace_file.cpp,
-// destination.cpp) use nothing else.
+// implements them on POSIX (every call on a file through the table of
+// posix_calls.h, which tests replace to inject faults), files_win.cpp on
+// Windows. The portable layers above (file.cpp, new_file.cpp,
+// replace_file.cpp, destination.cpp, sources.cpp) use nothing else.
 //
 // Holds keep conversions from reading a file another one writes, and from
 // writing a file anyone else uses. On POSIX they are fcntl record locks of

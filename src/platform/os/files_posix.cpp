@@ -1,5 +1,6 @@
-// The file primitives on POSIX. Every system call goes through the table of
-// posix_calls.h, so that tests can make any one of them fail.
+// The file primitives on POSIX. Every call on a file goes through the table
+// of posix_calls.h, so that tests can make any one of them fail; the signal
+// calls, the clock, getpid and the signal handler's unlinkat do not.
 //
 // Holds are fcntl record locks. They belong to the process, not to an open
 // file description: a hold ends exactly when the process closes the file
