@@ -7,10 +7,7 @@ namespace trelmox::platform {
 bool InspectDestination(const std::string& path, Destination* destination, Failure* failure) {
   *destination = Destination();
   os::NativeName name;
-  if (!os::NativeFromAnsi(path, &name)) {
-    *failure = {0, refusal::kNoSystemName};
-    return false;
-  }
+  if (!os::NativeFromPath(path, &name, failure)) return false;
   os::FileFacts target;
   if (!os::LookUpPath(name, &target, failure)) return false;
   if (!os::RefuseClosedStream(target, failure) || !RefuseIfBeingRead(target, failure)) {

@@ -10,14 +10,6 @@ namespace trelmox::platform {
 namespace {
 
 constexpr Failure kNotOpen = {0, "is not open"};
-constexpr Failure kNoSystemName = {0, refusal::kNoSystemName};
-
-bool ToNative(const std::string& path, os::NativeName* native) {
-  return os::NativeFromAnsi(path, native);
-}
-bool ToNative(const WideString& path, os::NativeName* native) {
-  return os::NativeFromWide(path, native);
-}
 
 }  // namespace
 
@@ -58,15 +50,18 @@ bool File::BeginReading(const os::FileFacts& facts, bool regularOnly, Failure* f
   return true;
 }
 
-bool File::Open(const os::NativeName& path, Use use, File* file, Failure* failure) {
+bool File::Open(const std::string& path, Use use, File* file, Failure* failure) {
+  *file = File();
+  os::NativeName native;
+  if (!os::NativeFromPath(path, &native, failure)) return false;
   os::Handle handle = os::kNoHandle;
   if (use == Use::kWrite) {
-    if (!os::OpenForWriting(path, &handle, failure)) return false;
+    if (!os::OpenForWriting(native, &handle, failure)) return false;
     *file = File(handle);
     return true;
   }
   const bool regularOnly = use == Use::kReadRegular;
-  if (!os::OpenForReading(path, !regularOnly, &handle, failure)) return false;
+  if (!os::OpenForReading(native, !regularOnly, &handle, failure)) return false;
   File opened(handle);
   os::FileFacts facts;
   if (!os::LookUpHandle(handle, &facts, failure)) return false;
@@ -75,31 +70,16 @@ bool File::Open(const os::NativeName& path, Use use, File* file, Failure* failur
   return true;
 }
 
-template <typename Path>
-bool File::OpenNamed(const Path& path, Use use, File* file, Failure* failure) {
-  *file = File();
-  os::NativeName native;
-  if (!ToNative(path, &native)) {
-    *failure = kNoSystemName;
-    return false;
-  }
-  return Open(native, use, file, failure);
-}
-
 bool File::OpenForReading(const std::string& path, File* file, Failure* failure) {
-  return OpenNamed(path, Use::kRead, file, failure);
+  return Open(path, Use::kRead, file, failure);
 }
 
-bool File::OpenForReading(const WideString& path, File* file, Failure* failure) {
-  return OpenNamed(path, Use::kRead, file, failure);
-}
-
-bool File::OpenRegularForReading(const WideString& path, File* file, Failure* failure) {
-  return OpenNamed(path, Use::kReadRegular, file, failure);
+bool File::OpenRegularForReading(const std::string& path, File* file, Failure* failure) {
+  return Open(path, Use::kReadRegular, file, failure);
 }
 
 bool File::OpenForWriting(const std::string& path, File* file, Failure* failure) {
-  return OpenNamed(path, Use::kWrite, file, failure);
+  return Open(path, Use::kWrite, file, failure);
 }
 
 bool File::OpenStandardInput(File* file, Failure* failure) {
@@ -127,6 +107,13 @@ bool File::OpenStandardOutput(File* file, Failure* failure) {
 }
 
 bool File::Size(std::uint64_t* size, Failure* failure) {
+  Version version;
+  if (!LookUpVersion(&version, failure)) return false;
+  *size = version.size;
+  return true;
+}
+
+bool File::LookUpVersion(Version* version, Failure* failure) {
   if (!IsOpen()) {
     *failure = kNotOpen;
     return false;
@@ -137,7 +124,7 @@ bool File::Size(std::uint64_t* size, Failure* failure) {
     *failure = {0, refusal::kNotRegularFile};
     return false;
   }
-  *size = facts.size;
+  *version = {facts.size, facts.changed};
   return true;
 }
 

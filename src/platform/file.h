@@ -3,8 +3,8 @@
 // every system. Holds are advisory on POSIX (record locks of the process)
 // and share modes on Windows; os/files.h says what each open takes.
 //
-// Paths come in two forms: narrow, in the ANSI code page, as the command line
-// gives them; and UTF-16, as the playlist component receives them.
+// Paths are path text (codepage.h), as the command line gives them; the
+// playlist component turns its UTF-16 paths into it (WideToPath).
 //
 // Every operation that fails says why in `*failure`.
 
@@ -14,7 +14,6 @@
 
 #include "platform/failure.h"
 #include "platform/os/files.h"
-#include "platform/wide_char.h"
 
 namespace trelmox::platform {
 
@@ -35,12 +34,11 @@ class File {
   // A regular file open for reading counts as being read (sources.h) until
   // it is closed: nothing this process writes replaces it.
   static bool OpenForReading(const std::string& path, File* file, Failure* failure);
-  static bool OpenForReading(const WideString& path, File* file, Failure* failure);
 
   // The same for a file that must be a regular file: anything else (a FIFO,
   // a device) is refused with "is not a regular file" before a byte is read,
   // and a FIFO without a writer is refused at once rather than waited for.
-  static bool OpenRegularForReading(const WideString& path, File* file, Failure* failure);
+  static bool OpenRegularForReading(const std::string& path, File* file, Failure* failure);
 
   // Standard input as a file of its own, sharing its position. Closing it
   // leaves standard input open.
@@ -58,9 +56,20 @@ class File {
   static bool OpenStandardOutput(File* file, Failure* failure);
 
   bool IsOpen() const { return handle_ != os::kNoHandle; }
+  // The system's handle, still owned by the file.
+  os::Handle handle() const { return handle_; }
 
   // The size in bytes of a regular file; a failure for anything else.
   bool Size(std::uint64_t* size, Failure* failure);
+
+  // The size and the last change of a regular file, to tell whether it
+  // changed between two looks; a failure for anything else.
+  struct Version {
+    std::uint64_t size = 0;
+    std::uint64_t changed = 0;
+    bool operator==(const Version&) const = default;
+  };
+  bool LookUpVersion(Version* version, Failure* failure);
 
   // Reads up to `size` bytes at the file's position; `*got` is 0 at the end.
   bool Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure);
@@ -81,9 +90,7 @@ class File {
   enum class Use { kRead, kReadRegular, kWrite };
 
   explicit File(os::Handle handle) : handle_(handle) {}
-  static bool Open(const os::NativeName& path, Use use, File* file, Failure* failure);
-  template <typename Path>
-  static bool OpenNamed(const Path& path, Use use, File* file, Failure* failure);
+  static bool Open(const std::string& path, Use use, File* file, Failure* failure);
   // Starts reading the file `facts` describe: refused when it must be a
   // regular file and is not (or stands in for a closed standard stream);
   // noted as being read when it is a regular file.

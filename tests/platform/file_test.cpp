@@ -355,11 +355,9 @@ TEST(File, OnlyARegularFileOpensWhereOneIsRequired) {
   };
   for (const Case& c : {Case{fifo, "is not a regular file"}, Case{"/dev/null", "is not a regular file"},
                         Case{dir.path(), "Is a directory"}, Case{regular, nullptr}}) {
-    WideString wide;
-    ASSERT_TRUE(AnsiToWide(c.path, &wide));
     File file;
     Failure failure;
-    const bool opened = File::OpenRegularForReading(wide, &file, &failure);
+    const bool opened = File::OpenRegularForReading(c.path, &file, &failure);
     EXPECT_EQ(opened, c.reason == nullptr) << c.path;
     if (opened) {
       EXPECT_EQ(ReadAll(file), "bytes");
@@ -370,15 +368,18 @@ TEST(File, OnlyARegularFileOpensWhereOneIsRequired) {
   }
 }
 
+// The store's road: its UTF-16 path, made path text again, names the file.
 TEST(File, WideNameWithBytesThatAreNotUtf8) {
   TempDir dir;
   const std::string path = dir.File("caf\xc3\xa9-\xff\xfe.txt");
   WriteBytes(path, "wide");
   WideString wide;
-  ASSERT_TRUE(AnsiToWide(path, &wide));
+  ASSERT_TRUE(PathToWide(path, &wide));
+  std::string text;
+  WideToPath(wide, &text);
   File file;
   Failure failure;
-  ASSERT_TRUE(File::OpenForReading(wide, &file, &failure));
+  ASSERT_TRUE(File::OpenForReading(text, &file, &failure));
   EXPECT_EQ(ReadAll(file), "wide");
 }
 

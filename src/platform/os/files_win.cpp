@@ -149,6 +149,8 @@ bool FactsOf(HANDLE handle, FileFacts* facts) {
                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   FullIdentity(handle, &facts->identity);
   facts->attributes = info.dwFileAttributes;
+  facts->changed = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                   info.ftLastWriteTime.dwLowDateTime;
   if (facts->kind == FileKind::kRegular) {
     facts->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   }
@@ -291,14 +293,13 @@ BOOL WINAPI CleanUpAndExit(DWORD) {
 
 }  // namespace
 
-bool NativeFromAnsi(const std::string& path, NativeName* native) {
+bool NativeFromPath(const std::string& path, NativeName* native, Failure* failure) {
   WideString wide;
-  return AnsiToWide(path, &wide) && NativeFromWide(wide, native);
-}
-
-bool NativeFromWide(const WideString& path, NativeName* native) {
-  if (path.empty()) return false;
-  return FullName(path, native);
+  if (path.empty() || !PathToWide(path, &wide) || !FullName(wide, native)) {
+    *failure = {0, refusal::kNoSystemName};
+    return false;
+  }
+  return true;
 }
 
 bool OpenForReading(const NativeName& path, bool /*waitForWriter*/, Handle* file,
@@ -658,11 +659,11 @@ std::string Describe(const Failure& failure) {
                             words.back() == L'.' || words.back() == L' ')) {
     words.pop_back();
   }
-  std::string narrow;
-  if (words.empty() || !WideToAnsi(words, &narrow)) {
-    return "system error " + std::to_string(failure.code);
-  }
-  return narrow;
+  if (words.empty()) return "system error " + std::to_string(failure.code);
+  // Messages are path text, as the names in them are.
+  std::string shown;
+  WideToPath(words, &shown);
+  return shown;
 }
 
 }  // namespace trelmox::platform
