@@ -33,7 +33,9 @@ bool Utf8ToWide(std::string_view utf8, WideString* wide);
 
 // UTF-16 to narrow (ANSI code page), replacing `*narrow`. A character with no
 // narrow form becomes the code page's default character; on POSIX an unpaired
-// surrogate that did not come from AnsiToWide's escapes becomes U+FFFD.
+// surrogate that did not come from AnsiToWide's escapes becomes U+FFFD, and so
+// does an escape whose byte would lead a character with the bytes of the
+// escapes after it (AnsiToWide never makes such a run).
 // False only when the system cannot convert (never on POSIX).
 bool WideToAnsi(WideStringView wide, std::string* narrow);
 
