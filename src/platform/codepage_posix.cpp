@@ -130,7 +130,7 @@ std::uint32_t UnitsToLowBytes(std::uint64_t units) {
 std::size_t WidenAsciiRun(const unsigned char* text, std::size_t size, WideChar* out) {
   std::size_t done = 0;
 #ifdef __SSE2__
-  // 31.9 M instructions for 100,000 names of the benchmark playlist, against 46.7 M in words.
+  // Pays: 100,000 benchmark names take 32.6 M instructions here, 48.4 M in words alone.
   const __m128i zero = _mm_setzero_si128();
   for (; size - done >= kBlockChars; done += kBlockChars) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
@@ -158,7 +158,7 @@ std::size_t WidenAsciiRun(const unsigned char* text, std::size_t size, WideChar*
 std::size_t NarrowAsciiRun(const WideChar* units, std::size_t size, char* out) {
   std::size_t done = 0;
 #ifdef __SSE2__
-  // 33.6 M instructions for 100,000 names of the benchmark playlist, against 46.3 M in words.
+  // Pays: 100,000 benchmark names take 32.7 M instructions here, 45.9 M in words alone.
   const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
   const __m128i zero = _mm_setzero_si128();
   for (; size - done >= kBlockChars; done += kBlockChars) {

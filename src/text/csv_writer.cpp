@@ -77,7 +77,7 @@ constexpr bool WordIsPlain(std::uint64_t word) {
 }
 
 #ifdef __SSE2__
-// 37.5 M instructions for 100,000 rows of the benchmark playlist, against 57.3 M in words.
+// Pays: 100,000 benchmark rows take 37.4 M instructions to write here, 57.3 M in words.
 constexpr std::size_t kStep = 16;
 
 bool StepIsPlain(const char* bytes) {
