@@ -110,7 +110,9 @@ char* PutUtf8(char32_t code_point, char* out) {
 // that ends the run. A block or word step stores all its characters even
 // when only the first few are ASCII: the output never runs ahead of its
 // room, and the caller overwrites the ones past the run.
+#ifdef __SSE2__
 constexpr std::size_t kBlockChars = 16;
+#endif
 constexpr std::size_t kWordChars = 8;
 constexpr bool kWordSteps = std::endian::native == std::endian::little && sizeof(WideChar) == 2;
 

@@ -64,18 +64,6 @@ constexpr bool NeedsCare(unsigned char byte) {
   return byte == '"' || byte == '\n' || byte == '\x1a' || byte == '\0';
 }
 
-// True when none of the eight bytes of `word` needs care. A byte that equals
-// `c` is a zero byte of word ^ (c in every byte), and a word holds a zero
-// byte exactly when subtracting one from every byte borrows into a high bit
-// that the byte itself does not have.
-constexpr bool WordIsPlain(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  const auto zeros = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  return (zeros(word) | zeros(word ^ ('"' * kOnes)) | zeros(word ^ ('\n' * kOnes)) |
-          zeros(word ^ (0x1A * kOnes))) == 0;
-}
-
 #ifdef __SSE2__
 // Pays: 100,000 benchmark rows take 37.4 M instructions to write here, 57.3 M in words.
 constexpr std::size_t kStep = 16;
@@ -91,6 +79,18 @@ bool StepIsPlain(const char* bytes) {
 }
 #else
 constexpr std::size_t kStep = sizeof(std::uint64_t);
+
+// True when none of the eight bytes of `word` needs care. A byte that equals
+// `c` is a zero byte of word ^ (c in every byte), and a word holds a zero
+// byte exactly when subtracting one from every byte borrows into a high bit
+// that the byte itself does not have.
+constexpr bool WordIsPlain(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const auto zeros = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  return (zeros(word) | zeros(word ^ ('"' * kOnes)) | zeros(word ^ ('\n' * kOnes)) |
+          zeros(word ^ (0x1A * kOnes))) == 0;
+}
 
 bool StepIsPlain(const char* bytes) {
   std::uint64_t word = 0;
