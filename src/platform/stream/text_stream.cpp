@@ -46,6 +46,12 @@ bool TextReader::Refill() {
   return false;
 }
 
+std::string_view TextReader::Fill(std::size_t count) {
+  while (static_cast<std::size_t>(end_ - next_) < std::min(count, kBufferSize) && Refill()) {
+  }
+  return Buffered();
+}
+
 int TextReader::PeekSlow() {
   if (next_ == end_ && !Refill()) return kEnd;
   if (*next_ == kCtrlZ) {

@@ -49,6 +49,11 @@ class TextReader {
   // Moves the read position over `count` bytes of Buffered().
   void Skip(std::size_t count) { next_ += count; }
 
+  // Buffered(), read on until it holds at least `count` bytes (at most the
+  // buffer's 64 KiB) or the input ends: the raw bytes, a 0x1A byte and what
+  // follows it included, for a caller that reads lines on its own terms.
+  std::string_view Fill(std::size_t count);
+
   // True once a read error (not the end of the file) has ended the input;
   // failure() says why.
   bool Failed() const { return failed_; }
