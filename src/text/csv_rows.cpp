@@ -298,14 +298,23 @@ class RowLoop {
   // Reads the rest of the input and tells whether it holds nothing but
   // blank lines; `*endMark` tells whether a byte 0x1A ended it.
   bool RestIsBlank(bool* endMark) {
+    const std::size_t stopLine = origin_.line;
+    bool blank = true;
     for (;;) {
+      ++origin_.line;
       const LineRead line = Next();
       *endMark = line.endMark;
-      if (line.kind == LineKind::kEnd) return true;
-      if (!line.IsBlank()) return false;
-      ++origin_.line;
-      if (line.endMark) return true;
+      if (line.kind == LineKind::kEnd || line.endMark) {
+        blank = line.kind == LineKind::kEnd || line.IsBlank();
+        break;
+      }
+      if (!line.IsBlank()) {
+        blank = false;
+        break;
+      }
     }
+    origin_.line = stopLine;
+    return blank;
   }
 
   // The lines with content after the byte 0x1A the stream stands on.
