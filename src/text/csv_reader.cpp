@@ -243,6 +243,20 @@ std::string UnknownWord(Column column, std::string_view word, std::string_view w
   return ColumnValue(column, word).append(" is not ").append(what).append("; stored as ").append(stored);
 }
 
+// Sets the row's size, bounce and style from their words, and returns what
+// the first word its column does not know was stored as (empty when every
+// word is known).
+std::string MapWords(std::string_view sizeWord, std::string_view bounceWord, std::string_view styleWord,
+                     CsvRow* row) {
+  const bool sizeKnown = SizeOfWord(sizeWord, &row->sizeMode);
+  const bool bounceKnown = BounceOfWord(bounceWord, &row->bounce);
+  const bool styleKnown = StyleOfWord(styleWord, &row->style);
+  if (!sizeKnown) return UnknownWord(Column::kSize, sizeWord, "a size", SizeWord(row->sizeMode));
+  if (!bounceKnown) return UnknownWord(Column::kBounce, bounceWord, "yes or no", "no");
+  if (!styleKnown) return UnknownWord(Column::kStyle, styleWord, "a style", StyleWord(row->style));
+  return {};
+}
+
 constexpr char kEndMark = '\x1a';
 
 // A line's longest end is CR CR LF: the bytes after a CR that decide it.
@@ -399,20 +413,11 @@ bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemar
   row->loops = loops;
   row->volume = volume;
   row->speed = speed;
-  const bool sizeKnown = SizeOfWord(sizeWord, &row->sizeMode);
-  const bool bounceKnown = BounceOfWord(bounceWord, &row->bounce);
-  const bool styleKnown = StyleOfWord(styleWord, &row->style);
+  const std::string unknown = MapWords(sizeWord, bounceWord, styleWord, row);
   if (remarks != nullptr) {
     remarks->speed = speedText;
     remarks->tail = tail;
-    remarks->unknownWord.clear();
-    if (!sizeKnown) {
-      remarks->unknownWord = UnknownWord(Column::kSize, sizeWord, "a size", SizeWord(row->sizeMode));
-    } else if (!bounceKnown) {
-      remarks->unknownWord = UnknownWord(Column::kBounce, bounceWord, "yes or no", "no");
-    } else if (!styleKnown) {
-      remarks->unknownWord = UnknownWord(Column::kStyle, styleWord, "a style", StyleWord(row->style));
-    }
+    remarks->unknownWord = unknown;
   }
   return true;
 }
