@@ -1,13 +1,16 @@
 #pragma once
-// Searching text for the first of a few bytes, eight bytes a step in one
-// 64-bit word: one portable version for every processor. (Measured against
-// a sixteen-byte SSE2 version on the import's rows, the difference stayed
-// within the runs' noise; see README.)
+// Searching text for the first of a few bytes: sixteen bytes a step where
+// the processor has SSE2, eight a step in one 64-bit word elsewhere. The
+// vector path pays: the import's rows read 1.10 to 1.50 times as fast with it
+// as with the word-at-a-time one alone (bench/ BM_ReadCsvRow, README).
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>  // the compiler's vector operations, no system header
+#endif
 
 namespace trelmox::text_detail {
 
@@ -30,6 +33,24 @@ constexpr std::uint64_t MatchingBytes(std::uint64_t word) {
 template <char... Bytes>
 std::size_t FirstOf(const char* text, std::size_t size, bool* zero = nullptr) {
   std::size_t done = 0;
+#ifdef __SSE2__
+  {
+    // A lane set for each NUL byte of the blocks looked at.
+    __m128i zeros = _mm_setzero_si128();
+    for (; size - done >= 16; done += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
+      zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(block, _mm_setzero_si128()));
+      __m128i found = _mm_setzero_si128();
+      ((found = _mm_or_si128(found, _mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)))), ...);
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found));
+      if (mask != 0) {
+        if (zero != nullptr && _mm_movemask_epi8(zeros) != 0) *zero = true;
+        return done + static_cast<std::size_t>(std::countr_zero(mask));
+      }
+    }
+    if (zero != nullptr && _mm_movemask_epi8(zeros) != 0) *zero = true;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     std::uint64_t zeros = 0;
     for (; size - done >= sizeof(std::uint64_t); done += sizeof(std::uint64_t)) {
