@@ -157,12 +157,14 @@ std::string WhyNoRow(const LineRead& line, const std::string& parseFailure) {
   return parseFailure;
 }
 
-// Text after a CR that comes after the speed: rows joined by lone CRs in a
-// file whose lines end otherwise.
-bool HoldsTextAfterACr(std::string_view tail) {
+// The text after a lone CR that follows a row's speed, when anything but
+// blanks follows it: a row joined to this one by a lone CR, in a file whose
+// lines end otherwise. No value holds such a CR: it ends the line there.
+std::string_view JoinedRest(std::string_view tail) {
   const std::size_t cr = tail.find('\r');
-  return cr != std::string_view::npos &&
-         tail.find_first_not_of(" \t\r,", cr) != std::string_view::npos;
+  if (cr == std::string_view::npos) return {};
+  const std::string_view rest = tail.substr(cr + 1);
+  return rest.find_first_not_of(" \t\r,") == std::string_view::npos ? std::string_view() : rest;
 }
 
 // One kind of note: the first line it concerns, what it says of that line,
@@ -202,7 +204,8 @@ class RowLoop {
       endMark = line.endMark;
       if (line.kind == LineKind::kEnd) break;
       if (line.kind == LineKind::kLine && ParseCsvText(line.text, &row_, &why_, &remarks_)) {
-        if (!Take()) return false;
+        if (!TakeJoinedRows()) return false;
+        if (read_->end == RowsEnd::kStopped) break;
         continue;
       }
       // Not an entry line. Blank lines at the end are no loss; anything else
@@ -242,7 +245,7 @@ class RowLoop {
     } else if (IsOurHeader(line.text)) {
       ++origin_.line;
     } else if (ParseCsvText(line.text, &row_, &why_, &remarks_) && remarks_.unknownWord.empty()) {
-      return Take();
+      return TakeJoinedRows();
     } else if (!line.text.empty() && HasKnownWords(line.text)) {
       Stop(why_);
     } else {
@@ -268,14 +271,23 @@ class RowLoop {
     if (!remarks_.speed.empty() && tail.size() > 1 && tail[0] == ',' && text_detail::IsDigit(tail[1])) {
       decimalComma_.Count(origin_.line, [&] { return DecimalCommaNote(); });
     }
-    if (HoldsTextAfterACr(tail)) {
-      afterCr_.Count(origin_.line, [&] {
-        return ": the text after a CR that follows the Speed field was not read: " +
-               QuotedText(tail, kShownValueLength);
-      });
-    }
     ++origin_.line;
     return true;
+  }
+
+  // Takes the row just parsed, then each row joined to it by a lone CR after
+  // its speed, each such CR ending a line; a joined piece that is no row
+  // stops the reading there.
+  bool TakeJoinedRows() {
+    for (;;) {
+      if (!Take()) return false;
+      const std::string_view rest = JoinedRest(remarks_.tail);
+      if (rest.empty()) return true;
+      if (!ParseCsvText(rest, &row_, &why_, &remarks_)) {
+        Stop(WhyNoRow(LineRead{LineKind::kLine, rest, rest, false}, why_));
+        return true;
+      }
+    }
   }
 
   std::string DecimalCommaNote() const {
@@ -343,7 +355,7 @@ class RowLoop {
       read_->stop = LineNumber(header_.line) + header_.text;
       header_.count = 0;
     }
-    std::vector<const Tally*> tallies = {&header_, &words_, &decimalComma_, &afterCr_};
+    std::vector<const Tally*> tallies = {&header_, &words_, &decimalComma_};
     std::stable_sort(tallies.begin(), tallies.end(),
                      [](const Tally* a, const Tally* b) { return a->line < b->line; });
     for (const Tally* tally : tallies) {
@@ -372,7 +384,6 @@ class RowLoop {
   Tally header_;        // a first line taken as another program's header
   Tally words_;         // words a column does not know
   Tally decimalComma_;  // an unquoted speed followed by a comma and digits
-  Tally afterCr_;       // text after a CR that follows the speed
 };
 
 }  // namespace
