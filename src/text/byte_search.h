@@ -2,7 +2,7 @@
 // Searching text for the first of a few bytes: sixteen bytes a step where
 // the processor has SSE2, eight a step in one 64-bit word elsewhere. The
 // vector path pays: the import's rows read 1.10 to 1.50 times as fast with it
-// as with the word-at-a-time one alone (bench/ BM_ReadCsvRow, README).
+// as with the word-at-a-time one alone (bench/ BM_ReadCsvRow, see README).
 
 #include <bit>
 #include <cstddef>

@@ -54,10 +54,17 @@ bool ReadInteger(std::string_view text, std::int32_t* value) {
 }
 
 // The first comma in [next, end), or end. The fields after the name are a
-// few bytes long: a look at eight bytes at a time costs less than a call.
+// few bytes long: a short look byte by byte finds their comma at less cost
+// than a call; a longer field is searched by the C library.
 const char* FindComma(const char* next, const char* end) {
-  const std::size_t found = text_detail::FirstOf<','>(next, static_cast<std::size_t>(end - next));
-  return next + found;
+  constexpr std::ptrdiff_t kShortLook = 16;
+  const char* const shortEnd = end - next > kShortLook ? next + kShortLook : end;
+  for (; next != shortEnd; ++next) {
+    if (*next == ',') return next;
+  }
+  if (next == end) return end;
+  const void* comma = std::memchr(next, ',', static_cast<std::size_t>(end - next));
+  return comma != nullptr ? static_cast<const char*>(comma) : end;
 }
 
 // "<Column> "<value>"": a column and its value as found, cut short.
@@ -243,18 +250,21 @@ std::string UnknownWord(Column column, std::string_view word, std::string_view w
   return ColumnValue(column, word).append(" is not ").append(what).append("; stored as ").append(stored);
 }
 
-// Sets the row's size, bounce and style from their words, and returns what
-// the first word its column does not know was stored as (empty when every
-// word is known).
-std::string MapWords(std::string_view sizeWord, std::string_view bounceWord, std::string_view styleWord,
-                     CsvRow* row) {
+// Sets the row's size, bounce and style from their words. `*unknown`, when
+// given, becomes what the first word its column does not know was stored as.
+void MapWords(std::string_view sizeWord, std::string_view bounceWord, std::string_view styleWord,
+              CsvRow* row, std::string* unknown) {
   const bool sizeKnown = SizeOfWord(sizeWord, &row->sizeMode);
   const bool bounceKnown = BounceOfWord(bounceWord, &row->bounce);
   const bool styleKnown = StyleOfWord(styleWord, &row->style);
-  if (!sizeKnown) return UnknownWord(Column::kSize, sizeWord, "a size", SizeWord(row->sizeMode));
-  if (!bounceKnown) return UnknownWord(Column::kBounce, bounceWord, "yes or no", "no");
-  if (!styleKnown) return UnknownWord(Column::kStyle, styleWord, "a style", StyleWord(row->style));
-  return {};
+  if (unknown == nullptr || (sizeKnown && bounceKnown && styleKnown)) return;
+  if (!sizeKnown) {
+    *unknown = UnknownWord(Column::kSize, sizeWord, "a size", SizeWord(row->sizeMode));
+  } else if (!bounceKnown) {
+    *unknown = UnknownWord(Column::kBounce, bounceWord, "yes or no", "no");
+  } else {
+    *unknown = UnknownWord(Column::kStyle, styleWord, "a style", StyleWord(row->style));
+  }
 }
 
 constexpr char kEndMark = '\x1a';
@@ -413,12 +423,12 @@ bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemar
   row->loops = loops;
   row->volume = volume;
   row->speed = speed;
-  const std::string unknown = MapWords(sizeWord, bounceWord, styleWord, row);
   if (remarks != nullptr) {
     remarks->speed = speedText;
     remarks->tail = tail;
-    remarks->unknownWord = unknown;
+    remarks->unknownWord.clear();
   }
+  MapWords(sizeWord, bounceWord, styleWord, row, remarks != nullptr ? &remarks->unknownWord : nullptr);
   return true;
 }
 
