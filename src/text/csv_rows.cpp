@@ -167,6 +167,15 @@ std::string_view JoinedRest(std::string_view tail) {
   return rest.find_first_not_of(" \t\r,") == std::string_view::npos ? std::string_view() : rest;
 }
 
+// An unquoted speed written with a decimal comma: a whole number followed
+// by a comma and digits, as in 1,25 (a speed with a point or an exponent
+// has its fraction, and digits after it are another column).
+bool FollowedByADecimalComma(const RowRemarks& remarks) {
+  const std::string_view tail = remarks.tail;
+  return !remarks.speed.empty() && remarks.speed.find_first_of(".eE") == std::string_view::npos &&
+         tail.size() > 1 && tail[0] == ',' && text_detail::IsDigit(tail[1]);
+}
+
 // One kind of note: the first line it concerns, what it says of that line,
 // and how many lines it concerns.
 struct Tally {
@@ -267,8 +276,7 @@ class RowLoop {
     if (!remarks_.unknownWord.empty()) {
       words_.Count(origin_.line, [&] { return ": " + remarks_.unknownWord; });
     }
-    const std::string_view tail = remarks_.tail;
-    if (!remarks_.speed.empty() && tail.size() > 1 && tail[0] == ',' && text_detail::IsDigit(tail[1])) {
+    if (FollowedByADecimalComma(remarks_)) {
       decimalComma_.Count(origin_.line, [&] { return DecimalCommaNote(); });
     }
     ++origin_.line;

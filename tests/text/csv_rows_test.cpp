@@ -171,6 +171,7 @@ TEST(ReadCsvRows, NotesSayWhatWasNotTakenAsWritten) {
        {R"(line 2: Speed "1,25" was read as 1.00 (numbers take "." as the decimal point))"}},
       {"a decimal comma alone", "a,1,Original,no,1,Monitor,0,75\n", 1,
        {R"(line 1: Speed "0,75" was read as 0.00 (numbers take "." as the decimal point))"}},
+      {"a column of digits after a speed with a point", "a,1,Original,no,1,Monitor,1.0,7\n", 1, {}},
       {"text after a 0x1A", Row("a") + "\n" + Row("b") + "\x1a" + Row("c") + "\n\n \nd\n", 2,
        {"line 2: a byte 0x1A ends the text there; 2 lines after it were not read"}},
       {"blanks after a 0x1A", Row("a") + "\n\x1a\r\n \n", 1, {}},
