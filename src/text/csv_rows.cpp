@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/strings.h"
 #include "text/csv_reader.h"
 #include "text/number_text.h"
@@ -399,6 +400,8 @@ class RowLoop {
 bool ReadCsvRows(platform::TextReader& in, const RowVisitor& visit, RowsRead* read) {
   *read = RowsRead{};
   read->utf8 = SkipByteOrderMark(in);
+  // Where the code page is UTF-8 already, the text is read as UTF-8 anyway.
+  if (!read->utf8 && !platform::AnsiCodePageIsUtf8()) read->utf8 = in.Utf8WithoutMark();
   RowLoop loop(in, visit, read);
   return loop.Run();
 }

@@ -17,7 +17,7 @@ namespace trelmox {
 // Where a row was found and how its name is encoded.
 struct RowOrigin {
   std::size_t line = 0;  // the first line of the input is 1
-  bool utf8 = false;     // the input began with a UTF-8 byte-order mark
+  bool utf8 = false;     // the names are UTF-8 (RowsRead::utf8)
 };
 
 // Takes one row; false refuses it and ends the reading (the visitor keeps
@@ -36,7 +36,9 @@ enum class RowsEnd {
 struct RowsRead {
   RowsEnd end = RowsEnd::kEndOfInput;
   std::size_t rows = 0;  // rows the visitor took
-  bool utf8 = false;     // the input began with a UTF-8 byte-order mark
+  // The input began with a UTF-8 byte-order mark, or, where the code page
+  // is not UTF-8, is UTF-8 without one (TextReader::Utf8WithoutMark).
+  bool utf8 = false;
   // kStopped: "line <n>: <why>", the likely cause where it is plain;
   // kNoEntry: "line <n> was taken as a header and skipped: "<line>"".
   std::string stop;
@@ -47,20 +49,22 @@ struct RowsRead {
 
 // Reads `in` to its end, handing each row to `visit`. Every line is
 // accounted for:
-// - a UTF-8 byte-order mark at the start is skipped (and said in RowOrigin),
-//   and so are blank lines before the first line with content;
+// - a UTF-8 byte-order mark at the start is skipped (and said in RowOrigin,
+//   as is UTF-8 without one), and so are blank lines before the first line
+//   with content;
 // - that first line is dropped when it is our header (its first seven fields
 //   our column names, in any letter case), taken as the first row when it is
 //   a valid row whose words are all known, and stops the reading when its
 //   words are known but a field breaks its rule; any other first line is
 //   taken as another program's header, and a note says so;
-// - a line ends as LineEnds says;
+// - a line ends as LineEnds says, and a lone CR after a row's speed with
+//   text after it ends the line there;
 // - reading stops at the first line that is not a row; when anything but
 //   blank lines follows from it on, that is an early stop (kStopped) and
 //   `stop` says where and why;
-// - words a column does not know, a decimal comma after an unquoted speed,
-//   text after a CR that follows the speed, and lines after a byte 0x1A are
-//   each said in one note with the first line and how many lines.
+// - words a column does not know, a decimal comma after an unquoted speed
+//   and lines after a byte 0x1A are each said in one note with the first
+//   line and how many lines.
 // False on a read error or a refused row; `*read` says which.
 bool ReadCsvRows(platform::TextReader& in, const RowVisitor& visit, RowsRead* read);
 
