@@ -22,6 +22,9 @@ std::string Row(const std::string& name) { return "\"" + name + "\",1,Original,n
 TEST(AccountedLines, EachLineIsImportedSkippedOrNamed) {
   const std::string a = Row("/v/a.mp4");
   const std::string b = Row("/v/b.mp4");
+  // The two bytes that begin a byte-order mark, as a message shows them: on
+  // Windows they are characters of the ANSI code page, written as UTF-8.
+  const std::string markStart = TestingWindowsBuild() ? "\xC3\xAF\xC2\xBB" : "\xEF\xBB";
   const struct {
     const char* what;
     std::string text;
@@ -39,7 +42,7 @@ TEST(AccountedLines, EachLineIsImportedSkippedOrNamed) {
       {"a list of paths", "/v/a.mp4\n", 1,
        {R"(line 1 was taken as a header and skipped: "/v/a.mp4"; no entry follows it, so nothing was saved)"}, {}},
       {"two bytes of a byte-order mark", "\xEF\xBB", 1,
-       {"line 1 was taken as a header and skipped: \"\xEF\xBB\"; no entry follows it, so nothing was saved"}, {}},
+       {"line 1 was taken as a header and skipped: \"" + markStart + "\"; no entry follows it, so nothing was saved"}, {}},
       {"empty", "", 0, {"is empty; the playlist saved has no entries"}, {}},
       {"blank lines first", "\r\n\r\n" + std::string(kHeader) + a + "\r\n", 0, {}, {"/v/a.mp4"}},
       {"a first line over the limit", std::string(1000, 'x') + a + "\n" + b + "\n", 1,
