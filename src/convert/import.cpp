@@ -61,13 +61,15 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore
   std::string notUtf8;
   const auto add = [&](const CsvRow& row, const RowOrigin& origin) {
     // A file that begins with a UTF-8 byte-order mark says how its names are
-    // written, whatever the system's code page.
+    // written, whatever the system's code page; a pipe whose first read was
+    // UTF-8 is taken as UTF-8 too, and a later name may prove it was not.
     if (origin.utf8 ? !platform::Utf8ToWide(row.fileName, &name)
                     : !platform::AnsiToWide(row.fileName, &name)) {
       refusal = "line " + std::to_string(origin.line) + ": File " +
                 QuotedText(row.fileName, kShownNameLength) +
-                (origin.utf8 ? " is not UTF-8, though the file begins with a UTF-8 byte-order mark"
-                             : " cannot be converted");
+                (!origin.utf8   ? " cannot be converted"
+                 : origin.marked ? " is not UTF-8, though the file begins with a UTF-8 byte-order mark"
+                                 : " is not UTF-8, though the text before it was");
       return false;
     }
     if (notUtf8.empty() && KeptBytesThatAreNotUtf8(name)) {

@@ -385,7 +385,7 @@ class RowLoop {
   const RowVisitor& visit_;
   RowsRead* read_;
   LineEnds ends_ = LineEnds::kUndecided;
-  RowOrigin origin_{1, read_->utf8};
+  RowOrigin origin_{1, read_->utf8, read_->marked};
   std::size_t markLine_ = 1;  // the line the last read was in
   CsvRow row_;
   RowRemarks remarks_;
@@ -399,7 +399,8 @@ class RowLoop {
 
 bool ReadCsvRows(platform::TextReader& in, const RowVisitor& visit, RowsRead* read) {
   *read = RowsRead{};
-  read->utf8 = SkipByteOrderMark(in);
+  read->marked = SkipByteOrderMark(in);
+  read->utf8 = read->marked;
   // Where the code page is UTF-8 already, the text is read as UTF-8 anyway.
   if (!read->utf8 && !platform::AnsiCodePageIsUtf8()) read->utf8 = in.Utf8WithoutMark();
   RowLoop loop(in, visit, read);

@@ -18,6 +18,7 @@ namespace trelmox {
 struct RowOrigin {
   std::size_t line = 0;  // the first line of the input is 1
   bool utf8 = false;     // the names are UTF-8 (RowsRead::utf8)
+  bool marked = false;   // the input began with a UTF-8 byte-order mark
 };
 
 // Takes one row; false refuses it and ends the reading (the visitor keeps
@@ -39,6 +40,7 @@ struct RowsRead {
   // The input began with a UTF-8 byte-order mark, or, where the code page
   // is not UTF-8, is UTF-8 without one (TextReader::Utf8WithoutMark).
   bool utf8 = false;
+  bool marked = false;  // the input began with a UTF-8 byte-order mark
   // kStopped: "line <n>: <why>", the likely cause where it is plain;
   // kNoEntry: "line <n> was taken as a header and skipped: "<line>"".
   std::string stop;

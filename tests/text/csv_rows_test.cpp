@@ -215,6 +215,9 @@ TEST(ReadCsvRows, ByteOrderMark) {
       // Reads of one or two bytes hold no whole character beyond ASCII.
       const bool told = !platform::AnsiCodePageIsUtf8() && c.utf8Bytes && maxRead > 2;
       EXPECT_EQ(reading.read.utf8, c.utf8 || told) << c.what << ", reads of " << maxRead;
+      // Only a mark says so for certain: a name that proves not to be UTF-8
+      // is refused in words that say what made the text look like UTF-8.
+      EXPECT_EQ(reading.read.marked, c.utf8) << c.what << ", reads of " << maxRead;
       EXPECT_EQ(reading.names, c.names) << c.what << ", reads of " << maxRead;
       EXPECT_EQ(reading.read.end, RowsEnd::kEndOfInput) << c.what << ": " << reading.read.stop;
     }
