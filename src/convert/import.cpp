@@ -1,15 +1,18 @@
 #include "convert/import.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <cstddef>
 #include <string>
 
 #include "convert/com_scope.h"
+#include "convert/opening_steps.h"
 #include "convert/row_mapping.h"
 #include "convert/store_failure.h"
 #include "platform/codepage.h"
 #include "platform/destination.h"
+#include "platform/replace_file.h"
 #include "platform/failure.h"
 #include "platform/text_files.h"
 #include "text/csv_rows.h"
@@ -24,37 +27,54 @@ std::string Entries(std::size_t count) {
   return count == 1 ? "1 entry" : std::to_string(count) + " entries";
 }
 
+// True when a name read in the code page kept bytes that are not UTF-8 as
+// they are: the escapes AnsiToWide gives them where the code page is UTF-8.
+bool KeptBytesThatAreNotUtf8(const WideString& name) {
+  return std::any_of(name.begin(), name.end(), [](WideChar unit) { return unit >= 0xDC80 && unit <= 0xDCFF; });
+}
+
+// What the reading leaves for the caller to say once the playlist is saved.
+struct AfterSave {
+  bool empty = false;   // the input held no line with content
+  std::string warning;  // an early stop after the first entry
+};
+
 // Adds every row of the text file to `store`, read as ReadCsvRows reads
-// it. An early stop is reported with the line's number and why; a stop
-// before the first entry then fails, since such a file is no playlist; after
-// an entry it is a warning, left in `*warning` for the caller to give once
-// the playlist is saved. False when the file cannot be opened or read, an
-// entry cannot be added, or the stop came before any entry.
-bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagnostic,
-                    std::string* warning) {
+// it, and notes what the reading did with lines it did not take as written.
+// An early stop is reported with the line's number and why; a stop before
+// the first entry then fails, since such a file is no playlist; after an
+// entry it is a warning, left in `*after` for the caller to give once the
+// playlist is saved. False when the file cannot be read, an entry cannot be
+// added, or no line gave an entry though one had content.
+bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore& store,
+                    Diagnostic* diagnostic, AfterSave* after) {
   const auto fail = [&](const std::string& reason) {
     diagnostic->Report(source, reason);
     return false;
   };
-  std::unique_ptr<platform::TextReader> in;
-  platform::Failure failure;
-  if (!platform::OpenTextReader(source, &in, &failure)) return fail(platform::Describe(failure));
 
   // One record serves every row; the bytes not set below stay zero.
   PlaylistItem item;
   std::memset(&item, 0, sizeof item);
   WideString name;
   std::string refusal;
+  std::string notUtf8;
   const auto add = [&](const CsvRow& row, const RowOrigin& origin) {
     // A file that begins with a UTF-8 byte-order mark says how its names are
-    // written, whatever the system's code page.
+    // written, whatever the system's code page; a pipe whose first read was
+    // UTF-8 is taken as UTF-8 too, and a later name may prove it was not.
     if (origin.utf8 ? !platform::Utf8ToWide(row.fileName, &name)
                     : !platform::AnsiToWide(row.fileName, &name)) {
       refusal = "line " + std::to_string(origin.line) + ": File " +
                 QuotedText(row.fileName, kShownNameLength) +
-                (origin.utf8 ? " is not UTF-8, though the file begins with a UTF-8 byte-order mark"
-                             : " cannot be converted");
+                (!origin.utf8   ? " cannot be converted"
+                 : origin.marked ? " is not UTF-8, though the file begins with a UTF-8 byte-order mark"
+                                 : " is not UTF-8, though the text before it was");
       return false;
+    }
+    if (notUtf8.empty() && KeptBytesThatAreNotUtf8(name)) {
+      notUtf8 = "line " + std::to_string(origin.line) + ": File " + QuotedBytes(row.fileName, kShownNameLength) +
+                " is not UTF-8; its bytes were kept as they are (save the file as UTF-8)";
     }
     item.fileName = name.data();
     ItemFromRow(row, &item);
@@ -65,16 +85,28 @@ bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagn
     return true;
   };
   RowsRead read;
-  if (!ReadCsvRows(*in, add, &read)) {
+  const bool readWhole = ReadCsvRows(*in, add, &read);
+  for (const std::string& note : read.notes) diagnostic->Note(source, note);
+  if (!notUtf8.empty()) diagnostic->Note(source, notUtf8);
+  if (!readWhole) {
     // A read error is not the end of the input: saving what came before it
     // would replace the destination with a cut-short playlist.
     return fail(read.end == RowsEnd::kReadError ? platform::Describe(in->failure()) : refusal);
   }
-  if (read.end == RowsEnd::kStopped) {
-    if (read.rows == 0) {
-      return fail(read.stop + "; reading stopped before the first entry, so nothing was saved");
-    }
-    *warning = read.stop + "; reading stopped there, " + Entries(read.rows) + " saved";
+  switch (read.end) {
+    case RowsEnd::kNoEntry:
+      return fail(read.stop + "; no entry follows it, so nothing was saved");
+    case RowsEnd::kStopped:
+      if (read.rows == 0) {
+        return fail(read.stop + "; reading stopped before the first entry, so nothing was saved");
+      }
+      after->warning = read.stop + "; reading stopped there, " + Entries(read.rows) + " saved";
+      break;
+    case RowsEnd::kEmpty:
+      after->empty = true;
+      break;
+    default:
+      break;
   }
   return true;
 }
@@ -82,46 +114,37 @@ bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagn
 }  // namespace
 
 bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic* diagnostic) {
-  // Before anything is opened for writing: the destination is never the
-  // source, and only a regular file (or none) is replaced by a playlist.
-  platform::DestinationKind kind = platform::DestinationKind::kNew;
-  bool isStandardOutput = false;
-  platform::Failure failure;
-  if (!platform::InspectDestination(source, destination, &kind, &isStandardOutput, &failure)) {
+  ConversionScope scope;
+  if (!CreateStore(source, &scope, diagnostic)) return false;
+  // The text stays open until the playlist is saved: a destination that is
+  // the source under another name is refused up to the moment it is replaced.
+  std::unique_ptr<platform::TextReader> in;
+  if (!OpenTextSource(source, &in, diagnostic)) return false;
+  // Only a regular file (or none) is replaced by a playlist, and refused
+  // before any row is read.
+  platform::Destination target;
+  if (!InspectOpenedDestination(destination, &target, diagnostic)) return false;
+  if (platform::Failure failure; !platform::CanBeReplaced(target.kind, &failure)) {
     diagnostic->Report(destination, platform::Describe(failure));
     return false;
   }
-  if (kind == platform::DestinationKind::kFolder || kind == platform::DestinationKind::kSpecial) {
-    diagnostic->Report(destination, kind == platform::DestinationKind::kFolder
-                                        ? platform::refusal::kFolder
-                                        : platform::refusal::kNotRegularFile);
-    return false;
-  }
-  ComApartment apartment;
-  StorePtr store = CreatePlaylistStore();
-  // Said against the source, as the export says it: the conversion cannot
-  // begin on its input.
-  if (!store) {
-    diagnostic->Report(source, kStoreMissing);
-    return false;
-  }
-
-  // The text file is closed before the playlist is saved.
-  std::string warning;
-  if (!AddRowsFromCsv(source, *store, diagnostic, &warning)) return false;
+  IPlaylistStore& store = *scope.store;
+  AfterSave after;
+  if (!AddRowsFromCsv(source, in.get(), store, diagnostic, &after)) return false;
 
   WideString destinationPath;
   if (!platform::PathToWide(destination, &destinationPath)) {
     diagnostic->Report(destination, "the name cannot be converted");
     return false;
   }
-  if (const HRESULT saved = store->Save(destinationPath.c_str(), 0); FAILED(saved)) {
+  if (const HRESULT saved = store.Save(destinationPath.c_str(), 0); FAILED(saved)) {
     diagnostic->Report(destination, StoreFailureReason(saved, "cannot be saved"));
     return false;
   }
-  // The warning of an early stop, only once the entries before it are saved:
-  // a failed save is the one thing to report then.
-  if (!warning.empty()) diagnostic->Report(source, warning);
+  // What the reading left to say, only once the entries are saved: a failed
+  // save is the one thing to report then.
+  if (after.empty) diagnostic->Note(source, "is empty; the playlist saved has no entries");
+  if (!after.warning.empty()) diagnostic->Report(source, after.warning);
   return true;
 }
 

@@ -152,20 +152,18 @@ TEST(File, ReadersShareButKeepWritersOut) {
   TempDir dir;
   const std::string path = dir.File("list.csv");
   WriteBytes(path, "old content");
-  File reader;
-  ASSERT_TRUE(OpenForReading(path, &reader));
-  EXPECT_TRUE(InAnotherProcess([&] {
-    File other;
-    return OpenForReading(path, &other);
-  }));
-  EXPECT_TRUE(InAnotherProcess([&] { return WritingRefused(path); }));
-  EXPECT_EQ(ReadAll(reader), "old content");  // not emptied by the refused writer
-  reader = File();  // moving an empty file in closes the old one
+  testing::HeldByAnotherProgram reader(path, false);
+  ASSERT_TRUE(reader.held());
+  EXPECT_TRUE(WritingRefused(path));
+  File second;
+  ASSERT_TRUE(OpenForReading(path, &second));
+  EXPECT_EQ(ReadAll(second), "old content");  // not emptied by the refused writer
+  second = File();  // moving an empty file in closes the old one
 
-  EXPECT_TRUE(InAnotherProcess([&] {
-    File writer;
-    return OpenForWriting(path, &writer);
-  }));
+  reader.Release();
+  File writer;
+  ASSERT_TRUE(OpenForWriting(path, &writer));
+  ASSERT_TRUE(Close(writer));
   EXPECT_EQ(ReadBytes(path), "");  // a writer that gets in empties the file
 }
 

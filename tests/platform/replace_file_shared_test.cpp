@@ -17,7 +17,6 @@
 namespace trelmox::platform {
 namespace {
 
-using testing::InAnotherProcess;
 using testing::Listing;
 using testing::ReadBytes;
 using testing::TempDir;
@@ -107,11 +106,10 @@ TEST(FileReplacement, AFileHeldByAnotherProgramIsNotReplaced) {
   TempDir dir;
   const std::string path = dir.File("list.vorn");
   WriteBytes(path, "old");
-  File reader;
-  Failure failure;
-  ASSERT_TRUE(File::OpenForReading(path, &reader, &failure));
-  EXPECT_TRUE(InAnotherProcess([&] { return WhyNotBegun(path) == refusal::kInUse; }));
-  ASSERT_TRUE(reader.Close(&failure));
+  testing::HeldByAnotherProgram reader(path, false);
+  ASSERT_TRUE(reader.held());
+  EXPECT_EQ(WhyNotBegun(path), refusal::kInUse);
+  reader.Release();
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
   EXPECT_TRUE(Replace(path, "new"));

@@ -55,11 +55,10 @@ TEST(TextFiles, ReaderAndWriterKeepEachOtherOut) {
   const std::string path = dir.File("list.csv");
   WriteBytes(path, "kept\r\n");
   {
-    std::unique_ptr<TextReader> reader;
-    Failure failure;
-    ASSERT_TRUE(OpenTextReader(path, &reader, &failure));
-    EXPECT_TRUE(InAnotherProcess([&] { return !RefusedAsInUse(path, false); }));
-    EXPECT_TRUE(InAnotherProcess([&] { return RefusedAsInUse(path, true); }));
+    testing::HeldByAnotherProgram reader(path, false);
+    ASSERT_TRUE(reader.held());
+    EXPECT_FALSE(RefusedAsInUse(path, false));
+    EXPECT_TRUE(RefusedAsInUse(path, true));
   }
   EXPECT_EQ(ReadBytes(path), "kept\r\n");
   std::unique_ptr<TextWriter> writer;
