@@ -29,7 +29,7 @@ bool OpenTextDestination(const std::string& path, platform::DestinationKind kind
   if (isStandardOutput) return platform::OpenTextOnStandardOutput(out, failure);
   switch (kind) {
     case platform::DestinationKind::kFolder:
-      *failure = {0, platform::refusal::kFolder};
+      *failure = {0, platform::Refusal::kFolder};
       return false;
     case platform::DestinationKind::kSpecial:
       return platform::OpenTextInPlace(path, out, failure);

@@ -92,9 +92,9 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
     return false;
   }
   if (kind == platform::DestinationKind::kFolder || kind == platform::DestinationKind::kSpecial) {
-    diagnostic->Report(destination, kind == platform::DestinationKind::kFolder
-                                        ? platform::refusal::kFolder
-                                        : platform::refusal::kNotRegularFile);
+    diagnostic->Report(destination, platform::RefusalWords(kind == platform::DestinationKind::kFolder
+                                                               ? platform::Refusal::kFolder
+                                                               : platform::Refusal::kNotRegularFile));
     return false;
   }
   ComApartment apartment;

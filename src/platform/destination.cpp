@@ -9,7 +9,7 @@ bool InspectDestination(const std::string& source, const std::string& destinatio
   os::NativeName sourceName;
   os::NativeName destinationName;
   if (!os::NativeFromAnsi(destination, &destinationName)) {
-    *failure = {0, refusal::kNoSystemName};
+    *failure = {0, Refusal::kNoSystemName};
     return false;
   }
   os::FileFacts target;
@@ -20,7 +20,7 @@ bool InspectDestination(const std::string& source, const std::string& destinatio
   if (target.kind != os::FileKind::kMissing && os::NativeFromAnsi(source, &sourceName) &&
       os::LookUpPath(sourceName, &from, &ignored) && from.kind != os::FileKind::kMissing &&
       from.identity == target.identity) {
-    *failure = {0, "is the same file as the source"};
+    *failure = {0, Refusal::kSameAsSource};
     return false;
   }
   os::FileFacts output;

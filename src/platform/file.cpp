@@ -7,8 +7,8 @@
 namespace trelmox::platform {
 namespace {
 
-constexpr Failure kNotOpen = {0, "is not open"};
-constexpr Failure kNoSystemName = {0, refusal::kNoSystemName};
+constexpr Failure kNotOpen = {0, Refusal::kNotOpen};
+constexpr Failure kNoSystemName = {0, Refusal::kNoSystemName};
 
 }  // namespace
 
@@ -84,7 +84,7 @@ bool File::Size(std::uint64_t* size, Failure* failure) {
   os::FileFacts facts;
   if (!os::LookUpHandle(handle_, &facts, failure)) return false;
   if (facts.kind != os::FileKind::kRegular) {
-    *failure = {0, refusal::kNotRegularFile};
+    *failure = {0, Refusal::kNotRegularFile};
     return false;
   }
   *size = facts.size;

@@ -84,7 +84,7 @@ bool NewFile::TakeTemporaryName(const os::Place& place, Failure* failure, Take t
     const os::NativeName name = TemporaryNameFor(place.name);
     const int slot = RegisterForCleanup(place, name);
     if (slot < 0) {
-      *failure = {0, "has too many new files being written at once"};
+      *failure = {0, Refusal::kTooManyNewFiles};
       return false;
     }
     switch (take(name, failure)) {
@@ -100,7 +100,7 @@ bool NewFile::TakeTemporaryName(const os::Place& place, Failure* failure, Take t
         return false;
     }
   }
-  *failure = {0, "has no free temporary name beside it"};
+  *failure = {0, Refusal::kNoFreeTemporaryName};
   return false;
 }
 

@@ -7,7 +7,7 @@
 namespace trelmox::platform {
 namespace {
 
-constexpr Failure kNoSystemName = {0, refusal::kNoSystemName};
+constexpr Failure kNoSystemName = {0, Refusal::kNoSystemName};
 
 }  // namespace
 
@@ -38,11 +38,11 @@ bool FileReplacement::BeginNative(const os::NativeName& path, Failure* failure) 
   os::FileFacts old;
   if (!os::LookUpPlace(place_, &old, failure)) return Fail();
   if (old.kind == os::FileKind::kFolder) {
-    *failure = {0, refusal::kFolder};
+    *failure = {0, Refusal::kFolder};
     return Fail();
   }
   if (old.kind == os::FileKind::kOther) {
-    *failure = {0, refusal::kNotRegularFile};
+    *failure = {0, Refusal::kNotRegularFile};
     return Fail();
   }
   const bool replacing = old.kind == os::FileKind::kRegular;
@@ -55,7 +55,7 @@ bool FileReplacement::BeginNative(const os::NativeName& path, Failure* failure) 
 
 bool FileReplacement::Write(const void* data, std::size_t size, Failure* failure) {
   if (!writing_) {
-    *failure = {0, "is not being replaced"};
+    *failure = {0, Refusal::kNotBeingReplaced};
     return false;
   }
   if (!os::WriteAll(new_.handle(), data, size, failure)) return Fail();
@@ -64,7 +64,7 @@ bool FileReplacement::Write(const void* data, std::size_t size, Failure* failure
 
 bool FileReplacement::Commit(Failure* failure) {
   if (!writing_) {
-    *failure = {0, "is not being replaced"};
+    *failure = {0, Refusal::kNotBeingReplaced};
     return Fail();
   }
   // The content reaches the disk before the name points at it.

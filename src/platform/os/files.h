@@ -42,7 +42,7 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 // The refusal of a file that another program holds; `code` is the system's
 // number for it (EAGAIN or EACCES on POSIX, ERROR_SHARING_VIOLATION on
 // Windows).
-inline Failure InUse(long code) { return {code, refusal::kInUse}; }
+inline Failure InUse(long code) { return {code, Refusal::kInUse}; }
 
 // What makes a file itself, whatever its names: device and inode on POSIX,
 // volume serial number and file ID on Windows.

@@ -51,12 +51,12 @@ auto RetryOnInterrupt(Call call) {
 const PosixCalls& Calls() { return CurrentPosixCalls(); }
 
 bool Fail(Failure* failure) {
-  *failure = {errno, nullptr};
+  *failure = {errno};
   return false;
 }
 
 bool FailWith(int error, Failure* failure) {
-  *failure = {error, nullptr};
+  *failure = {error};
   return false;
 }
 
@@ -608,8 +608,14 @@ void InstallInterruptHook(void (*cleanup)()) {
 namespace trelmox::platform {
 
 std::string Describe(const Failure& failure) {
-  if (failure.words != nullptr) return failure.words;
+  if (const char* words = RefusalWords(failure.refusal)) return words;
   return std::strerror(static_cast<int>(failure.code));
+}
+
+FailureKind KindOf(const Failure& failure) {
+  if (failure.refusal != Refusal::kNone) return FailureKind::kOther;
+  // Another process's lock shows as the refusal kInUse, never as a number.
+  return failure.code == ENOMEM ? FailureKind::kOutOfMemory : FailureKind::kOther;
 }
 
 }  // namespace trelmox::platform
