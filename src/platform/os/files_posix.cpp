@@ -367,7 +367,6 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   int folder = OpenFolderAnyLength(folderPath);
   if (folder < 0) return Fail(failure);
   place->folder = folder;
-  place->folderPath = folderPath;
   place->name = name;
   for (int hop = 0;; ++hop) {
     char target[PATH_MAX];
@@ -393,7 +392,6 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
     CloseQuietly(folder);
     folder = next;
     place->folder = folder;
-    place->folderPath = linkFolder[0] == '/' ? linkFolder : place->folderPath + "/" + linkFolder;
     place->name = name;
   }
 }
