@@ -29,21 +29,14 @@ class File {
   File& operator=(const File&) = delete;
   ~File();
 
-  // Opens an existing file for reading. Other readers may hold it too; while
-  // a writer holds it (on Windows also while a conversion replaces it),
-  // opening fails: "is in use by another program". A folder fails.
+  // Open as os::OpenForReading and os::OpenForWriting do, with the holds and
+  // refusals they say; a path with no form the system can use is refused
+  // first (Refusal::kNoSystemName).
   static bool OpenForReading(const std::string& path, File* file, Failure* failure);
   static bool OpenForReading(const WideString& path, File* file, Failure* failure);
-
-  // Opens a file for writing in place, creating it or emptying it. A regular
-  // file is held exclusively: opening fails while any other reader or writer
-  // holds it, and it is emptied only once the hold is taken. Pipes and
-  // devices (/dev/stdout, /dev/full) open as they are. A folder fails.
   static bool OpenForWriting(const std::string& path, File* file, Failure* failure);
 
-  // Standard output as a file of its own, sharing its position and its mode
-  // (a shell's ">>" appends): writes go where the process's output goes.
-  // Closing it leaves standard output open.
+  // Standard output as a file of its own: os::DuplicateStandardOutput.
   static bool OpenStandardOutput(File* file, Failure* failure);
 
   bool IsOpen() const { return handle_ != os::kNoHandle; }

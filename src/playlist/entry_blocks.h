@@ -28,7 +28,9 @@ class EntryBlocks {
   // appends) and returns where its bytes go; the caller writes the whole
   // entry there before the next call. Null when `position` is beyond the
   // end, the playlist already holds the most entries a file can count, or
-  // memory runs out; nothing changes then.
+  // no memory is left for a new block; the entries stay as they were then,
+  // though the block holding `position` may have been cut in two there.
+  // Growing the lists of blocks throws std::bad_alloc as any container does.
   std::uint8_t* Insert(std::uint32_t position, std::size_t size);
 
   // Replaces the content with the `count` entries lying in `buffer` at

@@ -1,10 +1,12 @@
 #pragma once
 // The operating system's files, behind a few operations with one-line
 // contracts: the only code that calls the system for files. files_posix.cpp
-// implements them on POSIX (every call through the table of posix_calls.h,
-// which tests replace to inject faults), files_win.cpp on Windows. The
-// portable layers above (file.cpp, new_file.cpp, replace_file.cpp,
-// destination.cpp) use nothing else.
+// implements them on POSIX (the calls a test may want to fail go through the
+// table of posix_calls.h, which tests replace to inject faults; the signal
+// handling, the clock, the process's number and the cleanup's unlinkat call
+// the system directly), files_win.cpp on Windows. The portable layers above
+// (file.cpp, new_file.cpp, replace_file.cpp, destination.cpp) use nothing
+// else.
 //
 // Holds keep conversions from reading a file another one writes, and from
 // writing a file anyone else uses. On POSIX they are fcntl record locks of
@@ -118,9 +120,10 @@ bool CloseHandle(Handle handle, Failure* failure);
 
 // A file's place: its folder and its single name in that folder. On POSIX
 // the folder is held open (`folder`), so every name a replacement touches is
-// one name inside it and paths longer than the system's limit work. On
-// Windows `folder` stays kNoHandle: names are joined to `folderPath` and
-// given to the system in their long form when they need it.
+// one name inside it and paths longer than the system's limit work;
+// `folderPath` stays empty. On Windows `folder` stays kNoHandle: names are
+// joined to `folderPath` and given to the system in their long form when
+// they need it.
 // Move-only; an open folder closes with it.
 class Place {
  public:
@@ -132,7 +135,7 @@ class Place {
   ~Place();
 
   Handle folder = kNoHandle;
-  NativeName folderPath;  // the folder as the path named it ("." for none)
+  NativeName folderPath;  // Windows: the folder as the path named it
   NativeName name;
 };
 

@@ -1,5 +1,7 @@
-// The file primitives on POSIX. Every system call goes through the table of
-// posix_calls.h, so that tests can make any one of them fail.
+// The file primitives on POSIX. The calls on files go through the table of
+// posix_calls.h, so that tests can make any one of them fail; the signal
+// handling, the clock, the process's number and the unlinkat of the
+// cleanup (which must stay async-signal-safe) call the system directly.
 //
 // Holds are fcntl record locks. They belong to the process, not to an open
 // file description: a hold ends exactly when the process closes the file
