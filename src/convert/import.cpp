@@ -92,9 +92,10 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
     return false;
   }
   if (kind == platform::DestinationKind::kFolder || kind == platform::DestinationKind::kSpecial) {
-    diagnostic->Report(destination, platform::RefusalWords(kind == platform::DestinationKind::kFolder
-                                                               ? platform::Refusal::kFolder
-                                                               : platform::Refusal::kNotRegularFile));
+    const platform::Refusal refusal = kind == platform::DestinationKind::kFolder
+                                          ? platform::Refusal::kFolder
+                                          : platform::Refusal::kNotRegularFile;
+    diagnostic->Report(destination, platform::RefusalWords(refusal));
     return false;
   }
   ComApartment apartment;

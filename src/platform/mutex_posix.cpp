@@ -6,7 +6,8 @@
 namespace trelmox::platform {
 namespace {
 
-static_assert(sizeof(std::mutex) <= Mutex::kRoom && alignof(std::mutex) <= alignof(std::max_align_t));
+static_assert(sizeof(std::mutex) <= Mutex::kRoom);
+static_assert(alignof(std::mutex) <= alignof(std::max_align_t));
 
 std::mutex& Lock(unsigned char* room) { return *std::launder(reinterpret_cast<std::mutex*>(room)); }
 

@@ -7,7 +7,8 @@
 namespace trelmox::platform {
 namespace {
 
-static_assert(sizeof(SRWLOCK) <= Mutex::kRoom && alignof(SRWLOCK) <= alignof(std::max_align_t));
+static_assert(sizeof(SRWLOCK) <= Mutex::kRoom);
+static_assert(alignof(SRWLOCK) <= alignof(std::max_align_t));
 
 SRWLOCK* Lock(unsigned char* room) { return std::launder(reinterpret_cast<SRWLOCK*>(room)); }
 
