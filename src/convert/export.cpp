@@ -42,8 +42,9 @@ bool OpenTextDestination(const std::string& path, platform::DestinationKind kind
 
 // Whether the ANSI code page holds every name of the loaded playlist. A pass
 // of its own over the entries, so that the text's encoding is chosen before
-// its first byte, for a pipe as for a file; it leaves the store past the last
-// entry. False, with `*why`, when the store fails on the way.
+// its first byte, for a pipe as for a file; it leaves the store on the first
+// name the code page lacks, or past the last entry. False, with `*why`, when
+// the store fails on the way.
 bool AnsiKeepsEveryName(IPlaylistStore& store, bool* keeps, std::string* why) {
   *keeps = true;
   std::uint32_t count = 0;
