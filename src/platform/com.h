@@ -26,4 +26,16 @@ inline constexpr std::uint32_t kSystemResultBase = 0x80070000u;
 inline constexpr std::uint32_t kSystemResultBase = 0xA0070000u;
 #endif
 
+// Makes CoCreateInstance(clsid, ...) create its instances through `creator`
+// (which makes one and asks it for `iid`). POSIX: an entry in the in-process
+// class table. Windows: nothing; the system finds an in-process server by
+// its registration or the program's manifest.
+#ifdef _WIN32
+inline void RegisterInProcessClass(REFCLSID, HRESULT (*)(REFIID iid, void** object)) {}
+#else
+inline void RegisterInProcessClass(REFCLSID clsid, ClassCreator creator) {
+  CoRegisterClassCreator(clsid, creator);
+}
+#endif
+
 }  // namespace trelmox::platform

@@ -14,7 +14,8 @@ SRWLOCK* Lock(unsigned char* room) { return std::launder(reinterpret_cast<SRWLOC
 
 }  // namespace
 
-Mutex::Mutex() { new (room_) SRWLOCK();  // zeroed: SRWLOCK_INIT }
+// Zeroed, as SRWLOCK_INIT makes it.
+Mutex::Mutex() { new (room_) SRWLOCK(); }
 // A slim lock holds no resource of the system: nothing to release.
 Mutex::~Mutex() = default;
 void Mutex::lock() { AcquireSRWLockExclusive(Lock(room_)); }

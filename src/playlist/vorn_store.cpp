@@ -205,11 +205,7 @@ HRESULT CreateVornStore(REFIID iid, void** object) {
   return result;
 }
 
-void RegisterVornStore() {
-#ifndef _WIN32
-  CoRegisterClassCreator(CLSID_PlaylistStore, &CreateVornStore);
-#endif
-}
+void RegisterVornStore() { platform::RegisterInProcessClass(CLSID_PlaylistStore, &CreateVornStore); }
 
 long VornStoreObjectCount() { return g_liveStores.load(std::memory_order_relaxed); }
 
