@@ -63,7 +63,7 @@ TEST(TextFilesWin, ReaderAndWriterExcludeEachOther) {
   ASSERT_TRUE(writer->Write("new\n"));
   ASSERT_TRUE(writer->Close(&failure));
   EXPECT_EQ(ReadText(path), "new\n");
-  EXPECT_EQ(ReadText(dir.File("missing.csv")), Shown({2, nullptr}));
+  EXPECT_EQ(ReadText(dir.File("missing.csv")), Shown(Failure{2}));
 }
 
 }  // namespace
