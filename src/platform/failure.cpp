@@ -17,6 +17,7 @@ const char* RefusalWords(Refusal refusal) {
     case Refusal::kNotBeingReplaced: return "is not being replaced";
     case Refusal::kTooManyNewFiles: return "has too many new files being written at once";
     case Refusal::kNoFreeTemporaryName: return "has no free temporary name beside it";
+    case Refusal::kCannotBeWritten: return "cannot be written";
   }
   return nullptr;  // not reached: the switch names every refusal
 }

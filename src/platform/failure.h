@@ -23,8 +23,9 @@ enum class Refusal : unsigned char {
   kNotBeingReplaced,
   kTooManyNewFiles,
   kNoFreeTemporaryName,
+  kCannotBeWritten,  // a stream failed without the system's saying why
 };
-inline constexpr Refusal kLastRefusal = Refusal::kNoFreeTemporaryName;
+inline constexpr Refusal kLastRefusal = Refusal::kCannotBeWritten;
 
 // `code` is the system's error number (errno on POSIX, GetLastError on
 // Windows); for a refusal the system's nearest number, or 0.

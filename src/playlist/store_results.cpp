@@ -21,6 +21,7 @@ HRESULT FromRefusal(Refusal refusal) {
     case Refusal::kNotBeingReplaced: return kNotBeingReplaced;
     case Refusal::kTooManyNewFiles: return kTooManyNewFiles;
     case Refusal::kNoFreeTemporaryName: return kNoFreeTemporaryName;
+    case Refusal::kCannotBeWritten: return kCannotBeWritten;
   }
   return kRefused;  // not reached: the switch names every refusal
 }
