@@ -9,10 +9,11 @@
 // the second pass checks the header, the size and the checksum again, and
 // the call that meets a difference fails with kChangedWhileRead, at the
 // latest the one that reaches the end of the entries, so that nothing built
-// from them is taken for whole.
+// from them is taken for whole. Restart begins that pass again, as often
+// as asked, on the same open file.
 //
-// Whatever does not walk the entries once in order (an entry asked for twice,
-// an entry added, a save) reads the whole file into an EntryBlocks first:
+// Whatever does not walk the entries in order (an entry asked for twice, an
+// entry added, a save) reads the whole file into an EntryBlocks first:
 // ReadAll.
 
 #include <cstddef>
@@ -25,6 +26,7 @@
 #include "playlist/crc32.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/playlist_item.h"
+#include "playlist/vorn_format.h"
 
 namespace trelmox {
 
@@ -60,8 +62,18 @@ class VornReader {
   // CoTaskMemAlloc for the caller. E_BOUNDS past the last entry.
   HRESULT TakeCurrent(PlaylistItem* item);
 
+  // The same with the name copied into `name`, which has room for `capacity`
+  // units with the closing NUL; `*nameLength` is the name's length. A name
+  // that does not fit is not read: S_FALSE, nothing taken.
+  HRESULT TakeCurrentInto(WideChar* name, std::uint32_t capacity, PlaylistItem* item,
+                          std::uint32_t* nameLength);
+
   // S_OK when the cursor moved, S_FALSE when it was past the last entry.
   HRESULT MoveNext();
+
+  // Puts the cursor back on the first entry for another pass through the
+  // same open file, checked as the first was. A walk that failed stays failed.
+  HRESULT Restart();
 
   // Reads and checks the whole file again into `*entries`, the cursor on
   // the same entry, and closes the file.
@@ -69,6 +81,7 @@ class VornReader {
 
  private:
   HRESULT CheckWhole();
+  HRESULT Damaged(vorn::DecodeError error);
   HRESULT Fail(HRESULT result);
   HRESULT StartSecondPass();
   HRESULT Need(std::size_t size);
@@ -76,11 +89,13 @@ class VornReader {
   HRESULT CopyOut(std::uint8_t* out, std::uint64_t size);
   HRESULT Skip(std::uint64_t size);
   HRESULT EntryAtCursor(std::uint32_t* nameLength);
+  HRESULT Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem* item);
   HRESULT EndSecondPass();
   void Sum(const std::uint8_t* data, std::size_t size, std::uint64_t at);
   std::uint64_t Offset() const { return readAt_ - (end_ - begin_); }
 
   platform::File file_;
+  platform::File::Version opened_;  // as the file was when opened
   std::unique_ptr<std::uint8_t[]> window_;
   std::size_t windowSize_ = 0;
   std::uint64_t size_ = 0;
