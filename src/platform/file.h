@@ -28,10 +28,23 @@ class File {
   File& operator=(const File&) = delete;
   ~File();
 
-  // Open as os::OpenForReading and os::OpenForWriting do, with the holds and
-  // refusals they say; a path with no form the system can use is refused
-  // first (Refusal::kNoSystemName).
+  // Opens as os::OpenForReading does, with the holds and refusals it says; a
+  // path with no form the system can use is refused first
+  // (Refusal::kNoSystemName). A regular file open for reading counts as being
+  // read (sources.h) until it is closed: nothing this process writes
+  // replaces it.
   static bool OpenForReading(const std::string& path, File* file, Failure* failure);
+
+  // The same for a file that must be a regular file: anything else (a FIFO,
+  // a device) is refused with "is not a regular file" before a byte is read,
+  // and a FIFO without a writer is refused at once rather than waited for.
+  static bool OpenRegularForReading(const std::string& path, File* file, Failure* failure);
+
+  // Standard input as a file of its own, sharing its position. Closing it
+  // leaves standard input open.
+  static bool OpenStandardInput(File* file, Failure* failure);
+
+  // Opens as os::OpenForWriting does, the path refused first as above.
   static bool OpenForWriting(const std::string& path, File* file, Failure* failure);
 
   // Standard output as a file of its own: os::DuplicateStandardOutput.
@@ -69,10 +82,19 @@ class File {
   bool Close(Failure* failure);
 
  private:
+  enum class Use { kRead, kReadRegular, kWrite };
+
   explicit File(os::Handle handle) : handle_(handle) {}
-  static bool Open(const std::string& path, bool forWriting, File* file, Failure* failure);
+  static bool Open(const std::string& path, Use use, File* file, Failure* failure);
+  // Starts reading the file `facts` describe: refused when it must be a
+  // regular file and is not (or stands in for a closed standard stream);
+  // noted as being read when it is a regular file.
+  bool BeginReading(const os::FileFacts& facts, bool regularOnly, Failure* failure);
+  void EndReading();
 
   os::Handle handle_ = os::kNoHandle;
+  bool reading_ = false;  // noted as being read, by `identity_`
+  os::FileIdentity identity_;
 };
 
 }  // namespace trelmox::platform
