@@ -51,7 +51,10 @@ bool NameHasNul(const std::uint8_t* name, std::uint32_t length) {
   const std::uint8_t* const end = name + 2 * std::size_t{length};
 #ifdef __SSE2__
   // Sixteen units a step in two vector registers, their verdicts joined,
-  // then eight, where the processor has SSE2.
+  // then eight, where the processor has SSE2. Measured against the words
+  // below alone: the walk of 100,000 entries 1.55 ms of processor time
+  // against 1.82 (BM_WalkFile, six interleaved pairs), and an export of
+  // 100,000 entries 172.3 million instructions against 180.3 (callgrind).
   const __m128i zero = _mm_setzero_si128();
   for (; end - name >= 32; name += 32) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
