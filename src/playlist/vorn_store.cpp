@@ -155,8 +155,11 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage {
       // A file loaded before is read in and closed first: closing it after the
       // new one is open would end the new one's hold too, when both are the
       // same file (POSIX record locks belong to the process). If it cannot be
-      // read in, its walk had failed or would have; it goes.
-      if (FAILED(ReadWholeFile())) {
+      // read in, its walk had failed or would have; it goes. Memory that runs
+      // out is no fault of the file's: the load fails, the playlist kept.
+      const HRESULT read = ReadWholeFile();
+      if (read == E_OUTOFMEMORY) return read;
+      if (FAILED(read)) {
         reader_.reset();
         entries_ = EntryBlocks();
       }

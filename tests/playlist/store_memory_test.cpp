@@ -86,6 +86,10 @@ const Operation kOperations[] = {
      [](IPlaylistStore& store, const Files& files) {
        return store.Load(files.other.wide.c_str());
      }},
+    {"Load over a loaded playlist", StartLoaded,
+     [](IPlaylistStore& store, const Files& files) {
+       return store.Load(files.other.wide.c_str());
+     }},
     {"Save", StartAdded,
      [](IPlaylistStore& store, const Files& files) {
        return store.Save(files.destination.wide.c_str(), 0);
