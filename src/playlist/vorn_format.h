@@ -92,16 +92,15 @@ DecodeError CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileS
                         std::uint32_t* count);
 
 // The checks of a whole file made from its bytes fed in order, in pieces of
-// any size, after a header that CheckHeader accepted; every read of a file
-// is checked by it, whether the file goes through a small window or into
-// one buffer. Nothing of the file is kept but the one fixed part being
-// assembled. Once it accepts a file, the entries lie between the header and
-// the checksum. Each entry's fixed part is
-// read (pointer slot and name length) and its name scanned for NUL units; a
-// count or a length the file cannot hold, or bytes left over after the last
-// entry, are found as soon as the bytes that show them arrive, before
-// anything is allocated for the file's content. The checksum is summed on
-// the way and compared at the end.
+// any size, after a header that CheckHeader accepted: the one checker of the
+// layout, for a file read through a small window as for one read into a
+// single buffer. Nothing of the file is kept but the one fixed part being
+// assembled. Each entry's fixed part is read (pointer slot and name length)
+// and its name scanned for NUL units; a count or a length the file cannot
+// hold, or bytes left over after the last entry, are found as soon as the
+// bytes that show them arrive, before anything is allocated for the file's
+// content. The checksum is summed on the way and compared at the end. Once
+// it accepts a file, the entries lie between the header and the checksum.
 class LayoutWalk {
  public:
   // `header` is the file's first kHeaderSize bytes.
