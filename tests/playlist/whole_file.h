@@ -22,10 +22,8 @@ namespace trelmox::testing {
 inline vorn::DecodeError CheckFile(std::span<const std::uint8_t> file, std::size_t piece,
                                    std::uint32_t* count) {
   const std::size_t headerBytes = std::min(file.size(), vorn::kHeaderSize);
-  if (const vorn::DecodeError error = vorn::CheckHeader(file.first(headerBytes), file.size(), count);
-      error != vorn::DecodeError::kNone) {
-    return error;
-  }
+  const vorn::DecodeError header = vorn::CheckHeader(file.first(headerBytes), file.size(), count);
+  if (header != vorn::DecodeError::kNone) return header;
   vorn::LayoutWalk walk(file.data(), file.size(), *count);
   for (std::size_t at = vorn::kHeaderSize; at < file.size(); at += piece)
     walk.Feed(file.data() + at, std::min(piece, file.size() - at));
