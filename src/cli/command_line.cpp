@@ -55,7 +55,7 @@ bool AsksForHelp(std::string_view argument) {
 bool IsPlaylistPath(std::string_view path) {
   const std::size_t dot = platform::FindLastDot(path);
   return dot != std::string_view::npos &&
-         platform::CompareNoCase(path.substr(dot), ".vorn") == 0;
+         platform::ComparePathNoCase(path.substr(dot), ".vorn") == 0;
 }
 
 int RunCommandLine(int argc, const char* const* argv, std::string* console, std::string* errors) {

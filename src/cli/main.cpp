@@ -1,24 +1,10 @@
 // trelmox <srcfile> <destfile>: converts a ".vorn" playlist to a text playlist
 // or back. Exit status 0 on success, 1 otherwise. trelmox --help and trelmox
 // --version answer alone.
+//
+// The POSIX entry: the arguments are the system's bytes, path text as they
+// are. (Windows enters through windows/wide_main.cpp.)
 
-#include <cstdio>
-#include <string>
+#include "cli/tool.h"
 
-#include "cli/command_line.h"
-#include "platform/new_file.h"
-#include "playlist/vorn_store.h"
-
-int main(int argc, char** argv) {
-  trelmox::platform::InstallSignalHandling();
-  trelmox::RegisterVornStore();
-  std::string console;
-  std::string errors;
-  const int status = trelmox::RunCommandLine(argc, argv, &console, &errors);
-  if (!console.empty()) {
-    std::fwrite(console.data(), 1, console.size(), stdout);
-    std::fflush(stdout);
-  }
-  if (!errors.empty()) std::fwrite(errors.data(), 1, errors.size(), stderr);
-  return status;
-}
+int main(int argc, char** argv) { return trelmox::RunTool(argc, argv); }

@@ -92,7 +92,7 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   if (!store) return fail(source, kStoreMissing);
 
   WideString sourcePath;
-  if (!platform::AnsiToWide(source, &sourcePath)) return fail(source, "the name cannot be converted");
+  if (!platform::PathToWide(source, &sourcePath)) return fail(source, "the name cannot be converted");
   // The playlist is loaded before the destination is opened (and emptied), so
   // a source that cannot be loaded leaves an existing destination as it was.
   if (const HRESULT loaded = store->Load(sourcePath.c_str()); FAILED(loaded)) {

@@ -111,7 +111,7 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
   if (!AddRowsFromCsv(source, *store, diagnostic, &warning)) return false;
 
   WideString destinationPath;
-  if (!platform::AnsiToWide(destination, &destinationPath)) {
+  if (!platform::PathToWide(destination, &destinationPath)) {
     diagnostic->Report(destination, "the name cannot be converted");
     return false;
   }

@@ -93,6 +93,20 @@ inline bool WideToUtf8(const WideChar* terminated, std::string* utf8) {
   return WideToUtf8(WideStringView(terminated, WideLength(terminated)), utf8);
 }
 
+// Path text: how the tool carries a file name from the command line to the
+// system. On POSIX the system's own bytes; on Windows the UTF-16 name in the
+// form of wtf8.h (UTF-8 for every name that is well formed), so that any
+// name the system can give survives. A path is UTF-16 only on its way to
+// the system and to the playlist component.
+//
+// Path text to UTF-16, replacing `*wide`: on POSIX AnsiToWide; on Windows
+// false when `path` is not of that form.
+bool PathToWide(std::string_view path, WideString* wide);
+
+// UTF-16 to path text, replacing `*path`: on POSIX WideToAnsi; on Windows
+// every unit kept. Never fails.
+void WideToPath(WideStringView wide, std::string* path);
+
 // True when the ANSI code page is UTF-8: always on POSIX, and on Windows where
 // the system is set so. Text in the ANSI code page then holds every name as
 // well as UTF-8 would, and no name needs AnsiKeepsName.

@@ -272,6 +272,11 @@ bool WideToAnsi(WideStringView wide, std::string* narrow) {
 // The ANSI code page is UTF-8 here: the same conversion, escapes included.
 bool WideToUtf8(WideStringView wide, std::string* utf8) { return WideToAnsi(wide, utf8); }
 
+// A path is the system's bytes, which the escapes carry through UTF-16.
+bool PathToWide(std::string_view path, WideString* wide) { return AnsiToWide(path, wide); }
+
+void WideToPath(WideStringView wide, std::string* path) { WideToAnsi(wide, path); }
+
 bool AnsiCodePageIsUtf8() { return true; }
 
 // Only an unpaired surrogate that is no escape fails to come back (as U+FFFD).

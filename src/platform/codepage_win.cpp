@@ -9,56 +9,41 @@
 
 #include <climits>
 
+#include "platform/wtf8.h"
+
 namespace trelmox::platform {
+namespace {
 
-// Both conversions pass explicit lengths, so embedded NULs go through like any
-// other character. An empty input is answered here: the system treats a zero
-// length as an error.
+// Both conversions pass explicit lengths, so embedded NULs go through like
+// any other character. An empty input is answered here: the system treats a
+// zero length as an error.
 
-bool AnsiToWide(std::string_view narrow, WideString* wide) {
+bool ToWide(UINT codePage, DWORD flags, std::string_view narrow, WideString* wide) {
   wide->clear();
   if (narrow.empty()) return true;
   if (narrow.size() > static_cast<std::size_t>(INT_MAX)) return false;
   const int length = static_cast<int>(narrow.size());
-  const int needed = MultiByteToWideChar(CP_ACP, 0, narrow.data(), length, nullptr, 0);
+  const int needed = MultiByteToWideChar(codePage, flags, narrow.data(), length, nullptr, 0);
   if (needed <= 0) return false;
   wide->resize(static_cast<std::size_t>(needed));
-  if (MultiByteToWideChar(CP_ACP, 0, narrow.data(), length, wide->data(), needed) != needed) {
+  if (MultiByteToWideChar(codePage, flags, narrow.data(), length, wide->data(), needed) !=
+      needed) {
     wide->clear();
     return false;
   }
   return true;
 }
 
-// Bytes that form no UTF-8 character fail the conversion: the system would
-// otherwise make each one U+FFFD, losing it without a word.
-bool Utf8ToWide(std::string_view utf8, WideString* wide) {
-  wide->clear();
-  if (utf8.empty()) return true;
-  if (utf8.size() > static_cast<std::size_t>(INT_MAX)) return false;
-  const int length = static_cast<int>(utf8.size());
-  const int needed =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
-  if (needed <= 0) return false;
-  wide->resize(static_cast<std::size_t>(needed));
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide->data(),
-                          needed) != needed) {
-    wide->clear();
-    return false;
-  }
-  return true;
-}
-
-bool WideToAnsi(WideStringView wide, std::string* narrow) {
+bool FromWide(UINT codePage, WideStringView wide, std::string* narrow) {
   narrow->clear();
   if (wide.empty()) return true;
   if (wide.size() > static_cast<std::size_t>(INT_MAX)) return false;
   const int length = static_cast<int>(wide.size());
   const int needed =
-      WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+      WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
   if (needed <= 0) return false;
   narrow->resize(static_cast<std::size_t>(needed));
-  if (WideCharToMultiByte(CP_ACP, 0, wide.data(), length, narrow->data(), needed, nullptr,
+  if (WideCharToMultiByte(codePage, 0, wide.data(), length, narrow->data(), needed, nullptr,
                           nullptr) != needed) {
     narrow->clear();
     return false;
@@ -66,24 +51,27 @@ bool WideToAnsi(WideStringView wide, std::string* narrow) {
   return true;
 }
 
+}  // namespace
+
+bool AnsiToWide(std::string_view narrow, WideString* wide) {
+  return ToWide(CP_ACP, 0, narrow, wide);
+}
+
+// Bytes that form no UTF-8 character fail the conversion: the system would
+// otherwise make each one U+FFFD, losing it without a word.
+bool Utf8ToWide(std::string_view utf8, WideString* wide) {
+  return ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, wide);
+}
+
+bool WideToAnsi(WideStringView wide, std::string* narrow) { return FromWide(CP_ACP, wide, narrow); }
+
 // The system's UTF-8 conversion with no flags: an unpaired surrogate becomes
 // U+FFFD, as in any UTF-8 text the system writes.
-bool WideToUtf8(WideStringView wide, std::string* utf8) {
-  utf8->clear();
-  if (wide.empty()) return true;
-  if (wide.size() > static_cast<std::size_t>(INT_MAX)) return false;
-  const int length = static_cast<int>(wide.size());
-  const int needed =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return false;
-  utf8->resize(static_cast<std::size_t>(needed));
-  if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8->data(), needed, nullptr,
-                          nullptr) != needed) {
-    utf8->clear();
-    return false;
-  }
-  return true;
-}
+bool WideToUtf8(WideStringView wide, std::string* utf8) { return FromWide(CP_UTF8, wide, utf8); }
+
+bool PathToWide(std::string_view path, WideString* wide) { return WideFromWtf8(path, wide); }
+
+void WideToPath(WideStringView wide, std::string* path) { Wtf8FromWide(wide, path); }
 
 bool AnsiCodePageIsUtf8() { return GetACP() == CP_UTF8; }
 

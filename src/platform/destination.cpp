@@ -8,16 +8,13 @@ bool InspectDestination(const std::string& source, const std::string& destinatio
                         DestinationKind* kind, bool* isStandardOutput, Failure* failure) {
   os::NativeName sourceName;
   os::NativeName destinationName;
-  if (!os::NativeFromAnsi(destination, &destinationName)) {
-    *failure = {0, refusal::kNoSystemName};
-    return false;
-  }
+  if (!os::NativeFromPath(destination, &destinationName, failure)) return false;
   os::FileFacts target;
   if (!os::LookUpPath(destinationName, &target, failure)) return false;
   os::FileFacts from;
   Failure ignored;
   // A source that cannot be looked up is reported when it is opened.
-  if (target.kind != os::FileKind::kMissing && os::NativeFromAnsi(source, &sourceName) &&
+  if (target.kind != os::FileKind::kMissing && os::NativeFromPath(source, &sourceName, &ignored) &&
       os::LookUpPath(sourceName, &from, &ignored) && from.kind != os::FileKind::kMissing &&
       from.identity == target.identity) {
     *failure = {0, "is the same file as the source"};

@@ -8,7 +8,6 @@ namespace trelmox::platform {
 namespace {
 
 constexpr Failure kNotOpen = {0, "is not open"};
-constexpr Failure kNoSystemName = {0, refusal::kNoSystemName};
 
 }  // namespace
 
@@ -28,44 +27,24 @@ File::~File() {
   if (IsOpen()) Close(&ignored);
 }
 
-bool File::Open(const os::NativeName& path, bool forWriting, File* file, Failure* failure) {
+bool File::Open(const std::string& path, bool forWriting, File* file, Failure* failure) {
   *file = File();
+  os::NativeName native;
+  if (!os::NativeFromPath(path, &native, failure)) return false;
   os::Handle handle = os::kNoHandle;
-  const bool opened = forWriting ? os::OpenForWriting(path, &handle, failure)
-                                 : os::OpenForReading(path, &handle, failure);
+  const bool opened = forWriting ? os::OpenForWriting(native, &handle, failure)
+                                 : os::OpenForReading(native, &handle, failure);
   if (!opened) return false;
   *file = File(handle);
   return true;
 }
 
 bool File::OpenForReading(const std::string& path, File* file, Failure* failure) {
-  os::NativeName native;
-  if (!os::NativeFromAnsi(path, &native)) {
-    *file = File();
-    *failure = kNoSystemName;
-    return false;
-  }
-  return Open(native, false, file, failure);
-}
-
-bool File::OpenForReading(const WideString& path, File* file, Failure* failure) {
-  os::NativeName native;
-  if (!os::NativeFromWide(path, &native)) {
-    *file = File();
-    *failure = kNoSystemName;
-    return false;
-  }
-  return Open(native, false, file, failure);
+  return Open(path, false, file, failure);
 }
 
 bool File::OpenForWriting(const std::string& path, File* file, Failure* failure) {
-  os::NativeName native;
-  if (!os::NativeFromAnsi(path, &native)) {
-    *file = File();
-    *failure = kNoSystemName;
-    return false;
-  }
-  return Open(native, true, file, failure);
+  return Open(path, true, file, failure);
 }
 
 bool File::OpenStandardOutput(File* file, Failure* failure) {

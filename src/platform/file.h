@@ -3,8 +3,8 @@
 // every system. Holds are advisory on POSIX (record locks of the process)
 // and share modes on Windows; os/files.h says what each open takes.
 //
-// Paths come in two forms: narrow, in the ANSI code page, as the command line
-// gives them; and UTF-16, as the playlist component receives them.
+// Paths are path text (codepage.h), as the command line gives them; the
+// playlist component turns its UTF-16 paths into it (WideToPath).
 //
 // Every operation that fails says why in `*failure`.
 
@@ -14,7 +14,6 @@
 
 #include "platform/failure.h"
 #include "platform/os/files.h"
-#include "platform/wide_char.h"
 
 namespace trelmox::platform {
 
@@ -33,7 +32,6 @@ class File {
   // a writer holds it (on Windows also while a conversion replaces it),
   // opening fails: "is in use by another program". A folder fails.
   static bool OpenForReading(const std::string& path, File* file, Failure* failure);
-  static bool OpenForReading(const WideString& path, File* file, Failure* failure);
 
   // Opens a file for writing in place, creating it or emptying it. A regular
   // file is held exclusively: opening fails while any other reader or writer
@@ -47,6 +45,8 @@ class File {
   static bool OpenStandardOutput(File* file, Failure* failure);
 
   bool IsOpen() const { return handle_ != os::kNoHandle; }
+  // The system's handle, still owned by the file.
+  os::Handle handle() const { return handle_; }
 
   // The size in bytes of a regular file; a failure for anything else.
   bool Size(std::uint64_t* size, Failure* failure);
@@ -68,7 +68,7 @@ class File {
 
  private:
   explicit File(os::Handle handle) : handle_(handle) {}
-  static bool Open(const os::NativeName& path, bool forWriting, File* file, Failure* failure);
+  static bool Open(const std::string& path, bool forWriting, File* file, Failure* failure);
 
   os::Handle handle_ = os::kNoHandle;
 };

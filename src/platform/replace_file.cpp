@@ -5,36 +5,14 @@
 #include <utility>
 
 namespace trelmox::platform {
-namespace {
-
-constexpr Failure kNoSystemName = {0, refusal::kNoSystemName};
-
-}  // namespace
 
 FileReplacement::~FileReplacement() { Abandon(); }
 
 bool FileReplacement::Begin(const std::string& path, Failure* failure) {
   Abandon();
   os::NativeName native;
-  if (!os::NativeFromAnsi(path, &native)) {
-    *failure = kNoSystemName;
-    return false;
-  }
-  return BeginNative(native, failure);
-}
-
-bool FileReplacement::Begin(const WideString& path, Failure* failure) {
-  Abandon();
-  os::NativeName native;
-  if (!os::NativeFromWide(path, &native)) {
-    *failure = kNoSystemName;
-    return false;
-  }
-  return BeginNative(native, failure);
-}
-
-bool FileReplacement::BeginNative(const os::NativeName& path, Failure* failure) {
-  if (!os::ResolvePlace(path, &place_, failure)) return Fail();
+  if (!os::NativeFromPath(path, &native, failure)) return false;
+  if (!os::ResolvePlace(native, &place_, failure)) return Fail();
   os::FileFacts old;
   if (!os::LookUpPlace(place_, &old, failure)) return Fail();
   if (old.kind == os::FileKind::kFolder) {

@@ -20,7 +20,6 @@
 #include "platform/failure.h"
 #include "platform/new_file.h"
 #include "platform/os/files.h"
-#include "platform/wide_char.h"
 
 namespace trelmox::platform {
 
@@ -31,10 +30,9 @@ class FileReplacement {
   FileReplacement& operator=(const FileReplacement&) = delete;
   ~FileReplacement();
 
-  // Starts replacing `path` (narrow, in the ANSI code page, or UTF-16).
-  // False, with nothing created, when it cannot.
+  // Starts replacing `path` (path text, codepage.h). False, with nothing
+  // created, when it cannot.
   bool Begin(const std::string& path, Failure* failure);
-  bool Begin(const WideString& path, Failure* failure);
 
   // Appends to the new content.
   bool Write(const void* data, std::size_t size, Failure* failure);
@@ -48,7 +46,6 @@ class FileReplacement {
   void Abandon();
 
  private:
-  bool BeginNative(const os::NativeName& path, Failure* failure);
   // Gives the replacement up; always false.
   bool Fail();
   void ReleaseHold();

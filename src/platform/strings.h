@@ -15,9 +15,13 @@ int CompareNoCase(std::string_view a, std::string_view b);
 // unequal at once (the words of the text file differ in both).
 bool EqualNoCase(std::string_view a, std::string_view b);
 
-// The position of the last "." in `path`, searching by whole characters of
-// the ANSI code page (a trailing byte of a double-byte character is never
-// taken for a "."); std::string_view::npos when there is none.
+// The position of the last "." in `path`, path text (codepage.h), whose
+// other characters never hold a "." byte; std::string_view::npos when there
+// is none.
 std::size_t FindLastDot(std::string_view path);
+
+// CompareNoCase for path text: on Windows the locale compares the UTF-16
+// names, whatever the ANSI code page holds.
+int ComparePathNoCase(std::string_view a, std::string_view b);
 
 }  // namespace trelmox::platform

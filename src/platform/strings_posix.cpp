@@ -86,4 +86,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 // byte is always a whole character.
 std::size_t FindLastDot(std::string_view path) { return path.rfind('.'); }
 
+int ComparePathNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b); }
+
 }  // namespace trelmox::platform

@@ -1,16 +1,16 @@
-// Narrow-string helpers for Windows: the user's locale compares, and the
-// runtime's multibyte search (by the ANSI code page, which the runtime sets
-// as its multibyte code page at start-up) finds the last dot.
+// Narrow-string helpers for Windows: the user's locale compares.
 //
-// Both system calls take NUL-terminated strings, so they work on copies; text
-// after an embedded NUL is not seen (no command-line argument has one).
+// The system's comparison takes NUL-terminated strings, so it works on
+// copies; text after an embedded NUL is not seen (no command-line argument
+// has one).
 
 #include "platform/strings.h"
 
 #include <windows.h>
-#include <mbstring.h>
 
 #include <string>
+
+#include "platform/codepage.h"
 
 namespace trelmox::platform {
 
@@ -24,12 +24,15 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 // (it ignores some characters), so equality is its answer alone.
 bool EqualNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
 
-std::size_t FindLastDot(std::string_view path) {
-  const std::string copy(path);
-  const auto* start = reinterpret_cast<const unsigned char*>(copy.c_str());
-  const unsigned char* dot = _mbsrchr(start, '.');
-  if (dot == nullptr) return std::string_view::npos;
-  return static_cast<std::size_t>(dot - start);
+// Path text is UTF-8 (wtf8.h): a "." byte is always the character itself.
+std::size_t FindLastDot(std::string_view path) { return path.rfind('.'); }
+
+// Text that is not path text compares by its bytes.
+int ComparePathNoCase(std::string_view a, std::string_view b) {
+  WideString first;
+  WideString second;
+  if (!PathToWide(a, &first) || !PathToWide(b, &second)) return a.compare(b);
+  return lstrcmpiW(first.c_str(), second.c_str());
 }
 
 }  // namespace trelmox::platform

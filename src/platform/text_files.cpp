@@ -2,8 +2,11 @@
 
 #include "platform/text_files.h"
 
+#include <cstdint>
+#include <optional>
 #include <utility>
 
+#include "platform/console.h"
 #include "platform/file.h"
 #include "platform/replace_file.h"
 
@@ -16,9 +19,18 @@ class FileSource final : public ByteSource {
   bool Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure) override {
     return file_.Read(buffer, size, got, failure);
   }
+  // Only a regular file holds still to be read ahead.
+  bool ReadAhead(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) override {
+    *got = 0;
+    Failure ignored;
+    std::uint64_t fileSize = 0;
+    if (!regular_) regular_ = file_.Size(&fileSize, &ignored);
+    return *regular_ && file_.ReadAt(offset, buffer, size, got, &ignored);
+  }
 
  private:
   File file_;
+  std::optional<bool> regular_;  // known after the first look ahead
 };
 
 class FileSink final : public ByteSink {
@@ -48,8 +60,12 @@ class ReplacementSink final : public ByteSink {
   FileReplacement replacement_;
 };
 
+// A console window is shown the text's characters; anything else takes its
+// bytes.
 void WriteTo(File file, std::unique_ptr<TextWriter>* writer) {
-  *writer = std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(file)));
+  std::unique_ptr<ByteSink> sink;
+  if (!ConsoleSinkFor(&file, &sink)) sink = std::make_unique<FileSink>(std::move(file));
+  *writer = std::make_unique<TextWriter>(std::move(sink));
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
+#include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/replace_file.h"
 #include "playlist/store_results.h"
@@ -67,7 +69,9 @@ HRESULT WriteVornFile(const WideString& path, const EntryBlocks& entries) {
   if (!buffer) return E_OUTOFMEMORY;
   platform::FileReplacement writer;
   platform::Failure failure;
-  if (!writer.Begin(path, &failure)) return store_result::FromFailure(failure);
+  std::string text;
+  platform::WideToPath(path, &text);
+  if (!writer.Begin(text, &failure)) return store_result::FromFailure(failure);
   AtomicFileSink sink(writer, buffer.get());
   // A replacement that is not committed removes its new file.
   if (!vorn::EncodeFile(entries, sink) || !sink.Flush()) {

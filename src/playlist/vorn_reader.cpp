@@ -4,8 +4,10 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <utility>
 
+#include "platform/codepage.h"
 #include "playlist/store_results.h"
 #include "playlist/vorn_format.h"
 
@@ -69,7 +71,9 @@ bool ReadFullyAt(File& file, std::uint64_t offset, std::uint8_t* buffer, std::si
 
 HRESULT VornReader::Open(const WideString& path) {
   Failure failure;
-  if (!File::OpenForReading(path, &file_, &failure)) return store_result::FromFailure(failure);
+  std::string text;
+  platform::WideToPath(path, &text);
+  if (!File::OpenForReading(text, &file_, &failure)) return store_result::FromFailure(failure);
   if (!file_.Size(&size_, &failure)) return store_result::FromFailure(failure);
   windowSize_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(size_, 1, kWindow));
   window_.reset(new (std::nothrow) std::uint8_t[windowSize_]);

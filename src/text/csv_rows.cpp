@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepage.h"
 #include "text/csv_reader.h"
 #include "text/number_text.h"
 
@@ -96,6 +97,8 @@ bool ReadCsvRows(platform::TextReader& in, const RowVisitor& visit, RowsRead* re
   LineBuffer buffer;
   LineEnds ends = LineEnds::kUndecided;
   const std::size_t carried = SkipByteOrderMark(in, buffer, &read->utf8);
+  // Where the code page is UTF-8 already, the text is read as UTF-8 anyway.
+  if (!read->utf8 && !platform::AnsiCodePageIsUtf8()) read->utf8 = in.Utf8WithoutMark();
   // The number of the line the next read starts in: a read that stops
   // without its line end (an empty line, an overlong one) leaves it.
   RowOrigin origin{1, read->utf8};

@@ -16,7 +16,7 @@ namespace trelmox {
 // Where a row was found and how its name is encoded.
 struct RowOrigin {
   std::size_t line = 0;  // the first line of the input is 1
-  bool utf8 = false;     // the input began with a UTF-8 byte-order mark
+  bool utf8 = false;     // the names are UTF-8 (RowsRead::utf8)
 };
 
 // Takes one row; false refuses it and ends the reading (the visitor keeps
@@ -33,12 +33,15 @@ enum class RowsEnd {
 struct RowsRead {
   RowsEnd end = RowsEnd::kEndOfInput;
   std::size_t rows = 0;  // rows the visitor took
-  bool utf8 = false;     // the input began with a UTF-8 byte-order mark
+  // The input began with a UTF-8 byte-order mark, or, where the code page
+  // is not UTF-8, is UTF-8 without one (TextReader::Utf8WithoutMark).
+  bool utf8 = false;
   std::string stop;      // kStopped: "line <n>: <why>", the likely cause where it is plain
 };
 
 // Reads `in` to its end, handing each row to `visit`:
-// - a UTF-8 byte-order mark at the start is skipped (and said in RowOrigin);
+// - a UTF-8 byte-order mark at the start is skipped (and said in RowOrigin,
+//   as is UTF-8 without one);
 // - the first line is the first row when it is a complete, valid row, and
 //   otherwise discarded as the header (of a line of 1,000 characters or more,
 //   only its first 1,000);

@@ -341,15 +341,18 @@ TEST(File, FifoIsNeitherHeldNorTruncated) {
   close(read_end);
 }
 
+// The store's road: its UTF-16 path, made path text again, names the file.
 TEST(File, WideNameWithBytesThatAreNotUtf8) {
   TempDir dir;
   const std::string path = dir.File("caf\xc3\xa9-\xff\xfe.txt");
   WriteBytes(path, "wide");
   WideString wide;
-  ASSERT_TRUE(AnsiToWide(path, &wide));
+  ASSERT_TRUE(PathToWide(path, &wide));
+  std::string text;
+  WideToPath(wide, &text);
   File file;
   Failure failure;
-  ASSERT_TRUE(File::OpenForReading(wide, &file, &failure));
+  ASSERT_TRUE(File::OpenForReading(text, &file, &failure));
   EXPECT_EQ(ReadAll(file), "wide");
 }
 

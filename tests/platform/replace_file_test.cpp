@@ -31,15 +31,9 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-WideString WidePath(const std::string& narrow) {
-  WideString wide;
-  EXPECT_TRUE(AnsiToWide(narrow, &wide));
-  return wide;
-}
-
 bool Replace(const std::string& path, const std::string& content, Failure* failure) {
   FileReplacement writer;
-  if (!writer.Begin(WidePath(path), failure)) return false;
+  if (!writer.Begin(path, failure)) return false;
   // Two writes, so that a failure of the second one is tried too.
   const std::size_t half = content.size() / 2;
   if (!writer.Write(content.data(), half, failure)) return false;
@@ -89,7 +83,7 @@ TEST(FileReplacement, AbandonedWriterLeavesTheOldBytes) {
   {
     FileReplacement writer;
     Failure failure;
-    ASSERT_TRUE(writer.Begin(WidePath(path), &failure));
+    ASSERT_TRUE(writer.Begin(path, &failure));
     ASSERT_TRUE(writer.Write("new", 3, &failure));
     // The new file has no name until it is put in place.
     EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.vorn"});
@@ -103,14 +97,14 @@ TEST(FileReplacement, WriterIsSpentAfterCommitAndCanBeginAgain) {
   const std::string path = dir.File("f");
   FileReplacement writer;
   Failure failure;
-  ASSERT_TRUE(writer.Begin(WidePath(path), &failure));
+  ASSERT_TRUE(writer.Begin(path, &failure));
   ASSERT_TRUE(writer.Write("one", 3, &failure));
   ASSERT_TRUE(writer.Commit(&failure));
   EXPECT_FALSE(writer.Write("x", 1, &failure));
   EXPECT_EQ(Describe(failure), "is not being replaced");
   EXPECT_FALSE(writer.Commit(&failure));
   EXPECT_EQ(ReadBytes(path), "one");
-  ASSERT_TRUE(writer.Begin(WidePath(path), &failure));
+  ASSERT_TRUE(writer.Begin(path, &failure));
   ASSERT_TRUE(writer.Write("two", 3, &failure));
   ASSERT_TRUE(writer.Commit(&failure));
   EXPECT_EQ(ReadBytes(path), "two");

@@ -1,6 +1,6 @@
 #pragma once
-// A narrow path as the tests write it, in the wide form the store and the
-// file layer take.
+// A path as the tests write it (path text) in the wide form the store
+// takes, and back.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,14 @@ namespace trelmox::testing {
 
 inline WideString Wide(const std::string& narrow) {
   WideString wide;
-  EXPECT_TRUE(platform::AnsiToWide(narrow, &wide));
+  EXPECT_TRUE(platform::PathToWide(narrow, &wide));
   return wide;
+}
+
+inline std::string PathText(const WideString& wide) {
+  std::string text;
+  platform::WideToPath(wide, &text);
+  return text;
 }
 
 }  // namespace trelmox::testing

@@ -1,4 +1,4 @@
-// The runtime's start-up hands main the arguments exactly as typed: no
+// The runtime's start-up hands wmain the arguments exactly as typed: no
 // expansion of "*" or "?" into file names, whichever default the toolchain
 // was built with. A source name with a wildcard is a name like any other.
 

@@ -64,12 +64,11 @@ struct FileFacts {
   std::uint32_t group = 0;
 };
 
-// The narrow command-line path (ANSI code page) or a UTF-16 path as the
-// system names it: on POSIX the narrow bytes as they are; on Windows the
-// full path, normalised by the system, in its "\\?\" form once it reaches
-// the classic MAX_PATH limit. False when it has no such form.
-bool NativeFromAnsi(const std::string& path, NativeName* native);
-bool NativeFromWide(const WideString& path, NativeName* native);
+// A path in path text (codepage.h) as the system names it: on POSIX the
+// bytes as they are; on Windows the full path, normalised by the system, in
+// its "\\?\" form once it reaches the classic MAX_PATH limit. False, with
+// the refusal kNoSystemName, when it has no such form.
+bool NativeFromPath(const std::string& path, NativeName* native, Failure* failure);
 
 // ---------------------------------------------------------------------------
 // Files opened by path.

@@ -256,13 +256,9 @@ void CleanUpAndDie(int signal) {
 
 }  // namespace
 
-bool NativeFromAnsi(const std::string& path, NativeName* native) {
+bool NativeFromPath(const std::string& path, NativeName* native, Failure*) {
   *native = path;
   return true;
-}
-
-bool NativeFromWide(const WideString& path, NativeName* native) {
-  return WideToAnsi(path, native);
 }
 
 bool OpenForReading(const NativeName& path, Handle* file, Failure* failure) {

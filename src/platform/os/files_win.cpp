@@ -291,14 +291,13 @@ BOOL WINAPI CleanUpAndExit(DWORD) {
 
 }  // namespace
 
-bool NativeFromAnsi(const std::string& path, NativeName* native) {
+bool NativeFromPath(const std::string& path, NativeName* native, Failure* failure) {
   WideString wide;
-  return AnsiToWide(path, &wide) && NativeFromWide(wide, native);
-}
-
-bool NativeFromWide(const WideString& path, NativeName* native) {
-  if (path.empty()) return false;
-  return FullName(path, native);
+  if (path.empty() || !PathToWide(path, &wide) || !FullName(wide, native)) {
+    *failure = {0, refusal::kNoSystemName};
+    return false;
+  }
+  return true;
 }
 
 bool OpenForReading(const NativeName& path, Handle* file, Failure* failure) {
@@ -650,11 +649,11 @@ std::string Describe(const Failure& failure) {
                             words.back() == L'.' || words.back() == L' ')) {
     words.pop_back();
   }
-  std::string narrow;
-  if (words.empty() || !WideToAnsi(words, &narrow)) {
-    return "system error " + std::to_string(failure.code);
-  }
-  return narrow;
+  if (words.empty()) return "system error " + std::to_string(failure.code);
+  // Messages are path text, as the names in them are.
+  std::string shown;
+  WideToPath(words, &shown);
+  return shown;
 }
 
 }  // namespace trelmox::platform

@@ -45,7 +45,6 @@ TEST(FileShareModes, WriterHoldsTheFileAlone) {
 
   File other;
   EXPECT_FALSE(OpenForReading(path, &other));
-  EXPECT_FALSE(OpenForReading(Wide(path), &other));
   EXPECT_FALSE(OpenForWriting(path, &other));
   EXPECT_FALSE(other.IsOpen());
 
@@ -61,7 +60,7 @@ TEST(FileShareModes, ReadersShareAndKeepWritersOut) {
   File first;
   File second;
   ASSERT_TRUE(OpenForReading(path, &first));
-  ASSERT_TRUE(OpenForReading(Wide(path), &second));
+  ASSERT_TRUE(OpenForReading(path, &second));
 
   File writer;
   EXPECT_FALSE(OpenForWriting(path, &writer));
@@ -81,10 +80,10 @@ TEST(FileOpen, FoldersAndMissingFilesFail) {
   TempDir dir;
   File file;
   EXPECT_FALSE(OpenForReading(dir.path(), &file));
-  EXPECT_FALSE(OpenForReading(Wide(dir.path()), &file));
+  EXPECT_FALSE(OpenForReading(dir.path(), &file));
   EXPECT_FALSE(OpenForWriting(dir.path(), &file));
   EXPECT_FALSE(OpenForReading(dir.File("missing.csv"), &file));
-  EXPECT_FALSE(OpenForReading(Wide(dir.File("missing.csv")), &file));
+  EXPECT_FALSE(OpenForReading(dir.File("missing.csv"), &file));
   EXPECT_FALSE(OpenForWriting(dir.File("missing/list.csv"), &file));
   EXPECT_FALSE(file.IsOpen());
   EXPECT_TRUE(std::filesystem::is_directory(dir.path()));

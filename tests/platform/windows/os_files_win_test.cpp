@@ -33,7 +33,8 @@ using testing::Wide;
 
 os::NativeName Native(const WideString& path) {
   os::NativeName native;
-  EXPECT_TRUE(os::NativeFromWide(path, &native));
+  Failure failure;
+  EXPECT_TRUE(os::NativeFromPath(testing::PathText(path), &native, &failure));
   return native;
 }
 
@@ -352,7 +353,10 @@ TEST(ConsoleEventsWin, InterruptRemovesTheNewFileOfAReplacement) {
     FileReplacement replacement;
     Failure failure;
     const WideString path = childFile;
-    if (!replacement.Begin(path, &failure) || !replacement.Write("new", 3, &failure)) ExitProcess(2);
+    if (!replacement.Begin(testing::PathText(path), &failure) ||
+        !replacement.Write("new", 3, &failure)) {
+      ExitProcess(2);
+    }
     CloseHandle(CreateFileW((path + L".ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     Sleep(60000);

@@ -29,7 +29,7 @@ using testing::Wide;
 
 bool Replace(const WideString& path, const std::string& content, Failure* failure) {
   FileReplacement writer;
-  return writer.Begin(path, failure) && writer.Write(content.data(), content.size(), failure) &&
+  return writer.Begin(testing::PathText(path), failure) && writer.Write(content.data(), content.size(), failure) &&
          writer.Commit(failure);
 }
 
@@ -57,7 +57,7 @@ TEST(FileReplacementWin, AbandonedWriterLeavesTheOldBytes) {
   {
     FileReplacement writer;
     Failure failure;
-    ASSERT_TRUE(writer.Begin(Wide(path), &failure));
+    ASSERT_TRUE(writer.Begin(path, &failure));
     ASSERT_TRUE(writer.Write("new", 3, &failure));
     EXPECT_EQ(Listing(dir.path()).size(), 2u);  // the temporary file beside it
   }
@@ -127,7 +127,7 @@ TEST(FileReplacementWin, NameWithoutAnAnsiForm) {
   ASSERT_TRUE(Replace(path, "content"));
   File file;
   Failure failure;
-  ASSERT_TRUE(File::OpenForReading(path, &file, &failure));
+  ASSERT_TRUE(File::OpenForReading(testing::PathText(path), &file, &failure));
   char buffer[16] = {};
   std::size_t got = 0;
   ASSERT_TRUE(file.Read(buffer, sizeof buffer, &got, &failure));

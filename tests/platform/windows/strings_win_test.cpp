@@ -1,11 +1,9 @@
-// The locale's case-insensitive comparison and the multibyte search for the
-// last dot, as the Windows build gets them from the system and its runtime.
+// The locale's case-insensitive comparison of narrow text and of path text,
+// and the search for a path's last dot, as the Windows build has them.
 
 #include "platform/strings.h"
 
 #include <gtest/gtest.h>
-#include <mbctype.h>
-#include <windows.h>
 
 #include <string>
 
@@ -56,22 +54,26 @@ TEST(FindLastDot, FindsTheLastDotOfThePath) {
   for (const auto& c : cases) EXPECT_EQ(FindLastDot(c.path), c.dot) << c.path;
 }
 
-// The search goes by the runtime's multibyte code page, which is the ANSI
-// code page from start-up.
-TEST(FindLastDot, SearchesByTheAnsiCodePage) {
-  EXPECT_EQ(static_cast<unsigned>(_getmbcp()), GetACP());
-}
-
-// Under a double-byte code page a lead byte takes the byte after it, dot or
-// not, into one character.
-TEST(FindLastDot, SearchesByWholeCharactersOfADoubleByteCodePage) {
-  if (_setmbcp(932) != 0) GTEST_SKIP() << "code page 932 is not available";
-  struct RestoreAnsi {
-    ~RestoreAnsi() { _setmbcp(_MB_CP_ANSI); }
-  } restore;
-  EXPECT_EQ(FindLastDot("\x82\xA0.txt"), 2u);
-  EXPECT_EQ(FindLastDot("a.\x81.b"), 1u);
-  EXPECT_EQ(FindLastDot("a\x81."), std::string_view::npos);
+// Paths are UTF-8 text here: the locale compares their characters, those
+// the ANSI code page lacks (Greek under 1252) included.
+TEST(ComparePathNoCase, ComparesTheCharactersOfPathText) {
+  const struct {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {".VORN", ".vorn", 0},
+      {".\xC3\x89T\xC3\x89", ".\xC3\xA9t\xC3\xA9", 0},                  // ÉTÉ, été
+      {".\xCE\x95\xCE\x9B", ".\xCE\xB5\xCE\xBB", 0},                    // ΕΛ, ελ
+      {".vorn", ".vorm", 1},
+      {".vor", ".vorn", -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Sign(ComparePathNoCase(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
+    EXPECT_EQ(Sign(ComparePathNoCase(c.b, c.a)), -c.sign) << c.b << " vs " << c.a;
+  }
+  // Bytes that are no path text compare as bytes, never as equal letters.
+  EXPECT_NE(ComparePathNoCase(".v\xE9rn", ".v\xC9rn"), 0);
 }
 
 }  // namespace
