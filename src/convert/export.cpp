@@ -1,7 +1,8 @@
 #include "convert/export.h"
 
+#include <array>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "platform/destination.h"
 #include "platform/failure.h"
 #include "platform/text_files.h"
+#include "text/csv_reader.h"
 #include "text/csv_writer.h"
 #include "text/shown_text.h"
 
@@ -40,32 +42,151 @@ bool OpenTextDestination(const std::string& path, platform::DestinationKind kind
   return platform::OpenTextReplacing(path, out, failure);
 }
 
-// Whether the ANSI code page holds every name of the loaded playlist. A pass
-// of its own over the entries, so that the text's encoding is chosen before
-// its first byte, for a pipe as for a file; it leaves the store past the last
-// entry. False, with `*why`, when the store fails on the way.
-bool AnsiKeepsEveryName(IPlaylistStore& store, bool* keeps, std::string* why) {
-  *keeps = true;
-  std::uint32_t count = 0;
-  if (FAILED(store.GetCount(&count))) {
-    *why = "the entries cannot be counted";
+// One export under way: the loaded store, its walk when it offers one, and
+// where each step reports why it failed (every step returns false then).
+struct ExportRun {
+  IPlaylistStore& store;
+  IPlaylistWalk* walk;  // null for a store without it
+  const char* source;
+  const char* destination;
+  Diagnostic* diagnostic;
+
+  bool Fail(const char* path, const std::string& reason) const {
+    diagnostic->Report(path, reason);
     return false;
   }
+  bool FailOnStore(HRESULT result, const char* otherwise) const {
+    return Fail(source, StoreFailureReason(result, otherwise));
+  }
+};
+
+struct ReleaseWalk {
+  void operator()(IPlaylistWalk* walk) const { walk->Release(); }
+};
+using WalkPtr = std::unique_ptr<IPlaylistWalk, ReleaseWalk>;
+
+WalkPtr WalkOf(IPlaylistStore& store) {
+  void* object = nullptr;
+  if (FAILED(store.QueryInterface(IID_IPlaylistWalk, &object))) return nullptr;
+  return WalkPtr(static_cast<IPlaylistWalk*>(object));
+}
+
+bool LoadSource(const ExportRun& run) {
+  WideString path;
+  if (!platform::PathToWide(run.source, &path)) return run.Fail(run.source, "the name cannot be converted");
+  if (const HRESULT loaded = run.store.Load(path.c_str()); FAILED(loaded)) {
+    return run.Fail(run.source, LoadFailureReason(run.store, loaded, "cannot be loaded as a playlist"));
+  }
+  return true;
+}
+
+bool CountEntries(const ExportRun& run, std::uint32_t* count) {
+  const HRESULT counted = run.store.GetCount(count);
+  return SUCCEEDED(counted) || run.FailOnStore(counted, "the entries cannot be counted");
+}
+
+// An entry taken from the store: `item.fileName` points into `name` when the
+// store offers its walk, and to `owned` when it does not.
+struct TakenEntry {
   PlaylistItem item;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::memset(&item, 0, sizeof item);
-    if (const HRESULT result = store.GetCurrentItem(&item); FAILED(result)) {
-      *why = StoreFailureReason(result, "an entry cannot be read");
-      return false;
+  // A name of more units than a line has bytes can never fit a line.
+  std::array<WideChar, kMaxLineLength + 1> name;
+  TaskString owned;
+};
+
+// Takes the entry at the store's position and moves on, `entry` its 0-based
+// number. Where the store offers its walk, a name too long for a line is
+// refused unread, however large it is. Leaving the last entry may show that
+// the file changed while it was read.
+bool TakeEntry(const ExportRun& run, std::uint32_t entry, TakenEntry* taken) {
+  if (run.walk != nullptr) {
+    std::uint32_t units = 0;
+    const HRESULT result = run.walk->TakeNext(
+        taken->name.data(), static_cast<std::uint32_t>(taken->name.size()), &taken->item, &units);
+    if (FAILED(result)) return run.FailOnStore(result, "an entry cannot be read");
+    if (result == S_FALSE) {
+      return run.Fail(run.destination, "entry " + std::to_string(std::uint64_t{entry} + 1) +
+                                           ": its name is " + std::to_string(units) +
+                                           " UTF-16 units long, and a line holds at most " +
+                                           std::to_string(kMaxLineLength) + " bytes");
     }
-    const TaskString ownedName(item.fileName);
-    if (ownedName && !platform::AnsiKeepsName(ownedName.get())) {
+    return true;
+  }
+  // GetCurrentItem fills every field when it succeeds; nothing is read from
+  // `item` when it fails.
+  if (const HRESULT result = run.store.GetCurrentItem(&taken->item); FAILED(result)) {
+    return run.FailOnStore(result, "an entry cannot be read");
+  }
+  taken->owned.reset(taken->item.fileName);
+  const HRESULT moved = run.store.MoveNext();
+  return SUCCEEDED(moved) || run.FailOnStore(moved, "an entry cannot be read");
+}
+
+// Whether the ANSI code page holds every name of the loaded playlist, in a
+// pass of its own over the entries that stops at the first it cannot hold.
+bool AnsiKeepsEveryName(const ExportRun& run, bool* keeps) {
+  *keeps = true;
+  std::uint32_t count = 0;
+  if (!CountEntries(run, &count)) return false;
+  TakenEntry taken;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!TakeEntry(run, i, &taken)) return false;
+    if (taken.item.fileName != nullptr && !platform::AnsiKeepsName(taken.item.fileName)) {
       *keeps = false;
       return true;
     }
-    if (FAILED(store.MoveNext())) {
-      *why = "an entry cannot be read";
-      return false;
+  }
+  return true;
+}
+
+// Chooses the text's encoding before its first byte, for a pipe as for a
+// file, and leaves the store on its first entry. A name the ANSI code page
+// cannot hold would be written as "?" or as a look-alike letter: then the
+// whole text is UTF-8, marked as such by a byte-order mark at its start,
+// which the import and spreadsheets read. Where the ANSI code page is UTF-8
+// already (always on POSIX) there is nothing to choose, and no extra pass.
+bool ChooseEncoding(const ExportRun& run, bool* utf8) {
+  *utf8 = false;
+  if (platform::AnsiCodePageIsUtf8()) return true;
+  bool ansiKeepsEveryName = true;
+  if (!AnsiKeepsEveryName(run, &ansiKeepsEveryName)) return false;
+  *utf8 = !ansiKeepsEveryName;
+  // Back to the first entry: through the file the store holds open where it
+  // can; another store loads the file again.
+  if (run.walk == nullptr) return LoadSource(run);
+  const HRESULT restarted = run.walk->Restart();
+  return SUCCEEDED(restarted) || run.FailOnStore(restarted, "cannot be read again");
+}
+
+// Writes one row per entry after the header. A failed write is reported in
+// the system's words: closing a writer whose write failed gives that
+// failure, and gives a replacement up.
+bool WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
+  const auto writeFailed = [&] {
+    platform::Failure failure;
+    out.Close(&failure);
+    return run.Fail(run.destination, platform::Describe(failure));
+  };
+  if (utf8 && !out.Write("\xEF\xBB\xBF")) return writeFailed();
+  if (!WriteCsvHeader(out)) return writeFailed();
+  std::uint32_t count = 0;
+  if (!CountEntries(run, &count)) return false;
+  TakenEntry taken;
+  CsvRow row;
+  std::string refusal;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!TakeEntry(run, i, &taken)) return false;
+    const WideChar* name = taken.item.fileName;
+    const bool converted = name != nullptr && (utf8 ? platform::WideToUtf8(name, &row.fileName)
+                                                    : platform::WideToAnsi(name, &row.fileName));
+    if (!converted) return run.Fail(run.source, "an entry's name cannot be converted");
+    RowFromItem(taken.item, &row);
+    if (!WriteCsvRow(out, row, &refusal)) {
+      if (refusal.empty()) return writeFailed();
+      // An entry the text cannot hold fails the export: a text that silently
+      // loses it, or everything after it on reading, would be worse.
+      return run.Fail(run.destination, "entry " + std::to_string(i + 1) + " " +
+                                           QuotedText(row.fileName, kShownNameLength) + ": " + refusal);
     }
   }
   return true;
@@ -91,87 +212,21 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   StorePtr store = CreatePlaylistStore();
   if (!store) return fail(source, kStoreMissing);
 
-  WideString sourcePath;
-  if (!platform::PathToWide(source, &sourcePath)) return fail(source, "the name cannot be converted");
-  // The playlist is loaded before the destination is opened (and emptied), so
-  // a source that cannot be loaded leaves an existing destination as it was.
-  if (const HRESULT loaded = store->Load(sourcePath.c_str()); FAILED(loaded)) {
-    return fail(source, LoadFailureReason(*store, loaded, "cannot be loaded as a playlist"));
-  }
-  // A name the ANSI code page cannot hold would be written as "?" or as a
-  // look-alike letter. Then the whole text is UTF-8, marked as such by a
-  // byte-order mark at its start, which the import and spreadsheets read.
-  // Where the ANSI code page is UTF-8 already (always on POSIX) there is
-  // nothing to choose, and no second pass.
+  const WalkPtr walk = WalkOf(*store);
+  const ExportRun run{*store, walk.get(), source, destination, diagnostic};
+  // The playlist is loaded, and its encoding chosen, before the destination
+  // is opened (and emptied): a source that cannot be read leaves an existing
+  // destination as it was.
   bool utf8 = false;
-  if (!platform::AnsiCodePageIsUtf8()) {
-    bool ansiKeepsEveryName = true;
-    std::string storeFailure;
-    if (!AnsiKeepsEveryName(*store, &ansiKeepsEveryName, &storeFailure)) {
-      return fail(source, storeFailure);
-    }
-    utf8 = !ansiKeepsEveryName;
-    // Loaded again, the store is back at the first entry for the pass that writes.
-    if (const HRESULT loaded = store->Load(sourcePath.c_str()); FAILED(loaded)) {
-      return fail(source, LoadFailureReason(*store, loaded, "cannot be loaded as a playlist"));
-    }
-  }
-
+  if (!LoadSource(run) || !ChooseEncoding(run, &utf8)) return false;
   std::unique_ptr<platform::TextWriter> out;
   if (!OpenTextDestination(destination, kind, isStandardOutput, &out, &failure)) {
-    diagnostic->Report(destination, platform::Describe(failure));
-    return false;
+    return fail(destination, platform::Describe(failure));
   }
-  // A failed write is reported in the system's words: closing a writer whose
-  // write failed gives that failure, and gives a replacement up.
-  const auto writeFailed = [&] {
-    out->Close(&failure);
-    diagnostic->Report(destination, platform::Describe(failure));
-    return false;
-  };
-  if (utf8 && !out->Write("\xEF\xBB\xBF")) return writeFailed();
-  if (!WriteCsvHeader(*out)) return writeFailed();
-
-  std::uint32_t count = 0;
-  if (FAILED(store->GetCount(&count))) return fail(source, "the entries cannot be counted");
-
-  PlaylistItem item;
-  CsvRow row;
-  std::string refusal;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    // GetCurrentItem fills every field when it succeeds; nothing is read
-    // from `item` when it fails.
-    if (const HRESULT result = store->GetCurrentItem(&item); FAILED(result)) {
-      return fail(source, StoreFailureReason(result, "an entry cannot be read"));
-    }
-    const TaskString ownedName(item.fileName);
-    const bool converted =
-        ownedName && (utf8 ? platform::WideToUtf8(ownedName.get(), &row.fileName)
-                           : platform::WideToAnsi(ownedName.get(), &row.fileName));
-    if (!converted) {
-      return fail(source, "an entry's name cannot be converted");
-    }
-    RowFromItem(item, &row);
-    if (!WriteCsvRow(*out, row, &refusal)) {
-      if (refusal.empty()) return writeFailed();
-      // An entry the text cannot hold fails the export: a text that silently
-      // loses it, or everything after it on reading, would be worse.
-      diagnostic->Report(destination, "entry " + std::to_string(i + 1) + " " +
-                                          QuotedText(row.fileName, kShownNameLength) + ": " + refusal);
-      return false;
-    }
-    // Leaving the last entry may show that the file changed while it was read:
-    // the destination is then left as it was.
-    if (const HRESULT moved = store->MoveNext(); FAILED(moved)) {
-      return fail(source, StoreFailureReason(moved, "an entry cannot be read"));
-    }
-  }
+  if (!WriteEntries(run, *out, utf8)) return false;
   // Closing flushes the last buffer and puts a replaced file in place: a
   // full disk may show only here.
-  if (!out->Close(&failure)) {
-    diagnostic->Report(destination, platform::Describe(failure));
-    return false;
-  }
+  if (!out->Close(&failure)) return fail(destination, platform::Describe(failure));
   return true;
 }
 

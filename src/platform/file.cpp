@@ -56,6 +56,13 @@ bool File::OpenStandardOutput(File* file, Failure* failure) {
 }
 
 bool File::Size(std::uint64_t* size, Failure* failure) {
+  Version version;
+  if (!LookUpVersion(&version, failure)) return false;
+  *size = version.size;
+  return true;
+}
+
+bool File::LookUpVersion(Version* version, Failure* failure) {
   if (!IsOpen()) {
     *failure = kNotOpen;
     return false;
@@ -66,7 +73,7 @@ bool File::Size(std::uint64_t* size, Failure* failure) {
     *failure = {0, refusal::kNotRegularFile};
     return false;
   }
-  *size = facts.size;
+  *version = {facts.size, facts.changed};
   return true;
 }
 

@@ -51,6 +51,15 @@ class File {
   // The size in bytes of a regular file; a failure for anything else.
   bool Size(std::uint64_t* size, Failure* failure);
 
+  // The size and the last change of a regular file, to tell whether it
+  // changed between two looks; a failure for anything else.
+  struct Version {
+    std::uint64_t size = 0;
+    std::uint64_t changed = 0;
+    bool operator==(const Version&) const = default;
+  };
+  bool LookUpVersion(Version* version, Failure* failure);
+
   // Reads up to `size` bytes at the file's position; `*got` is 0 at the end.
   bool Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure);
 

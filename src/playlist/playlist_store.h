@@ -40,4 +40,31 @@ struct IPlaylistStore : public IUnknown {
   ~IPlaylistStore() = default;
 };
 
+// An interface our store answers to besides IPlaylistStore, for a caller
+// that walks the playlist from front to back, perhaps more than once, with
+// one call an entry. Another component need not offer it; a caller asks for
+// it with QueryInterface and does without when it is not there.
+// {3B8F6C21-94D7-4E0A-A5C3-71E29D4F08B6}
+inline constexpr IID IID_IPlaylistWalk = {
+    0x3B8F6C21, 0x94D7, 0x4E0A, {0xA5, 0xC3, 0x71, 0xE2, 0x9D, 0x4F, 0x08, 0xB6}};
+
+struct IPlaylistWalk : public IUnknown {
+  // Puts the current position back on the first entry. A loaded file is
+  // read again through the file the load opened, never opened anew, and is
+  // checked again on the way.
+  virtual HRESULT STDMETHODCALLTYPE Restart() = 0;
+  // GetCurrentItem and MoveNext in one call, the name copied into the
+  // caller's `name`, which has room for `capacity` units with the closing
+  // NUL: S_OK, `*item` filled as GetCurrentItem fills it but for its
+  // `fileName`, which is `name`. A name that does not fit is not read:
+  // S_FALSE, the position and `*item` left as they were. Either way
+  // `*nameUnits` is the name's length in UTF-16 units. E_BOUNDS past the
+  // last entry.
+  virtual HRESULT STDMETHODCALLTYPE TakeNext(WideChar* name, std::uint32_t capacity,
+                                             PlaylistItem* item, std::uint32_t* nameUnits) = 0;
+
+ protected:
+  ~IPlaylistWalk() = default;
+};
+
 }  // namespace trelmox

@@ -41,20 +41,7 @@ HRESULT FromDecodeError(vorn::DecodeError error) {
   return store_result::kNotPlaylist;
 }
 
-// Reads from the file position until `size` bytes are in or the file ends.
-bool ReadFully(File& file, std::uint8_t* buffer, std::size_t size, std::size_t* done,
-               Failure* failure) {
-  *done = 0;
-  while (*done < size) {
-    std::size_t got = 0;
-    if (!file.Read(buffer + *done, size - *done, &got, failure)) return false;
-    if (got == 0) break;
-    *done += got;
-  }
-  return true;
-}
-
-// The same at `offset`, leaving the file position alone.
+// Reads at `offset` until `size` bytes are in or the file ends.
 bool ReadFullyAt(File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size,
                  std::size_t* done, Failure* failure) {
   *done = 0;
@@ -74,7 +61,8 @@ HRESULT VornReader::Open(const WideString& path) {
   std::string text;
   platform::WideToPath(path, &text);
   if (!File::OpenForReading(text, &file_, &failure)) return store_result::FromFailure(failure);
-  if (!file_.Size(&size_, &failure)) return store_result::FromFailure(failure);
+  if (!file_.LookUpVersion(&opened_, &failure)) return store_result::FromFailure(failure);
+  size_ = opened_.size;
   windowSize_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(size_, 1, kWindow));
   window_.reset(new (std::nothrow) std::uint8_t[windowSize_]);
   if (!window_) return E_OUTOFMEMORY;
@@ -87,28 +75,42 @@ HRESULT VornReader::CheckWhole() {
   Failure failure;
   std::size_t got = 0;
   const auto headerBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size_, sizeof header_));
-  if (!ReadFully(file_, header_, headerBytes, &got, &failure)) {
+  if (!ReadFullyAt(file_, 0, header_, headerBytes, &got, &failure)) {
     return store_result::FromFailure(failure);
   }
   if (const vorn::DecodeError error = vorn::CheckHeader({header_, got}, size_, &count_);
       error != vorn::DecodeError::kNone) {
-    return FromDecodeError(error);
+    return Damaged(error);
   }
   vorn::LayoutWalk walk(header_, size_, count_);
+  std::uint64_t at = got;
   do {
-    if (!ReadFully(file_, window_.get(), windowSize_, &got, &failure)) {
+    if (!ReadFullyAt(file_, at, window_.get(), windowSize_, &got, &failure)) {
       return store_result::FromFailure(failure);
     }
     walk.Feed(window_.get(), got);
+    at += got;
   } while (got > 0 && walk.error() == vorn::DecodeError::kNone);
   if (const vorn::DecodeError error = walk.Finish(); error != vorn::DecodeError::kNone) {
+    const HRESULT result = Damaged(error);
+    if (result == store_result::kChangedWhileRead) return result;
     entriesWhole_ = walk.entriesWhole();
     damageInEntries_ = error != vorn::DecodeError::kChecksumMismatch;
-    return FromDecodeError(error);
+    return result;
   }
   entriesEnd_ = size_ - vorn::kChecksumSize;
   checksum_ = walk.storedChecksum();
   return S_OK;
+}
+
+// A file that another program rewrote while the first pass read it (one that
+// ignores holds) looks damaged without being so: when its size or change
+// time moved since it was opened, that is what is said.
+HRESULT VornReader::Damaged(vorn::DecodeError error) {
+  platform::File::Version now;
+  Failure ignored;
+  if (file_.LookUpVersion(&now, &ignored) && now != opened_) return store_result::kChangedWhileRead;
+  return FromDecodeError(error);
 }
 
 HRESULT VornReader::Fail(HRESULT result) {
@@ -243,20 +245,46 @@ HRESULT VornReader::TakeCurrent(PlaylistItem* item) {
   }
   auto* name = static_cast<WideChar*>(CoTaskMemAlloc((std::size_t{nameLength} + 1) * sizeof(WideChar)));
   if (name == nullptr) return E_OUTOFMEMORY;
+  const HRESULT result = Fill(nameLength, name, item);
+  if (FAILED(result)) CoTaskMemFree(name);
+  return result;
+}
+
+HRESULT VornReader::TakeCurrentInto(WideChar* name, std::uint32_t capacity, PlaylistItem* item,
+                                    std::uint32_t* nameLength) {
+  if (FAILED(failed_)) return failed_;
+  if (index_ >= count_) return E_BOUNDS;
+  if (const HRESULT result = EntryAtCursor(nameLength); FAILED(result)) return Fail(result);
+  if (*nameLength >= capacity) return S_FALSE;
+  return Fill(*nameLength, name, item);
+}
+
+// Takes the entry at the cursor, whose fixed part is in the window, with its
+// name of `nameLength` units into `name`, which has room for it and a NUL.
+HRESULT VornReader::Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem* item) {
   PlaylistItem filled;  // every field set by DecodeRecord
   vorn::DecodeRecord(window_.get() + begin_, &filled);
   Advance(vorn::kMinEntrySize);
   HRESULT result = CopyOut(reinterpret_cast<std::uint8_t*>(name), 2 * std::uint64_t{nameLength});
   if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
-  if (FAILED(result)) {
-    CoTaskMemFree(name);
-    return Fail(result);
-  }
+  if (FAILED(result)) return Fail(result);
   vorn::NameToHost(name, nameLength);
   name[nameLength] = 0;
   filled.fileName = name;
   *item = filled;
   taken_ = true;
+  return S_OK;
+}
+
+HRESULT VornReader::Restart() {
+  if (FAILED(failed_)) return failed_;
+  started_ = false;
+  readAt_ = 0;
+  begin_ = 0;
+  end_ = 0;
+  crc_ = Crc32();
+  index_ = 0;
+  taken_ = false;
   return S_OK;
 }
 

@@ -6,10 +6,11 @@
 // descriptor, which holds the file against writers all along. The second
 // pass sums the checksum again: when the file's bytes differ from the first
 // pass's, the call that reaches the end of the entries fails, so that nothing
-// built from them is taken for whole.
+// built from them is taken for whole. Restart begins that pass again, as
+// often as asked, on the same descriptor.
 //
-// Whatever does not walk the entries once in order (an entry asked for twice,
-// an entry added, a save) reads the whole file into an EntryBlocks first:
+// Whatever does not walk the entries in order (an entry asked for twice, an
+// entry added, a save) reads the whole file into an EntryBlocks first:
 // ReadAll.
 
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include "playlist/crc32.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/playlist_item.h"
+#include "playlist/vorn_format.h"
 
 namespace trelmox {
 
@@ -57,8 +59,18 @@ class VornReader {
   // CoTaskMemAlloc for the caller. E_BOUNDS past the last entry.
   HRESULT TakeCurrent(PlaylistItem* item);
 
+  // The same with the name copied into `name`, which has room for `capacity`
+  // units with the closing NUL; `*nameLength` is the name's length. A name
+  // that does not fit is not read: S_FALSE, nothing taken.
+  HRESULT TakeCurrentInto(WideChar* name, std::uint32_t capacity, PlaylistItem* item,
+                          std::uint32_t* nameLength);
+
   // S_OK when the cursor moved, S_FALSE when it was past the last entry.
   HRESULT MoveNext();
+
+  // Puts the cursor back on the first entry for another pass through the
+  // same open file, checked as the first was. A walk that failed stays failed.
+  HRESULT Restart();
 
   // Reads and checks the whole file again into `*entries`, the cursor on
   // the same entry, and closes the file.
@@ -66,6 +78,7 @@ class VornReader {
 
  private:
   HRESULT CheckWhole();
+  HRESULT Damaged(vorn::DecodeError error);
   HRESULT Fail(HRESULT result);
   HRESULT StartSecondPass();
   HRESULT Need(std::size_t size);
@@ -73,11 +86,13 @@ class VornReader {
   HRESULT CopyOut(std::uint8_t* out, std::uint64_t size);
   HRESULT Skip(std::uint64_t size);
   HRESULT EntryAtCursor(std::uint32_t* nameLength);
+  HRESULT Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem* item);
   HRESULT EndSecondPass();
   void Sum(const std::uint8_t* data, std::size_t size, std::uint64_t at);
   std::uint64_t Offset() const { return readAt_ - (end_ - begin_); }
 
   platform::File file_;
+  platform::File::Version opened_;  // as the file was when opened
   std::unique_ptr<std::uint8_t[]> window_;
   std::size_t windowSize_ = 0;
   std::uint64_t size_ = 0;

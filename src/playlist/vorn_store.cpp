@@ -40,7 +40,7 @@ HRESULT Guarded(Body&& body) noexcept {
 
 // Registered as usable from any apartment, an instance may be called from
 // several threads at once; one lock per instance keeps each call whole.
-class VornStore final : public IPlaylistStore, public IPlaylistDamage {
+class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IPlaylistWalk {
  public:
   VornStore() { g_liveStores.fetch_add(1, std::memory_order_relaxed); }
   VornStore(const VornStore&) = delete;
@@ -55,6 +55,11 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage {
     }
     if (iid == IID_IPlaylistDamage) {
       *object = static_cast<IPlaylistDamage*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (iid == IID_IPlaylistWalk) {
+      *object = static_cast<IPlaylistWalk*>(this);
       AddRef();
       return S_OK;
     }
@@ -135,12 +140,7 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage {
       const std::size_t length = vorn::StoredNameLength(entry);
       auto* name = static_cast<WideChar*>(CoTaskMemAlloc((length + 1) * sizeof(WideChar)));
       if (name == nullptr) return E_OUTOFMEMORY;
-      vorn::DecodeName(entry, name);
-      name[length] = 0;
-      PlaylistItem filled{};
-      vorn::DecodeRecord(entry, &filled);
-      filled.fileName = name;
-      *item = filled;
+      ItemFromEntry(entry, name, item);
       return S_OK;
     });
   }
@@ -152,17 +152,6 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage {
     return Guarded([&]() -> HRESULT {
       if (path == nullptr) return E_POINTER;
       const std::lock_guard<platform::Mutex> hold(lock_);
-      // A file loaded before is read in and closed first: closing it after the
-      // new one is open would end the new one's hold too, when both are the
-      // same file (POSIX record locks belong to the process). If it cannot be
-      // read in, its walk had failed or would have; it goes. Memory that runs
-      // out is no fault of the file's: the load fails, the playlist kept.
-      const HRESULT read = ReadWholeFile();
-      if (read == E_OUTOFMEMORY) return read;
-      if (FAILED(read)) {
-        reader_.reset();
-        entries_ = EntryBlocks();
-      }
       std::unique_ptr<VornReader> reader(new (std::nothrow) VornReader);
       if (!reader) return E_OUTOFMEMORY;
       const HRESULT result = reader->Open(WideString(path));
@@ -171,6 +160,36 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage {
       if (FAILED(result)) return result;
       reader_ = std::move(reader);
       entries_ = EntryBlocks();
+      return S_OK;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE Restart() override {
+    return Guarded([&]() -> HRESULT {
+      const std::lock_guard<platform::Mutex> hold(lock_);
+      if (reader_) return reader_->Restart();
+      entries_.Seek(0);
+      return S_OK;
+    });
+  }
+
+  HRESULT STDMETHODCALLTYPE TakeNext(WideChar* name, std::uint32_t capacity, PlaylistItem* item,
+                                     std::uint32_t* nameUnits) override {
+    return Guarded([&]() -> HRESULT {
+      if (name == nullptr || item == nullptr || nameUnits == nullptr) return E_POINTER;
+      const std::lock_guard<platform::Mutex> hold(lock_);
+      if (reader_ && !reader_->taken()) {
+        const HRESULT taken = reader_->TakeCurrentInto(name, capacity, item, nameUnits);
+        if (taken != S_OK) return taken;
+        return reader_->MoveNext();  // the entry was whole: nothing left to fail on
+      }
+      if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
+      const std::uint8_t* entry = entries_.Current();
+      if (entry == nullptr) return E_BOUNDS;
+      *nameUnits = vorn::StoredNameLength(entry);
+      if (*nameUnits >= capacity) return S_FALSE;
+      ItemFromEntry(entry, name, item);
+      entries_.MoveNext();
       return S_OK;
     });
   }
@@ -196,6 +215,17 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage {
   }
 
  private:
+  // Fills `*item` from an entry in memory, its name copied into `name`,
+  // which has room for it and a NUL.
+  static void ItemFromEntry(const std::uint8_t* entry, WideChar* name, PlaylistItem* item) {
+    vorn::DecodeName(entry, name);
+    name[vorn::StoredNameLength(entry)] = 0;
+    PlaylistItem filled{};
+    vorn::DecodeRecord(entry, &filled);
+    filled.fileName = name;
+    *item = filled;
+  }
+
   // Whatever does not walk a loaded file once from front to back works on
   // the whole playlist in memory: read it in, once. Called with lock_ held.
   HRESULT ReadWholeFile() {

@@ -10,6 +10,7 @@
 #include "convert/fault_store.h"
 #include "convert/row_mapping.h"
 #include "support/playlist_files.h"
+#include "playlist/store_results.h"
 #include "playlist/vorn_store.h"
 #include "support/temp_dir.h"
 
@@ -138,39 +139,41 @@ TEST_F(ExportTest, EntriesThatCannotReadBackFailTheExportAndAreNamed) {
   const std::string quotes(490, '"');
   const struct {
     std::string name;
-    std::string message;  // after "entry 2 "
+    std::string message;  // after "entry 2"
   } cases[] = {
-      {"", R"("": the name is empty)"},
-      {"two\nlines.avi", R"("two\nlines.avi": the name holds a line feed)"},
+      {"", R"( "": the name is empty)"},
+      {"two\nlines.avi", R"( "two\nlines.avi": the name holds a line feed)"},
       {"a\x1A\x01.avi",
-       R"("a\x1A\x01.avi": the name holds the byte 0x1A, which ends the text on reading)"},
+       R"( "a\x1A\x01.avi": the name holds the byte 0x1A, which ends the text on reading)"},
       // A long name is cut to about 60 characters, with its full length.
-      {std::string(3000, 'n'), "\"" + std::string(38, 'n') + "..." + std::string(19, 'n') +
-                                   "\" (3000 bytes): its line would be 3034 bytes long, and a line holds at most 999"},
-      {quotes, "\"" + std::string(38, '"') + "..." + std::string(19, '"') +
+      {std::string(999, 'n'), " \"" + std::string(38, 'n') + "..." + std::string(19, 'n') +
+                                  "\" (999 bytes): its line would be 1033 bytes long, and a line holds at most 999"},
+      {quotes, " \"" + std::string(38, '"') + "..." + std::string(19, '"') +
                    "\" (490 bytes): its line would be 1014 bytes long, and a line holds at most 999"},
+      // A name of more units than a line has bytes is refused from its length.
+      {std::string(1000, 'n'),
+       ": its name is 1000 UTF-16 units long, and a line holds at most 999 bytes"},
   };
   for (const auto& c : cases) {
     SavePlaylist(vorn, {{.name = "first.avi"}, {.name = c.name}, {.name = "third.avi"}});
     Diagnostic diagnostic;
     EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic)) << c.message;
-    EXPECT_EQ(diagnostic.Line(), "trelmox: " + csv + ": entry 2 " + c.message + "\n");
+    EXPECT_EQ(diagnostic.Line(), "trelmox: " + csv + ": entry 2" + c.message + "\n");
   }
 }
 
 // However long the name, the refusal is one short line that gives its
-// length.
+// length, and the name is never read.
 TEST_F(ExportTest, ARefusedHugeNameKeepsTheMessageShort) {
   const std::string vorn = dir_.File("huge.vorn");
   const std::string csv = dir_.File("huge.csv");
   const std::string huge(std::size_t{32} << 20, 'a');
-  SavePlaylist(vorn, {{.name = huge}});
+  SavePlaylist(vorn, {{.name = "a.avi"}, {.name = huge}});
   Diagnostic diagnostic;
   EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic));
-  EXPECT_EQ(diagnostic.Line(), "trelmox: " + csv + ": entry 1 \"" + std::string(38, 'a') + "..." +
-                                   std::string(19, 'a') +
-                                   "\" (33554432 bytes): its line would be 33554466 bytes long, and a "
-                                   "line holds at most 999\n");
+  EXPECT_EQ(diagnostic.Line(), "trelmox: " + csv +
+                                   ": entry 2: its name is 33554432 UTF-16 units long, and a line "
+                                   "holds at most 999 bytes\n");
 }
 
 // The path is shown as input is: escaped, and cut around "..." when long.
@@ -214,14 +217,30 @@ TEST_F(ExportTest, FailuresBeforeOpeningLeaveTheDestinationUntouched) {
   EXPECT_EQ(ReadBytes(csv), "old bytes\n");
 }
 
-TEST_F(ExportTest, FailingStoreCallsFailTheExport) {
+// A failing store call fails the export with the store's own reason when it
+// gives one, and the step's words when it does not.
+TEST_F(ExportTest, FailingStoreCallsFailTheExportWithTheirReason) {
   const std::string vorn = dir_.File("list.vorn");
+  const std::string csv = dir_.File("out.csv");
   SavePlaylist(vorn, {{.name = "a.avi"}, {.name = "b.avi"}});
-  for (const StoreFaults& faults :
-       {StoreFaults{.getCount = true}, StoreFaults{.getCurrentItem = true},
-        StoreFaults{.moveNext = true}}) {
-    ScopedFaultStore fault(faults);
-    EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), dir_.File("out.csv").c_str(), &diagnostic_));
+  WriteBytes(csv, "old bytes\n");
+  const struct {
+    StoreFaults faults;
+    const char* reason;
+  } cases[] = {
+      {{.getCount = true}, "the entries cannot be counted"},
+      {{.getCount = true, .failWith = E_OUTOFMEMORY}, "out of memory"},
+      {{.getCurrentItem = true}, "an entry cannot be read"},
+      {{.getCurrentItem = true, .failWith = store_result::kChangedWhileRead},
+       "changed while it was being read"},
+      {{.moveNext = true}, "an entry cannot be read"},
+      {{.moveNext = true, .failWith = E_OUTOFMEMORY}, "out of memory"},
+  };
+  for (const auto& c : cases) {
+    ScopedFaultStore fault(c.faults);
+    Diagnostic diagnostic;
+    EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), csv.c_str(), &diagnostic));
+    EXPECT_EQ(diagnostic.Line(), "trelmox: " + vorn + ": " + c.reason + "\n");
   }
 }
 

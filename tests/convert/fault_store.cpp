@@ -49,12 +49,12 @@ class FaultStore final : public IPlaylistStore {
   }
 
   HRESULT STDMETHODCALLTYPE MoveNext() override {
-    return g_faults.moveNext ? E_FAIL : inner_->MoveNext();
+    return g_faults.moveNext ? g_faults.failWith : inner_->MoveNext();
   }
   HRESULT STDMETHODCALLTYPE NotUsed1() override { return inner_->NotUsed1(); }
   HRESULT STDMETHODCALLTYPE NotUsed2() override { return inner_->NotUsed2(); }
   HRESULT STDMETHODCALLTYPE GetCount(std::uint32_t* count) override {
-    return g_faults.getCount ? E_FAIL : inner_->GetCount(count);
+    return g_faults.getCount ? g_faults.failWith : inner_->GetCount(count);
   }
   HRESULT STDMETHODCALLTYPE AddItem(PlaylistItem* item, std::int32_t position) override {
     return addCalls_++ == g_faults.addItemAt ? E_OUTOFMEMORY : inner_->AddItem(item, position);
@@ -67,7 +67,7 @@ class FaultStore final : public IPlaylistStore {
     if (g_faults.outOfMemoryAt >= 0 && itemsRead_++ == g_faults.outOfMemoryAt) {
       throw std::bad_alloc();
     }
-    return g_faults.getCurrentItem ? E_FAIL : inner_->GetCurrentItem(item);
+    return g_faults.getCurrentItem ? g_faults.failWith : inner_->GetCurrentItem(item);
   }
   HRESULT STDMETHODCALLTYPE Load(const WideChar* path) override {
     if (g_faults.loadOutOfMemory) return E_OUTOFMEMORY;

@@ -16,6 +16,7 @@ struct StoreFaults {
   bool getCount = false;
   bool getCurrentItem = false;
   bool moveNext = false;
+  HRESULT failWith = E_FAIL;  // what the failing GetCount, GetCurrentItem and MoveNext return
   bool save = false;
   // Once loaded, the file's next-to-last byte (in its last name, or the
   // last record) changes in place, as another program that ignores holds

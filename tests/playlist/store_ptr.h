@@ -24,6 +24,18 @@ inline StorePtr NewStore() {
   return StorePtr(static_cast<IPlaylistStore*>(object));
 }
 
+struct ReleaseWalk {
+  void operator()(IPlaylistWalk* walk) const { walk->Release(); }
+};
+using WalkPtr = std::unique_ptr<IPlaylistWalk, ReleaseWalk>;
+
+// The store's walk interface, which our store always offers.
+inline WalkPtr WalkOf(IPlaylistStore& store) {
+  void* object = nullptr;
+  EXPECT_EQ(store.QueryInterface(IID_IPlaylistWalk, &object), S_OK);
+  return WalkPtr(static_cast<IPlaylistWalk*>(object));
+}
+
 inline std::uint32_t CountOf(IPlaylistStore& store) {
   std::uint32_t count = 0xDEADBEEF;
   EXPECT_EQ(store.GetCount(&count), S_OK);

@@ -36,6 +36,8 @@ using testing::PatternItem;
 using testing::ReadBytes;
 using testing::StorePtr;
 using testing::TempDir;
+using testing::WalkOf;
+using testing::WalkPtr;
 using testing::Wide;
 using testing::WriteBytes;
 
@@ -51,8 +53,8 @@ bool FaultNow(int error) {
 ssize_t FailingWrite(int fd, const void* data, std::size_t size) {
   return FaultNow(ENOSPC) ? -1 : RealPosixCalls().write(fd, data, size);
 }
-ssize_t FailingRead(int fd, void* buffer, std::size_t size) {
-  return FaultNow(EIO) ? -1 : RealPosixCalls().read(fd, buffer, size);
+ssize_t FailingPread(int fd, void* buffer, std::size_t size, off_t offset) {
+  return FaultNow(EIO) ? -1 : RealPosixCalls().pread(fd, buffer, size, offset);
 }
 int FailingFsync(int fd) { return FaultNow(EIO) ? -1 : RealPosixCalls().fsync(fd); }
 int FailingRename(int fromFolder, const char* from, int toFolder, const char* to) {
@@ -116,7 +118,7 @@ TEST(VornFileFaultTest, ReadErrorKeepsThePlaylist) {
     ASSERT_EQ(writer->Save(Wide(path).c_str(), 0), S_OK);
   }
   PosixCalls calls = RealPosixCalls();
-  calls.read = FailingRead;
+  calls.pread = FailingPread;
   for (const int readsBeforeFault : {0, 1}) {  // in the header, in the body
     StorePtr store = NewStore();
     PlaylistItem item = PatternItem(1);
@@ -171,6 +173,11 @@ ssize_t CheckedPread(int fd, void* buffer, std::size_t size, off_t offset) {
   NoteHold();
   return RealPosixCalls().pread(fd, buffer, size, offset);
 }
+int g_opens = 0;
+int CountedOpen(int folder, const char* path, int flags, mode_t mode) {
+  ++g_opens;
+  return RealPosixCalls().openat(folder, path, flags, mode);
+}
 
 // Every read of a load, and of the walk through the entries after it, is
 // made while the file is held against writers: the content is read through
@@ -191,9 +198,11 @@ TEST(VornFileFaultTest, EveryReadOfALoadIsMadeUnderTheReadersHold) {
     g_heldPath = path.c_str();
     g_readsSeen = 0;
     g_readsUnheld = 0;
+    g_opens = 0;
     PosixCalls calls = RealPosixCalls();
     calls.read = CheckedRead;
     calls.pread = CheckedPread;
+    calls.openat = CountedOpen;
     StorePtr store = NewStore();
     {
       ScopedPosixCalls checked(calls);
@@ -201,18 +210,72 @@ TEST(VornFileFaultTest, EveryReadOfALoadIsMadeUnderTheReadersHold) {
       // hold of the same file.
       ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK);
       ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK);
-      std::uint32_t walked = 0;
-      for (; GetCurrent(*store).result == S_OK; ++walked) ASSERT_EQ(store->MoveNext(), S_OK);
-      EXPECT_EQ(walked, static_cast<std::uint32_t>(entries));
+      // Walked twice, the second time after a restart, which opens nothing.
+      const WalkPtr walk = WalkOf(*store);
+      for (int pass = 0; pass < 2; ++pass) {
+        std::uint32_t walked = 0;
+        for (; GetCurrent(*store).result == S_OK; ++walked) ASSERT_EQ(store->MoveNext(), S_OK);
+        EXPECT_EQ(walked, static_cast<std::uint32_t>(entries));
+        ASSERT_EQ(walk->Restart(), S_OK);
+      }
     }
-    // Each of the two loads and the walk read the whole file through the
-    // window: the reads of both passes were seen.
+    EXPECT_EQ(g_opens, 2) << "one open per load";
+    // Each of the two loads and the two walks read the whole file through the
+    // window: the reads of every pass were seen.
     const auto windows = static_cast<int>(std::filesystem::file_size(path) / VornReader::kWindow);
-    EXPECT_GE(g_readsSeen, 3 * std::max(windows, 1)) << entries;
+    EXPECT_GE(g_readsSeen, 4 * std::max(windows, 1)) << entries;
     EXPECT_EQ(g_readsUnheld, 0) << entries << " entries, " << g_readsSeen << " reads";
     // Once the store lets go, a writer gets in.
     store.reset();
     EXPECT_FALSE(AnotherProcessIsKeptOut());
+  }
+}
+
+// Rewrites the file under the load's first pass, as a program that ignores
+// holds might: at the second read of the file, once its header is in.
+const char* g_rewrittenPath = nullptr;
+std::string g_rewrite;
+int g_readsBeforeRewrite = 0;
+ssize_t RewritingPread(int fd, void* buffer, std::size_t size, off_t offset) {
+  if (g_readsBeforeRewrite-- == 0) {
+    // The change time moves in ticks of a few milliseconds at most.
+    usleep(30000);
+    WriteBytes(g_rewrittenPath, g_rewrite);
+  }
+  return RealPosixCalls().pread(fd, buffer, size, offset);
+}
+
+// A file whose bytes change under the first pass is not called damaged:
+// whether its size or only its change time moved, the load says it changed
+// while it was read. The same bytes found at rest are damage.
+TEST(VornFileFaultTest, AFileRewrittenUnderTheFirstPassChangedAndIsNotDamaged) {
+  TempDir dir;
+  const std::string path = dir.File("list.vorn");
+  {
+    StorePtr writer = NewStore();
+    AddManyEntries(*writer);
+    ASSERT_EQ(writer->Save(Wide(path).c_str(), 0), S_OK);
+  }
+  const std::string good = ReadBytes(path);
+  std::string sameSize = good;
+  sameSize[sameSize.size() - 10] ^= 0x20;  // in the last name: the checksum no longer holds
+  std::string longer = good + "trailing";
+  PosixCalls calls = RealPosixCalls();
+  calls.pread = RewritingPread;
+  for (const std::string* rewrite : {&sameSize, &longer}) {
+    WriteBytes(path, good);
+    g_rewrittenPath = path.c_str();
+    g_rewrite = *rewrite;
+    g_readsBeforeRewrite = 1;
+    StorePtr store = NewStore();
+    {
+      ScopedPosixCalls faults(calls);
+      EXPECT_EQ(store->Load(Wide(path).c_str()), store_result::kChangedWhileRead) << rewrite->size();
+    }
+    // At rest, the same bytes are damaged.
+    const HRESULT atRest = store->Load(Wide(path).c_str());
+    EXPECT_TRUE(atRest == store_result::kChecksumMismatch || atRest == store_result::kTrailingBytes)
+        << std::hex << atRest;
   }
 }
 

@@ -44,6 +44,8 @@ using testing::RemainingNames;
 using testing::SameRecord;
 using testing::StorePtr;
 using testing::TempDir;
+using testing::WalkOf;
+using testing::WalkPtr;
 using testing::Wide;
 using testing::WriteBytes;
 
@@ -404,6 +406,30 @@ Walked Walk(IPlaylistStore& store, bool lookTwice = false) {
   return walked;
 }
 
+// Takes every entry through the walk, as an export does. A name of 1,000
+// units or more is first refused unread, and the walk stays where it was.
+std::vector<WideString> TakeAll(IPlaylistWalk& walk) {
+  WideString small(1000, 0);
+  WideString large(VornReader::kWindow + 71000, 0);
+  std::vector<WideString> names;
+  PlaylistItem item{};
+  std::uint32_t units = 0;
+  const auto takeNext = [&](WideString& name) {
+    return walk.TakeNext(name.data(), static_cast<std::uint32_t>(name.size()), &item, &units);
+  };
+  for (HRESULT taken = takeNext(small); taken != E_BOUNDS; taken = takeNext(small)) {
+    if (taken == S_FALSE) {
+      EXPECT_GE(units, small.size());
+      taken = takeNext(large);
+    }
+    EXPECT_EQ(taken, S_OK);
+    if (taken != S_OK) break;
+    names.emplace_back(item.fileName);
+    EXPECT_EQ(units, names.back().size());
+  }
+  return names;
+}
+
 // A file larger than the window, walked once, gives exactly the entries that
 // were saved, and the same as the playlist read whole.
 TEST_F(VornFileTest, WalkingALoadedFileGivesWhatReadingItWholeGives) {
@@ -449,6 +475,19 @@ TEST_F(VornFileTest, WalkingALoadedFileGivesWhatReadingItWholeGives) {
   }
   EXPECT_EQ(skipping->MoveNext(), S_FALSE);
   EXPECT_EQ(GetCurrent(*skipping).result, E_BOUNDS);
+
+  // Restarted, from the end or from the middle, the walk gives it all again,
+  // taking an entry a call; so does the playlist read whole.
+  const WalkPtr walk = WalkOf(*skipping);
+  ASSERT_EQ(walk->Restart(), S_OK);
+  EXPECT_TRUE(TakeAll(*walk) == names);
+  ASSERT_EQ(walk->Restart(), S_OK);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(skipping->MoveNext(), S_OK);
+  ASSERT_EQ(walk->Restart(), S_OK);
+  EXPECT_TRUE(TakeAll(*walk) == names);
+  const WalkPtr wholeWalk = WalkOf(*whole);
+  ASSERT_EQ(wholeWalk->Restart(), S_OK);
+  EXPECT_TRUE(TakeAll(*wholeWalk) == names);
 }
 
 // Writes `bytes` over the file's bytes at `offset`, in place, as a program
@@ -483,20 +522,29 @@ TEST_F(VornFileTest, AFileChangedAfterItsLoadFailsTheWalk) {
       {"a name's length, past the end", [&] { Overwrite(path, 16 + 96, "\xff\xff\xff\x7f"); }},
       {"a name's length, shorter", [&] { Overwrite(path, 16 + 96, std::string("\x01\0\0\0", 4)); }},
   };
-  for (const Case& c : cases) {
-    WriteBytes(path, good);
-    StorePtr store = NewStore();
-    ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK) << c.what;
-    StorePtr saving = NewStore();
-    ASSERT_EQ(saving->Load(Wide(path).c_str()), S_OK) << c.what;
-    c.change();
-    EXPECT_EQ(Walk(*store).end, store_result::kChangedWhileRead) << c.what;
-    // The failure stays.
-    EXPECT_EQ(store->MoveNext(), store_result::kChangedWhileRead) << c.what;
-    EXPECT_EQ(saving->Save(Wide(dir_.File("copy.vorn")).c_str(), 0),
-              store_result::kChangedWhileRead)
-        << c.what;
-    EXPECT_FALSE(Exists(dir_.File("copy.vorn"))) << c.what;
+  // A change before the second walk of a restarted store shows the same way.
+  for (const bool walkedBefore : {false, true}) {
+    for (const Case& c : cases) {
+      WriteBytes(path, good);
+      StorePtr store = NewStore();
+      ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK) << c.what;
+      StorePtr saving = NewStore();
+      ASSERT_EQ(saving->Load(Wide(path).c_str()), S_OK) << c.what;
+      const WalkPtr walk = WalkOf(*store);
+      if (walkedBefore) {
+        ASSERT_EQ(Walk(*store).end, S_OK);
+        ASSERT_EQ(walk->Restart(), S_OK);
+      }
+      c.change();
+      EXPECT_EQ(Walk(*store).end, store_result::kChangedWhileRead) << c.what << walkedBefore;
+      // The failure stays, a restart included.
+      EXPECT_EQ(store->MoveNext(), store_result::kChangedWhileRead) << c.what;
+      EXPECT_EQ(walk->Restart(), store_result::kChangedWhileRead) << c.what;
+      EXPECT_EQ(saving->Save(Wide(dir_.File("copy.vorn")).c_str(), 0),
+                store_result::kChangedWhileRead)
+          << c.what;
+      EXPECT_FALSE(Exists(dir_.File("copy.vorn"))) << c.what;
+    }
   }
 }
 

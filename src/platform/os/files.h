@@ -62,6 +62,9 @@ struct FileFacts {
   std::uint32_t attributes = 0;   // Windows: the file's attributes; POSIX: 0
   std::uint32_t owner = 0;        // POSIX: user and group IDs; Windows: 0
   std::uint32_t group = 0;
+  // When the file last changed, in the system's own ticks: POSIX the status
+  // change time in nanoseconds, Windows the last write time. Only compared.
+  std::uint64_t changed = 0;
 };
 
 // A path in path text (codepage.h) as the system names it: on POSIX the

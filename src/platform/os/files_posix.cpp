@@ -6,7 +6,10 @@
 // (never later because a forked child or a reader of /proc still has the
 // description), and two opens of one file in the same process never lock
 // each other out. The flip side: closing any descriptor of a file drops the
-// process's locks on it, so a file is opened once while it is held.
+// process's locks on it. So the descriptors of a file opened here are closed
+// together: closing one while another of the same file is still open only
+// marks it, and the last one's close closes them all. No caller needs to
+// know the rule.
 //
 // Paths of any length: a path longer than the system's limit is opened a
 // piece at a time, each piece relative to the folder the previous one opened.
@@ -18,11 +21,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
+#include <new>
+#include <vector>
 #include <utility>
 
 #include "platform/codepage.h"
@@ -170,6 +177,8 @@ FileFacts FactsFrom(const struct stat& info) {
   facts.permissions = info.st_mode & 07777;
   facts.owner = info.st_uid;
   facts.group = info.st_gid;
+  facts.changed = static_cast<std::uint64_t>(info.st_ctim.tv_sec) * 1000000000u +
+                  static_cast<std::uint64_t>(info.st_ctim.tv_nsec);
   return facts;
 }
 
@@ -243,6 +252,69 @@ bool UnnamedUnsupported(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
 }
 
+// The descriptors of regular files opened by OpenForReading and
+// OpenForWriting that the caller has not closed, and those whose close waits
+// for another descriptor of the same file.
+struct OpenedFile {
+  int fd;
+  FileIdentity identity;
+  bool closed;  // by the caller; the system's close waits
+};
+
+struct OpenedFiles {
+  std::mutex lock;
+  std::vector<OpenedFile> files;
+};
+
+OpenedFiles& Opened() {
+  static OpenedFiles opened;
+  return opened;
+}
+
+// Records a descriptor just opened on a regular file; ENOMEM when there is
+// no memory to record it.
+bool RecordOpened(int fd, const struct stat& info, Failure* failure) {
+  OpenedFiles& opened = Opened();
+  const std::lock_guard<std::mutex> hold(opened.lock);
+  try {
+    opened.files.push_back({fd, FactsFrom(info).identity, false});
+  } catch (const std::bad_alloc&) {
+    return FailWith(ENOMEM, failure);
+  }
+  return true;
+}
+
+// Closes `fd` as the rule at the top of this file says: not at all while
+// another recorded descriptor of its file is open; otherwise with every
+// descriptor of that file whose close waited. The result is `fd`'s own.
+int CloseRecorded(int fd) {
+  std::vector<int> waiting;
+  {
+    OpenedFiles& opened = Opened();
+    const std::lock_guard<std::mutex> hold(opened.lock);
+    std::vector<OpenedFile>& files = opened.files;
+    const auto self = std::find_if(files.begin(), files.end(),
+                                   [&](const OpenedFile& f) { return f.fd == fd && !f.closed; });
+    if (self != files.end()) {
+      const FileIdentity identity = self->identity;
+      const auto sameFile = [&](const OpenedFile& f) { return f.identity == identity; };
+      const bool othersOpen = std::any_of(files.begin(), files.end(), [&](const OpenedFile& f) {
+        return sameFile(f) && f.fd != fd && !f.closed;
+      });
+      if (othersOpen) {
+        self->closed = true;
+        return 0;
+      }
+      for (const OpenedFile& f : files) {
+        if (sameFile(f) && f.fd != fd) waiting.push_back(f.fd);
+      }
+      std::erase_if(files, sameFile);
+    }
+  }
+  for (const int other : waiting) CloseQuietly(other);
+  return Calls().close(fd);
+}
+
 void (*g_cleanup)() = nullptr;
 
 void CleanUpAndDie(int signal) {
@@ -267,8 +339,11 @@ bool OpenForReading(const NativeName& path, Handle* file, Failure* failure) {
   const int fd = OpenNotFolder(path, O_RDONLY | O_CLOEXEC, &info, failure);
   if (fd < 0) return false;
   DescriptorGuard guard(fd);
-  bool locked = false;
-  if (S_ISREG(info.st_mode) && !TakeHold(fd, F_RDLCK, &locked, failure)) return false;
+  if (S_ISREG(info.st_mode)) {
+    bool locked = false;
+    if (!TakeHold(fd, F_RDLCK, &locked, failure)) return false;
+    if (!RecordOpened(fd, info, failure)) return false;
+  }
   *file = guard.Release();
   return true;
 }
@@ -287,6 +362,7 @@ bool OpenForWriting(const NativeName& path, Handle* file, Failure* failure) {
     bool locked = false;
     if (!TakeHold(fd, F_WRLCK, &locked, failure)) return false;
     if (RetryOnInterrupt([&] { return Calls().ftruncate(fd, 0); }) != 0) return Fail(failure);
+    if (!RecordOpened(fd, info, failure)) return false;
   }
   *file = guard.Release();
   return true;
@@ -350,7 +426,7 @@ bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure) {
 }
 
 bool CloseHandle(Handle handle, Failure* failure) {
-  if (Calls().close(static_cast<int>(handle)) != 0) return Fail(failure);
+  if (CloseRecorded(static_cast<int>(handle)) != 0) return Fail(failure);
   return true;
 }
 

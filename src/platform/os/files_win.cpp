@@ -149,6 +149,8 @@ bool FactsOf(HANDLE handle, FileFacts* facts) {
                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   FullIdentity(handle, &facts->identity);
   facts->attributes = info.dwFileAttributes;
+  facts->changed = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                   info.ftLastWriteTime.dwLowDateTime;
   if (facts->kind == FileKind::kRegular) {
     facts->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   }
