@@ -1,6 +1,7 @@
 // The name conversions both conversions make once per entry, on names like
 // a real playlist's: paths of plain ASCII, and paths with a few accented
-// letters among them.
+// letters among them; the length of a name the store hands out; and the
+// comparison of column words without regard to letter case.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/strings.h"
 
 namespace {
 
@@ -64,5 +66,42 @@ void BM_AnsiToWide(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_AnsiToWide)->Arg(0)->Arg(1)->ArgName("accented");
+
+void BM_WideLength(benchmark::State& state) {
+  std::vector<WideString> wide;
+  for (const std::string& name : Names(false)) {
+    wide.emplace_back();
+    trelmox::platform::AnsiToWide(name, &wide.back());
+  }
+  for (auto _ : state) {
+    for (const WideString& name : wide) {
+      benchmark::DoNotOptimize(trelmox::platform::WideLength(name.c_str()));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(wide.size()));
+}
+BENCHMARK(BM_WideLength);
+
+// A file written by another program spells the column words its own way:
+// each such word against every word of its column, as the row reader
+// compares them, through EqualNoCase (arg 1) or through CompareNoCase, the
+// byte-at-a-time comparison it answers for (arg 0).
+void BM_EqualNoCase(benchmark::State& state) {
+  const std::string column[] = {"Maximized",  "Full Screen", "3/4 Screen",     "1/2 Screen",
+                                "1/4 Screen", "Original",    "Double Original"};
+  const std::string spelt[] = {"maximized", "FULL SCREEN", "1/2 screen", "original",
+                               "double original", "Desktop ", "yes"};
+  const bool equal = state.range(0) != 0;
+  for (auto _ : state) {
+    for (const std::string& word : spelt) {
+      for (const std::string& known : column) {
+        benchmark::DoNotOptimize(equal ? trelmox::platform::EqualNoCase(word, known)
+                                       : trelmox::platform::CompareNoCase(word, known) == 0);
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(std::size(spelt) * std::size(column)));
+}
+BENCHMARK(BM_EqualNoCase)->Arg(1)->Arg(0)->ArgName("word_at_a_time");
 
 }  // namespace

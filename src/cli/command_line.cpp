@@ -40,6 +40,7 @@ constexpr std::string_view kHelpStart =
     "Converts a playlist between a .vorn playlist file and CSV text. The path whose\n"
     "extension is .vorn (in any letter case) is the playlist side, the other path\n"
     "the text side, whatever its extension: exactly one of the two is a .vorn path.\n"
+    "On the text side \"-\" is standard input (import) or standard output (export).\n"
     "\n"
     "Exit status: 0 when the conversion succeeded, 1 when the arguments were wrong\n"
     "or the conversion failed; a failure says why on standard error.\n"

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "convert/com_scope.h"
+#include "convert/opening_steps.h"
 #include "convert/row_mapping.h"
 #include "convert/store_failure.h"
 #include "platform/codepage.h"
@@ -23,21 +24,13 @@ namespace {
 
 // Opens the text destination as its kind asks: standard output's own file
 // through standard output, a device or pipe in place, a regular file (or a
-// new one) through the replace protocol. False, with `*failure`, when it
-// cannot be opened.
-bool OpenTextDestination(const std::string& path, platform::DestinationKind kind,
-                         bool isStandardOutput, std::unique_ptr<platform::TextWriter>* out,
-                         platform::Failure* failure) {
-  if (isStandardOutput) return platform::OpenTextOnStandardOutput(out, failure);
-  switch (kind) {
-    case platform::DestinationKind::kFolder:
-      *failure = {0, platform::refusal::kFolder};
-      return false;
-    case platform::DestinationKind::kSpecial:
-      return platform::OpenTextInPlace(path, out, failure);
-    case platform::DestinationKind::kNew:
-    case platform::DestinationKind::kRegular:
-      break;
+// new one) through the replace protocol, which refuses a folder. False, with
+// `*failure`, when it cannot be opened.
+bool OpenTextDestination(const std::string& path, const platform::Destination& destination,
+                         std::unique_ptr<platform::TextWriter>* out, platform::Failure* failure) {
+  if (destination.isStandardOutput) return platform::OpenTextOnStandardOutput(out, failure);
+  if (destination.kind == platform::os::FileKind::kOther) {
+    return platform::OpenTextInPlace(path, out, failure);
   }
   return platform::OpenTextReplacing(path, out, failure);
 }
@@ -199,28 +192,23 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
     diagnostic->Report(path, reason);
     return false;
   };
-  // Before anything is opened for writing: the destination is never the
-  // source, whatever names the two are given.
-  platform::DestinationKind kind = platform::DestinationKind::kNew;
-  bool isStandardOutput = false;
-  platform::Failure failure;
-  if (!platform::InspectDestination(source, destination, &kind, &isStandardOutput, &failure)) {
-    diagnostic->Report(destination, platform::Describe(failure));
-    return false;
-  }
-  ComApartment apartment;
-  StorePtr store = CreatePlaylistStore();
-  if (!store) return fail(source, kStoreMissing);
+  ConversionScope scope;
+  if (!CreateStore(source, &scope, diagnostic)) return false;
+  IPlaylistStore& store = *scope.store;
 
-  const WalkPtr walk = WalkOf(*store);
-  const ExportRun run{*store, walk.get(), source, destination, diagnostic};
+  const WalkPtr walk = WalkOf(store);
+  const ExportRun run{store, walk.get(), source, destination, diagnostic};
   // The playlist is loaded, and its encoding chosen, before the destination
   // is opened (and emptied): a source that cannot be read leaves an existing
   // destination as it was.
   bool utf8 = false;
-  if (!LoadSource(run) || !ChooseEncoding(run, &utf8)) return false;
+  if (!LoadSource(run)) return false;
+  platform::Destination target;
+  if (!InspectOpenedDestination(destination, &target, diagnostic)) return false;
+  if (!ChooseEncoding(run, &utf8)) return false;
   std::unique_ptr<platform::TextWriter> out;
-  if (!OpenTextDestination(destination, kind, isStandardOutput, &out, &failure)) {
+  platform::Failure failure;
+  if (!OpenTextDestination(destination, target, &out, &failure)) {
     return fail(destination, platform::Describe(failure));
   }
   if (!WriteEntries(run, *out, utf8)) return false;

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "convert/com_scope.h"
+#include "convert/opening_steps.h"
 #include "convert/row_mapping.h"
 #include "convert/store_failure.h"
 #include "platform/codepage.h"
 #include "platform/destination.h"
+#include "platform/replace_file.h"
 #include "platform/failure.h"
 #include "platform/text_files.h"
 #include "text/csv_rows.h"
@@ -28,17 +30,14 @@ std::string Entries(std::size_t count) {
 // it. An early stop is reported with the line's number and why; a stop
 // before the first entry then fails, since such a file is no playlist; after
 // an entry it is a warning, left in `*warning` for the caller to give once
-// the playlist is saved. False when the file cannot be opened or read, an
-// entry cannot be added, or the stop came before any entry.
-bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagnostic,
-                    std::string* warning) {
+// the playlist is saved. False when the file cannot be read, an entry
+// cannot be added, or the stop came before any entry.
+bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore& store,
+                    Diagnostic* diagnostic, std::string* warning) {
   const auto fail = [&](const std::string& reason) {
     diagnostic->Report(source, reason);
     return false;
   };
-  std::unique_ptr<platform::TextReader> in;
-  platform::Failure failure;
-  if (!platform::OpenTextReader(source, &in, &failure)) return fail(platform::Describe(failure));
 
   // One record serves every row; the bytes not set below stay zero.
   PlaylistItem item;
@@ -82,40 +81,30 @@ bool AddRowsFromCsv(const char* source, IPlaylistStore& store, Diagnostic* diagn
 }  // namespace
 
 bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic* diagnostic) {
-  // Before anything is opened for writing: the destination is never the
-  // source, and only a regular file (or none) is replaced by a playlist.
-  platform::DestinationKind kind = platform::DestinationKind::kNew;
-  bool isStandardOutput = false;
-  platform::Failure failure;
-  if (!platform::InspectDestination(source, destination, &kind, &isStandardOutput, &failure)) {
+  ConversionScope scope;
+  if (!CreateStore(source, &scope, diagnostic)) return false;
+  // The text stays open until the playlist is saved: a destination that is
+  // the source under another name is refused up to the moment it is replaced.
+  std::unique_ptr<platform::TextReader> in;
+  if (!OpenTextSource(source, &in, diagnostic)) return false;
+  // Only a regular file (or none) is replaced by a playlist, and refused
+  // before any row is read.
+  platform::Destination target;
+  if (!InspectOpenedDestination(destination, &target, diagnostic)) return false;
+  if (platform::Failure failure; !platform::CanBeReplaced(target.kind, &failure)) {
     diagnostic->Report(destination, platform::Describe(failure));
     return false;
   }
-  if (kind == platform::DestinationKind::kFolder || kind == platform::DestinationKind::kSpecial) {
-    diagnostic->Report(destination, kind == platform::DestinationKind::kFolder
-                                        ? platform::refusal::kFolder
-                                        : platform::refusal::kNotRegularFile);
-    return false;
-  }
-  ComApartment apartment;
-  StorePtr store = CreatePlaylistStore();
-  // Said against the source, as the export says it: the conversion cannot
-  // begin on its input.
-  if (!store) {
-    diagnostic->Report(source, kStoreMissing);
-    return false;
-  }
-
-  // The text file is closed before the playlist is saved.
+  IPlaylistStore& store = *scope.store;
   std::string warning;
-  if (!AddRowsFromCsv(source, *store, diagnostic, &warning)) return false;
+  if (!AddRowsFromCsv(source, in.get(), store, diagnostic, &warning)) return false;
 
   WideString destinationPath;
   if (!platform::PathToWide(destination, &destinationPath)) {
     diagnostic->Report(destination, "the name cannot be converted");
     return false;
   }
-  if (const HRESULT saved = store->Save(destinationPath.c_str(), 0); FAILED(saved)) {
+  if (const HRESULT saved = store.Save(destinationPath.c_str(), 0); FAILED(saved)) {
     diagnostic->Report(destination, StoreFailureReason(saved, "cannot be saved"));
     return false;
   }

@@ -1,28 +1,30 @@
 #pragma once
-// What a conversion's destination is, looked at before anything is opened
-// for writing: never the source itself under another name, and what kind of
-// file decides how it is written.
+// What a conversion's destination is, looked at once its source is open and
+// before anything is opened for writing: never a file the conversion reads,
+// whatever name it is given, and what kind of file decides how it is written.
 
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/os/files.h"
 
 namespace trelmox::platform {
 
-enum class DestinationKind {
-  kNew,             // nothing there yet: created by the replace protocol
-  kRegular,         // an existing regular file: replaced whole
-  kFolder,          // a folder: never written
-  kSpecial,         // a device, pipe, FIFO or socket: written in place
+struct Destination {
+  // What is there now, links followed: kMissing (to be created), kRegular (to
+  // be replaced), kFolder or kOther (a device, pipe, FIFO or socket).
+  os::FileKind kind = os::FileKind::kMissing;
+  // The very file that standard output writes to.
+  bool isStandardOutput = false;
 };
 
-// Looks up both paths (links followed). False, with `*failure`, when
-// the destination is the source under another name (a hard link, a symbolic
-// link, a link to its folder, /dev/stdout redirected to it), or when the
-// destination cannot be looked up (a link loop, a folder that may not be
-// searched). `*isStandardOutput` tells whether the destination is the very
-// file that standard output writes to.
-bool InspectDestination(const std::string& source, const std::string& destination,
-                        DestinationKind* kind, bool* isStandardOutput, Failure* failure);
+// Looks up `path`. False, with `*failure`, when it is a file open for
+// reading (sources.h: a hard link, a symbolic link, a link to its folder,
+// /dev/stdout redirected to it, /dev/fd/N), or cannot be looked up (a link
+// loop, a folder that may not be searched).
+bool InspectDestination(const std::string& path, Destination* destination, Failure* failure);
+
+// The same for standard output itself.
+bool InspectStandardOutput(Destination* destination, Failure* failure);
 
 }  // namespace trelmox::platform

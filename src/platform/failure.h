@@ -23,6 +23,7 @@ inline constexpr char kFolder[] = "is a folder";
 inline constexpr char kReadOnly[] = "is read-only";
 inline constexpr char kDanglingLink[] = "is a link that leads to no file";
 inline constexpr char kNoSystemName[] = "the name has no form the system can use";
+inline constexpr char kSameAsSource[] = "is the same file as the source";
 }  // namespace refusal
 
 // The failure in words: the tool's own when it has them, the system's

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/sources.h"
+
 namespace trelmox::platform {
 namespace {
 
@@ -11,13 +13,18 @@ constexpr Failure kNotOpen = {0, "is not open"};
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, os::kNoHandle)) {}
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, os::kNoHandle)),
+      reading_(std::exchange(other.reading_, false)),
+      identity_(other.identity_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Failure ignored;
     if (IsOpen()) Close(&ignored);
     handle_ = std::exchange(other.handle_, os::kNoHandle);
+    reading_ = std::exchange(other.reading_, false);
+    identity_ = other.identity_;
   }
   return *this;
 }
@@ -27,30 +34,74 @@ File::~File() {
   if (IsOpen()) Close(&ignored);
 }
 
-bool File::Open(const std::string& path, bool forWriting, File* file, Failure* failure) {
+bool File::BeginReading(const os::FileFacts& facts, bool regularOnly, Failure* failure) {
+  if (!os::RefuseClosedStream(facts, failure)) return false;
+  if (facts.kind != os::FileKind::kRegular) {
+    if (!regularOnly) return true;
+    *failure = {0, refusal::kNotRegularFile};
+    return false;
+  }
+  if (!NoteReading(facts.identity)) {
+    *failure = {0, "has too many files open for reading at once"};
+    return false;
+  }
+  reading_ = true;
+  identity_ = facts.identity;
+  return true;
+}
+
+bool File::Open(const std::string& path, Use use, File* file, Failure* failure) {
   *file = File();
   os::NativeName native;
   if (!os::NativeFromPath(path, &native, failure)) return false;
   os::Handle handle = os::kNoHandle;
-  const bool opened = forWriting ? os::OpenForWriting(native, &handle, failure)
-                                 : os::OpenForReading(native, &handle, failure);
-  if (!opened) return false;
-  *file = File(handle);
+  if (use == Use::kWrite) {
+    if (!os::OpenForWriting(native, &handle, failure)) return false;
+    *file = File(handle);
+    return true;
+  }
+  const bool regularOnly = use == Use::kReadRegular;
+  if (!os::OpenForReading(native, !regularOnly, &handle, failure)) return false;
+  File opened(handle);
+  os::FileFacts facts;
+  if (!os::LookUpHandle(handle, &facts, failure)) return false;
+  if (!opened.BeginReading(facts, regularOnly, failure)) return false;
+  *file = std::move(opened);
   return true;
 }
 
 bool File::OpenForReading(const std::string& path, File* file, Failure* failure) {
-  return Open(path, false, file, failure);
+  return Open(path, Use::kRead, file, failure);
+}
+
+bool File::OpenRegularForReading(const std::string& path, File* file, Failure* failure) {
+  return Open(path, Use::kReadRegular, file, failure);
 }
 
 bool File::OpenForWriting(const std::string& path, File* file, Failure* failure) {
-  return Open(path, true, file, failure);
+  return Open(path, Use::kWrite, file, failure);
+}
+
+bool File::OpenStandardInput(File* file, Failure* failure) {
+  *file = File();
+  os::Handle handle = os::kNoHandle;
+  if (!os::DuplicateStandard(os::Standard::kInput, &handle, failure)) return false;
+  File input(handle);
+  // Wine cannot look up a file it hands a program as its standard input:
+  // such an input is read as a stream, no file to tell apart from others.
+  os::FileFacts facts;
+  Failure unknown;
+  if (os::LookUpHandle(handle, &facts, &unknown) && !input.BeginReading(facts, false, failure)) {
+    return false;
+  }
+  *file = std::move(input);
+  return true;
 }
 
 bool File::OpenStandardOutput(File* file, Failure* failure) {
   *file = File();
   os::Handle handle = os::kNoHandle;
-  if (!os::DuplicateStandardOutput(&handle, failure)) return false;
+  if (!os::DuplicateStandard(os::Standard::kOutput, &handle, failure)) return false;
   *file = File(handle);
   return true;
 }
@@ -109,7 +160,12 @@ bool File::Close(Failure* failure) {
     *failure = kNotOpen;
     return false;
   }
+  EndReading();
   return os::CloseHandle(std::exchange(handle_, os::kNoHandle), failure);
+}
+
+void File::EndReading() {
+  if (std::exchange(reading_, false)) platform::EndReading(identity_);
 }
 
 }  // namespace trelmox::platform

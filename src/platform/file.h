@@ -31,7 +31,18 @@ class File {
   // Opens an existing file for reading. Other readers may hold it too; while
   // a writer holds it (on Windows also while a conversion replaces it),
   // opening fails: "is in use by another program". A folder fails.
+  // A regular file open for reading counts as being read (sources.h) until
+  // it is closed: nothing this process writes replaces it.
   static bool OpenForReading(const std::string& path, File* file, Failure* failure);
+
+  // The same for a file that must be a regular file: anything else (a FIFO,
+  // a device) is refused with "is not a regular file" before a byte is read,
+  // and a FIFO without a writer is refused at once rather than waited for.
+  static bool OpenRegularForReading(const std::string& path, File* file, Failure* failure);
+
+  // Standard input as a file of its own, sharing its position. Closing it
+  // leaves standard input open.
+  static bool OpenStandardInput(File* file, Failure* failure);
 
   // Opens a file for writing in place, creating it or emptying it. A regular
   // file is held exclusively: opening fails while any other reader or writer
@@ -76,10 +87,19 @@ class File {
   bool Close(Failure* failure);
 
  private:
+  enum class Use { kRead, kReadRegular, kWrite };
+
   explicit File(os::Handle handle) : handle_(handle) {}
-  static bool Open(const std::string& path, bool forWriting, File* file, Failure* failure);
+  static bool Open(const std::string& path, Use use, File* file, Failure* failure);
+  // Starts reading the file `facts` describe: refused when it must be a
+  // regular file and is not (or stands in for a closed standard stream);
+  // noted as being read when it is a regular file.
+  bool BeginReading(const os::FileFacts& facts, bool regularOnly, Failure* failure);
+  void EndReading();
 
   os::Handle handle_ = os::kNoHandle;
+  bool reading_ = false;  // noted as being read, by `identity_`
+  os::FileIdentity identity_;
 };
 
 }  // namespace trelmox::platform

@@ -58,13 +58,21 @@ void UnregisterCleanup(int slot) {
   g_cleanup[slot].state.compare_exchange_strong(expected, kFree, std::memory_order_acq_rel);
 }
 
-void RemoveRegisteredFiles() {
+// Set once a new file has taken its name: the replacement is committed, and
+// the process finishes (its folder sync, its report) rather than end with a
+// failure by an interrupt that comes after.
+std::atomic<bool> g_committed{false};
+
+// The interrupt hook: false, to let the process finish, once committed.
+bool RemoveRegisteredFiles() {
+  if (g_committed.load(std::memory_order_acquire)) return false;
   for (CleanupSlot& slot : g_cleanup) {
     int expected = kReady;
     if (slot.state.compare_exchange_strong(expected, kRemoving, std::memory_order_acq_rel)) {
       os::RemoveInCleanup(slot.folder, slot.target.c_str());
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -113,6 +121,7 @@ bool NewFile::TakeTemporaryName(const os::Place& place, Failure* failure, Take t
 }
 
 bool NewFile::Create(const os::Place& place, Failure* failure) {
+  g_committed.store(false, std::memory_order_release);
   bool offered = false;
   if (!os::OpenUnnamed(place, &handle_, &offered, failure)) return false;
   if (offered) return true;
@@ -122,6 +131,17 @@ bool NewFile::Create(const os::Place& place, Failure* failure) {
 }
 
 bool NewFile::Publish(const os::Place& place, Failure* failure) {
+  // An interrupt that comes while the name is given waits for the outcome:
+  // it ends the process when the name could not be given, and is too late
+  // once it was.
+  os::DeferInterrupts(true);
+  const bool named = GiveName(place, failure);
+  if (named) g_committed.store(true, std::memory_order_release);
+  os::DeferInterrupts(false);
+  return named;
+}
+
+bool NewFile::GiveName(const os::Place& place, Failure* failure) {
   if (temporaryName_.empty()) {
     // The unnamed file: straight to the destination's name when it is free.
     switch (os::NameUnnamed(handle_, place, place.name, failure)) {

@@ -24,6 +24,9 @@ class NewFile {
 
   // Gives the new file `place`'s name in one step, replacing what is there
   // (another program may have created it meanwhile). The file stays open.
+  // From then on an interrupt no longer ends the process: the replacement
+  // is committed and the process finishes (until another new file is
+  // created).
   bool Publish(const os::Place& place, Failure* failure);
 
   // Closes the file, if open, and removes its temporary name, if it has one.
@@ -37,6 +40,7 @@ class NewFile {
  private:
   // Tries temporary names with `take` until one is free: kTaken moves on to
   // another name, kFailed gives up.
+  bool GiveName(const os::Place& place, Failure* failure);
   template <typename Take>
   bool TakeTemporaryName(const os::Place& place, Failure* failure, Take take);
 

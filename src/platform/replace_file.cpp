@@ -4,7 +4,24 @@
 
 #include <utility>
 
+#include "platform/sources.h"
+
 namespace trelmox::platform {
+
+bool CanBeReplaced(os::FileKind kind, Failure* failure) {
+  switch (kind) {
+    case os::FileKind::kMissing:
+    case os::FileKind::kRegular:
+      return true;
+    case os::FileKind::kFolder:
+      *failure = {0, refusal::kFolder};
+      return false;
+    case os::FileKind::kOther:
+      break;
+  }
+  *failure = {0, refusal::kNotRegularFile};
+  return false;
+}
 
 FileReplacement::~FileReplacement() { Abandon(); }
 
@@ -15,14 +32,7 @@ bool FileReplacement::Begin(const std::string& path, Failure* failure) {
   if (!os::ResolvePlace(native, &place_, failure)) return Fail();
   os::FileFacts old;
   if (!os::LookUpPlace(place_, &old, failure)) return Fail();
-  if (old.kind == os::FileKind::kFolder) {
-    *failure = {0, refusal::kFolder};
-    return Fail();
-  }
-  if (old.kind == os::FileKind::kOther) {
-    *failure = {0, refusal::kNotRegularFile};
-    return Fail();
-  }
+  if (!CanBeReplaced(old.kind, failure) || !RefuseIfBeingRead(old, failure)) return Fail();
   const bool replacing = old.kind == os::FileKind::kRegular;
   if (replacing && !os::HoldForReplacing(place_, &hold_, failure)) return Fail();
   if (!new_.Create(place_, failure)) return Fail();
@@ -47,6 +57,10 @@ bool FileReplacement::Commit(Failure* failure) {
   }
   // The content reaches the disk before the name points at it.
   if (!os::SyncFile(new_.handle(), failure)) return Fail();
+  // The place held now, not the path's file when the replacement began:
+  // whatever was moved or linked there meanwhile is never a file being read.
+  os::FileFacts now;
+  if (!os::LookUpPlace(place_, &now, failure) || !RefuseIfBeingRead(now, failure)) return Fail();
   if (!new_.Publish(place_, failure)) return Fail();
   writing_ = false;
   const bool synced = os::SyncFolder(place_, new_.handle(), failure);

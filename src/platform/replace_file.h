@@ -9,8 +9,10 @@
 // The destination's links are followed to the file they name (on POSIX a
 // dangling link names the file to create, so the link stays a link). A
 // destination that exists and is not a regular file is refused, as is one
-// that another program reads or writes (its hold), or that the user may not
-// write. Replacing breaks hard links: the other names keep the old content.
+// that another program reads or writes (its hold), that the user may not
+// write, or that this process reads (sources.h), whenever it becomes so
+// before the new file takes the place. Replacing breaks hard links: the other
+// names keep the old content.
 //
 // Every step that fails says why in `*failure` and gives the replacement up.
 
@@ -22,6 +24,10 @@
 #include "platform/os/files.h"
 
 namespace trelmox::platform {
+
+// Only a regular file, or none, is ever replaced: false, with the refusal
+// "is a folder" or "is not a regular file", for any other `kind`.
+bool CanBeReplaced(os::FileKind kind, Failure* failure);
 
 class FileReplacement {
  public:

@@ -60,6 +60,10 @@ class ReplacementSink final : public ByteSink {
   FileReplacement replacement_;
 };
 
+void ReadFrom(File file, std::unique_ptr<TextReader>* reader) {
+  *reader = std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(file)));
+}
+
 // A console window is shown the text's characters; anything else takes its
 // bytes.
 void WriteTo(File file, std::unique_ptr<TextWriter>* writer) {
@@ -75,7 +79,15 @@ bool OpenTextReader(const std::string& path, std::unique_ptr<TextReader>* reader
   reader->reset();
   File file;
   if (!File::OpenForReading(path, &file, failure)) return false;
-  *reader = std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(file)));
+  ReadFrom(std::move(file), reader);
+  return true;
+}
+
+bool OpenTextOnStandardInput(std::unique_ptr<TextReader>* reader, Failure* failure) {
+  reader->reset();
+  File file;
+  if (!File::OpenStandardInput(&file, failure)) return false;
+  ReadFrom(std::move(file), reader);
   return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Text streams opened on files: the four ways a conversion reads or writes
-// its text side. Each gives the stream, or false with `*failure` when the
+// Text streams opened on files: the ways a conversion reads or writes its
+// text side. Each gives the stream, or false with `*failure` when the
 // file cannot be opened.
 
 #include <memory>
@@ -14,6 +14,9 @@ namespace trelmox::platform {
 // Reads `path` (shared with other readers, never with a writer).
 bool OpenTextReader(const std::string& path, std::unique_ptr<TextReader>* reader,
                     Failure* failure);
+
+// Reads standard input, as the shell opened it.
+bool OpenTextOnStandardInput(std::unique_ptr<TextReader>* reader, Failure* failure);
 
 // Writes a new content for the regular (or not yet existing) file `path`
 // through the replace protocol (replace_file.h): Close puts it in place

@@ -20,6 +20,7 @@ constexpr Meaning kMeanings[] = {
     {kUnusableName, platform::refusal::kNoSystemName},
     {kDanglingLink, platform::refusal::kDanglingLink},
     {kReadOnly, platform::refusal::kReadOnly},
+    {kSameAsSource, platform::refusal::kSameAsSource},
     {kRefused, "cannot be used"},
     {kEmpty, "is empty, not a playlist file"},
     {kNotPlaylist, "is not a playlist file"},

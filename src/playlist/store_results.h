@@ -26,6 +26,7 @@ inline constexpr HRESULT kFolder = Own(0x03);
 inline constexpr HRESULT kUnusableName = Own(0x04);
 inline constexpr HRESULT kDanglingLink = Own(0x05);
 inline constexpr HRESULT kReadOnly = Own(0x06);
+inline constexpr HRESULT kSameAsSource = Own(0x07);
 inline constexpr HRESULT kRefused = Own(0x0F);  // a refusal with no words of its own
 
 // The ways a ".vorn" file is not a playlist file we can load.

@@ -60,7 +60,7 @@ HRESULT VornReader::Open(const WideString& path) {
   Failure failure;
   std::string text;
   platform::WideToPath(path, &text);
-  if (!File::OpenForReading(text, &file_, &failure)) return store_result::FromFailure(failure);
+  if (!File::OpenRegularForReading(text, &file_, &failure)) return store_result::FromFailure(failure);
   if (!file_.LookUpVersion(&opened_, &failure)) return store_result::FromFailure(failure);
   size_ = opened_.size;
   windowSize_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(size_, 1, kWindow));

@@ -95,6 +95,7 @@ void Drain(int outFd, int errFd, std::string* out, std::string* err) {
   for (const auto& [name, value] : options.environment) {
     if (setenv(name.c_str(), value.c_str(), 1) != 0) _exit(127);
   }
+  for (const int fd : options.closedDescriptors) close(fd);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

@@ -30,6 +30,9 @@ struct RunOptions {
   bool stdoutAppends = false;
   bool stdoutClosedPipe = false;  // standard output a pipe nobody reads
   long fileSizeLimit = -1;        // bytes, as "ulimit -f" sets; -1 for none
+  // Descriptors closed when the process starts, as a shell's "<&-", ">&-"
+  // and "3>&-" leave them (POSIX).
+  std::vector<int> closedDescriptors;
   // The command, in words separated by blanks, instead of TRELMOX_COMMAND's.
   std::string command;
   // Variables set in the process's environment, over those it inherits.

@@ -107,12 +107,48 @@ TEST(Codepage, EncodesUnpairedSurrogatesAsEscapesOrReplacement) {
       {"reversed pair", Wide({0xDE00, 0xD83D}), "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"two highs then low", Wide({0xD800, 0xD83D, 0xDE00}), "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
       {"BMP edge", Wide({0x07FF, 0x0800, 0xFFFF}), "\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+      // Escapes whose bytes would read back as a character: the lead is
+      // replaced, the rest stay bytes that read back as escapes.
+      {"escapes of e acute", Wide({u'a', 0xDCC3, 0xDCA9, u'b'}), "a\xEF\xBF\xBD\xA9" "b"},
+      {"escapes of the euro sign", Wide({0xDCE2, 0xDC82, 0xDCAC}), "\xEF\xBF\xBD\x82\xAC"},
+      {"escapes of an emoji", Wide({0xDCF0, 0xDC9F, 0xDC8E, 0xDCAC}), "\xEF\xBF\xBD\x9F\x8E\xAC"},
+      {"escapes of two characters", Wide({0xDCC3, 0xDCA9, 0xDCC3, 0xDCA9}),
+       "\xEF\xBF\xBD\xA9\xEF\xBF\xBD\xA9"},
+      // Runs that are no character stay bytes.
+      {"cut-off sequence", Wide({0xDCE2, 0xDC82, u'a'}), "\xE2\x82" "a"},
+      {"overlong", Wide({0xDCC0, 0xDCAF}), "\xC0\xAF"},
+      {"encoded surrogate", Wide({0xDCED, 0xDCA0, 0xDC80}), "\xED\xA0\x80"},
+      {"lead before a character", Wide({0xDCC3, 0x00A9}), "\xC3\xC2\xA9"},
+      {"lead before a replacement", Wide({0xDCC3, 0xD800}), "\xC3\xEF\xBF\xBD"},
   };
   for (const EncodeCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string narrow;
     ASSERT_TRUE(WideToAnsi(c.wide, &narrow));
     EXPECT_EQ(Hex(narrow), Hex(c.narrow));
+  }
+}
+
+// A name that holds a character and a name that holds the escapes of its
+// bytes give two texts, and no pair of escapes reads back as a character:
+// each comes back as itself or the lead as U+FFFD.
+TEST(Codepage, EscapesNeverBecomeTheCharacterTheirBytesSpell) {
+  std::string letter;
+  std::string escapes;
+  ASSERT_TRUE(WideToAnsi(Wide({u'\u00E9'}), &letter));
+  ASSERT_TRUE(WideToAnsi(Wide({0xDCC3, 0xDCA9}), &escapes));
+  EXPECT_EQ(Hex(letter), "C3 A9 ");
+  EXPECT_NE(letter, escapes);
+  for (char16_t first = 0xDC80; first <= 0xDCFF; ++first) {
+    for (char16_t second = 0xDC80; second <= 0xDCFF; ++second) {
+      const WideString name = Wide({first, second});
+      std::string narrow;
+      WideString back;
+      ASSERT_TRUE(WideToAnsi(name, &narrow));
+      ASSERT_TRUE(AnsiToWide(narrow, &back));
+      const WideString replaced = Wide({0xFFFD, second});
+      ASSERT_TRUE(back == name || back == replaced) << Hex(narrow);
+    }
   }
 }
 
@@ -267,6 +303,7 @@ TEST(Codepage, AnsiKeepsEveryNameButStraySurrogates) {
   } cases[] = {
       {"letters and an emoji", Wide({u'\u52D5', u'\u0101', 0xD83C, 0xDFAC}), true},
       {"escapes of bytes that are not UTF-8", Wide({u'a', 0xDC80, 0xDCFF}), true},
+      {"escapes of bytes that are UTF-8", Wide({u'a', 0xDCC3, 0xDCA9}), false},
       {"a high surrogate alone", Wide({u'a', 0xD800}), false},
       {"a low surrogate below the escapes", Wide({0xDC7F}), false},
   };

@@ -341,6 +341,33 @@ TEST(File, FifoIsNeitherHeldNorTruncated) {
   close(read_end);
 }
 
+// A file that must be regular is looked at before a byte is read: a FIFO
+// with no writer is refused at once instead of waited for, and a device too.
+TEST(File, OnlyARegularFileOpensWhereOneIsRequired) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string regular = dir.File("regular");
+  WriteBytes(regular, "bytes");
+  struct Case {
+    std::string path;
+    const char* reason;  // null: opens
+  };
+  for (const Case& c : {Case{fifo, "is not a regular file"}, Case{"/dev/null", "is not a regular file"},
+                        Case{dir.path(), "Is a directory"}, Case{regular, nullptr}}) {
+    File file;
+    Failure failure;
+    const bool opened = File::OpenRegularForReading(c.path, &file, &failure);
+    EXPECT_EQ(opened, c.reason == nullptr) << c.path;
+    if (opened) {
+      EXPECT_EQ(ReadAll(file), "bytes");
+    } else {
+      EXPECT_EQ(Describe(failure), c.reason) << c.path;
+      EXPECT_FALSE(file.IsOpen()) << c.path;
+    }
+  }
+}
+
 // The store's road: its UTF-16 path, made path text again, names the file.
 TEST(File, WideNameWithBytesThatAreNotUtf8) {
   TempDir dir;

@@ -234,6 +234,31 @@ TEST(FileReplacement, OneProcessNeverLocksItselfOut) {
   }
 }
 
+// A file this process reads is never replaced, under any of its names, for
+// as long as any of its opens lasts.
+TEST(FileReplacement, AFileBeingReadIsNeverReplaced) {
+  TempDir dir;
+  const std::string path = dir.File("list.csv");
+  WriteBytes(path, "old");
+  ASSERT_EQ(link(path.c_str(), dir.File("twin.csv").c_str()), 0);
+  ASSERT_EQ(symlink("list.csv", dir.File("link.csv").c_str()), 0);
+  Failure failure;
+  File first;
+  File second;
+  ASSERT_TRUE(File::OpenForReading(path, &first, &failure));
+  ASSERT_TRUE(File::OpenForReading(dir.File("twin.csv"), &second, &failure));
+  File moved = std::move(second);
+  for (const char* name : {"list.csv", "twin.csv", "link.csv"}) {
+    EXPECT_EQ(WhyNotBegun(dir.File(name)), "is the same file as the source") << name;
+  }
+  ASSERT_TRUE(first.Close(&failure));
+  EXPECT_EQ(WhyNotBegun(path), "is the same file as the source");  // `moved` still reads it
+  ASSERT_TRUE(moved.Close(&failure));
+  EXPECT_TRUE(Replace(dir.File("twin.csv"), "new"));
+  EXPECT_EQ(ReadBytes(dir.File("twin.csv")), "new");
+  EXPECT_EQ(ReadBytes(path), "old");
+}
+
 TEST(FileReplacement, NameThatIsNotUtf8) {
   TempDir dir;
   const std::string path = dir.File("\xff\xfe list.vorn");
@@ -372,6 +397,43 @@ TEST(FileReplacement, ASignalRemovesTheNewFileAndEndsTheProcessByThatSignal) {
       EXPECT_EQ(ReadBytes(path), "old");
       EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.vorn"});
     }
+  }
+}
+
+// The fsync of the folder, after the rename: the signal comes once the
+// replacement is committed.
+int SignallingFsync(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) raise(SIGTERM);
+  return RealPosixCalls().fsync(fd);
+}
+
+// A signal that comes once the new file has its name no longer ends the
+// process: it finishes, reports success, and the new content stands. One
+// that comes before still ends it (above).
+TEST(FileReplacement, ASignalAfterTheRenameLetsTheReplacementFinish) {
+  TempDir dir;
+  const std::string path = dir.File("list.vorn");
+  WriteBytes(path, "old");
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    const pid_t child = fork();
+    if (child == 0) {
+      FaultInjector faults;
+      if (named) faults.FailAlways(kUnnamedOpen, EOPNOTSUPP);
+      PosixCalls calls = CurrentPosixCalls();
+      calls.fsync = SignallingFsync;
+      const ScopedPosixCalls signalling(calls);
+      InstallSignalHandling();
+      _exit(Replace(path, "new") ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(testing::Listing(dir.path()), std::vector<std::string>{"list.vorn"});
+    WriteBytes(path, "old");
   }
 }
 

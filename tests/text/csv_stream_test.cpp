@@ -323,9 +323,10 @@ TEST(WriteCsv, DoubleQuotesInNamesAreDoubled) {
   }
 }
 
-// Names are scanned for the bytes that need care sixteen at a time, the
-// last few in the sixteen that end the name: such a byte is found at every
-// place of names up to past four such steps.
+// Names are scanned for the bytes that need care in steps of several bytes,
+// the last few in the step that ends the name: such a byte is found at every
+// place of names up to past four such steps, among bytes next to it in value
+// that need no care.
 TEST(WriteCsv, BytesThatNeedCareAreFoundAnywhereInTheName) {
   const struct {
     char byte;
@@ -336,7 +337,8 @@ TEST(WriteCsv, BytesThatNeedCareAreFoundAnywhereInTheName) {
                {'\0', "the name holds a NUL byte"}};
   const std::string kTail = ",1,Maximized,no,0,Monitor,1.00\r\n";
   for (std::size_t length = 1; length <= 70; ++length) {
-    const std::string plain(length, '\xC3');  // high bytes need no care
+    const char fillers[] = {'\xC3', '\x01', '\x1b', '!', '#', '\x0b', '\x19', '\x9a'};
+    const std::string plain(length, fillers[length % std::size(fillers)]);
     EXPECT_EQ(WrittenRow(Row(plain)), "\"" + plain + "\"" + kTail) << length;
     for (std::size_t at = 0; at < length; ++at) {
       for (const auto& b : bytes) {

@@ -1,10 +1,10 @@
 #pragma once
 // The operating system's files, behind a few operations with one-line
 // contracts: the only code that calls the system for files. files_posix.cpp
-// implements them on POSIX (every call through the table of posix_calls.h,
-// which tests replace to inject faults), files_win.cpp on Windows. The
-// portable layers above (file.cpp, new_file.cpp, replace_file.cpp,
-// destination.cpp) use nothing else.
+// implements them on POSIX (every call on a file through the table of
+// posix_calls.h, which tests replace to inject faults), files_win.cpp on
+// Windows. The portable layers above (file.cpp, new_file.cpp,
+// replace_file.cpp, destination.cpp, sources.cpp) use nothing else.
 //
 // Holds keep conversions from reading a file another one writes, and from
 // writing a file anyone else uses. On POSIX they are fcntl record locks of
@@ -79,8 +79,11 @@ bool NativeFromPath(const std::string& path, NativeName* native, Failure* failur
 // Opens an existing file for reading. Other readers may hold it too; while a
 // writer holds it (on Windows also while a conversion replaces it), opening
 // fails with InUse. A folder fails (EISDIR on POSIX, ERROR_ACCESS_DENIED or
-// the system's own refusal on Windows).
-bool OpenForReading(const NativeName& path, Handle* file, Failure* failure);
+// the system's own refusal on Windows). With `waitForWriter` false a FIFO
+// opens at once instead of waiting for its writer, so that what the file is
+// can be looked at before anything is read (POSIX O_NONBLOCK, which a
+// regular file's reads ignore); Windows never waits.
+bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, Failure* failure);
 
 // Opens a file for writing in place, creating it or emptying it. A regular
 // file is held exclusively: opening fails while anyone else reads or writes
@@ -88,10 +91,25 @@ bool OpenForReading(const NativeName& path, Handle* file, Failure* failure);
 // as they are, neither held nor emptied. A folder fails.
 bool OpenForWriting(const NativeName& path, Handle* file, Failure* failure);
 
-// A new handle of what standard output writes to, sharing its position and
-// mode (a shell's ">>" appends). Closing it leaves standard output open. On
-// Windows the handle writes bytes as given: no console translation.
-bool DuplicateStandardOutput(Handle* file, Failure* failure);
+enum class Standard { kInput, kOutput };
+
+// A new handle of what standard input reads or standard output writes to,
+// sharing its position and mode (a shell's ">>" appends). Closing it leaves
+// the standard one open. On Windows the handle moves bytes as they are: no
+// console translation.
+bool DuplicateStandard(Standard which, Handle* file, Failure* failure);
+
+// Opens the null device on each of standard input, output and error that
+// is closed, so that no file the process opens takes their numbers and is
+// then read or written as one of them. POSIX only; Windows has nothing to
+// do. False when the null device cannot be opened.
+bool OpenClosedStandardDescriptors();
+
+// False, with the failure of a closed descriptor (EBADF), when `facts` are
+// those of the null device opened in place of a closed standard stream:
+// such a stream stays closed to the conversions, whatever name (/dev/stdin,
+// /dev/fd/1) it is read or written by. Windows: always true.
+bool RefuseClosedStream(const FileFacts& facts, Failure* failure);
 
 // Reads up to `size` bytes (at most kMaxTransfer) at the file's position:
 // `*got` is 0 at the end of the file. Interrupted reads are repeated.
@@ -227,15 +245,20 @@ void RemoveInCleanup(Handle folder, const NativeChar* target);
 // the performance counter, the process and a counter on Windows.
 std::uint64_t RandomBits();
 
-// Prepares the process for its conversions, calling `cleanup` before the
-// process ends by an interrupt. POSIX: a write to a closed pipe or beyond the
-// file-size limit fails with an error instead of ending the process;
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT (unless ignored when the process
-// started) call `cleanup` in the signal handler and then end the process by
-// the same signal. Windows: Ctrl-C, Ctrl-Break and closing the console call
-// `cleanup` on the system's handler thread, and the process ends with
-// STATUS_CONTROL_C_EXIT.
-void InstallInterruptHook(void (*cleanup)());
+// Prepares the process for its conversions, calling `cleanup` when an
+// interrupt comes; it ends the process unless `cleanup` returns false (the
+// process then finishes what it does). POSIX: a write to a closed pipe or
+// beyond the file-size limit fails with an error instead of ending the
+// process; SIGINT, SIGTERM, SIGHUP and SIGQUIT (unless ignored when the
+// process started) call `cleanup` in the signal handler and then end the
+// process by the same signal. Windows: Ctrl-C, Ctrl-Break and closing the
+// console call `cleanup` on the system's handler thread, and the process ends
+// with STATUS_CONTROL_C_EXIT.
+void InstallInterruptHook(bool (*cleanup)());
+
+// While deferred, an interrupt waits (POSIX: the four signals above are
+// blocked) and comes when deferring ends. Windows: nothing to do.
+void DeferInterrupts(bool defer);
 
 // The same on every system: only closing the folder differs, and CloseHandle
 // does that.

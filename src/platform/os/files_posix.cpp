@@ -1,5 +1,6 @@
-// The file primitives on POSIX. Every system call goes through the table of
-// posix_calls.h, so that tests can make any one of them fail.
+// The file primitives on POSIX. Every call on a file goes through the table
+// of posix_calls.h, so that tests can make any one of them fail; the signal
+// calls, the clock, getpid and the signal handler's unlinkat do not.
 //
 // Holds are fcntl record locks. They belong to the process, not to an open
 // file description: a hold ends exactly when the process closes the file
@@ -150,17 +151,27 @@ int OpenFolderAnyLength(const std::string& path) {
   return folder;
 }
 
-// openat(2) of `path` with `flags`, whatever its length. -1 with errno set.
-int OpenAnyLength(const std::string& path, int flags, mode_t mode) {
-  if (path.size() < PATH_MAX) return OpenAt(AT_FDCWD, path.c_str(), flags, mode);
+// Calls `at(folder, name)` for `path` whatever its length: the whole path
+// from the working folder when it fits the system's limit, otherwise its
+// last name inside its folder, opened a piece at a time. What `at` gives,
+// or -1 with errno set when the folder cannot be opened.
+template <typename At>
+int AtAnyLength(const std::string& path, At at) {
+  if (path.size() < PATH_MAX) return at(AT_FDCWD, path.c_str());
   std::string folderPath;
   std::string name;
   SplitPath(path, &folderPath, &name);
   const int folder = OpenFolderAnyLength(folderPath);
   if (folder < 0) return -1;
-  const int fd = OpenAt(folder, name.c_str(), flags, mode);
-  CloseQuietly(folder);
-  return fd;
+  const DescriptorGuard closing(folder);
+  return at(folder, name.c_str());
+}
+
+// openat(2) of `path` with `flags`, whatever its length. -1 with errno set.
+int OpenAnyLength(const std::string& path, int flags, mode_t mode) {
+  return AtAnyLength(path, [&](int folder, const char* name) {
+    return OpenAt(folder, name, flags, mode);
+  });
 }
 
 FileFacts FactsFrom(const struct stat& info) {
@@ -186,10 +197,14 @@ bool Fstat(int fd, struct stat* info) {
   return RetryOnInterrupt([&] { return Calls().fstat(fd, info); }) == 0;
 }
 
-// Facts of `name` in `folder`, links followed; kMissing when absent.
-bool LookUpAt(int folder, const char* name, FileFacts* facts, Failure* failure) {
-  struct stat info {};
-  if (RetryOnInterrupt([&] { return Calls().fstatat(folder, name, &info, 0); }) != 0) {
+int StatAt(int folder, const char* name, struct stat* info) {
+  return RetryOnInterrupt([&] { return Calls().fstatat(folder, name, info, 0); });
+}
+
+// The facts an fstatat gave as `result` and `info`: kMissing when nothing
+// was there.
+bool FactsOrMissing(int result, const struct stat& info, FileFacts* facts, Failure* failure) {
+  if (result != 0) {
     if (errno != ENOENT) return Fail(failure);
     *facts = FileFacts();
     return true;
@@ -315,12 +330,19 @@ int CloseRecorded(int fd) {
   return Calls().close(fd);
 }
 
-void (*g_cleanup)() = nullptr;
+bool (*g_cleanup)() = nullptr;
+
+// The null device that stands in for closed standard streams, once opened.
+FileIdentity g_standIn;
+bool g_hasStandIn = false;
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void CleanUpAndDie(int signal) {
   const int saved = errno;
-  if (g_cleanup != nullptr) g_cleanup();
+  const bool end = g_cleanup == nullptr || g_cleanup();
   errno = saved;
+  if (!end) return;
   // The shell sees the process end by the signal it was sent.
   ::signal(signal, SIG_DFL);
   raise(signal);
@@ -333,10 +355,11 @@ bool NativeFromPath(const std::string& path, NativeName* native, Failure*) {
   return true;
 }
 
-bool OpenForReading(const NativeName& path, Handle* file, Failure* failure) {
+bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, Failure* failure) {
   *file = kNoHandle;
   struct stat info {};
-  const int fd = OpenNotFolder(path, O_RDONLY | O_CLOEXEC, &info, failure);
+  const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (waitForWriter ? 0 : O_NONBLOCK);
+  const int fd = OpenNotFolder(path, flags, &info, failure);
   if (fd < 0) return false;
   DescriptorGuard guard(fd);
   if (S_ISREG(info.st_mode)) {
@@ -368,12 +391,37 @@ bool OpenForWriting(const NativeName& path, Handle* file, Failure* failure) {
   return true;
 }
 
-bool DuplicateStandardOutput(Handle* file, Failure* failure) {
+bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
   *file = kNoHandle;
-  const int fd = Calls().dupfd(STDOUT_FILENO, 3);
+  const int standard = which == Standard::kInput ? STDIN_FILENO : STDOUT_FILENO;
+  const int fd = Calls().dupfd(standard, 3);
   if (fd < 0) return Fail(failure);
   *file = fd;
   return true;
+}
+
+bool OpenClosedStandardDescriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat info {};
+    if (Fstat(fd, &info) || errno != EBADF) continue;
+    // Opened against its use, as careful tools do: a read of standard input
+    // or a write to standard output or error that was closed still fails.
+    const int mode = fd == STDIN_FILENO ? O_WRONLY : O_RDONLY;
+    // The lowest free number, which is `fd`: the lower ones are open.
+    const int opened = OpenAt(AT_FDCWD, "/dev/null", mode | O_NOCTTY, 0);
+    if (opened != fd || !Fstat(fd, &info)) {
+      if (opened >= 0) CloseQuietly(opened);
+      return false;
+    }
+    g_standIn = FactsFrom(info).identity;
+    g_hasStandIn = true;
+  }
+  return true;
+}
+
+bool RefuseClosedStream(const FileFacts& facts, Failure* failure) {
+  if (!g_hasStandIn || facts.kind != FileKind::kOther || facts.identity != g_standIn) return true;
+  return FailWith(EBADF, failure);
 }
 
 bool ReadSome(Handle file, void* buffer, std::size_t size, std::size_t* got, Failure* failure) {
@@ -471,23 +519,16 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
 }
 
 bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
-  return LookUpAt(static_cast<int>(place.folder), place.name.c_str(), facts, failure);
+  struct stat info {};
+  const int result = StatAt(static_cast<int>(place.folder), place.name.c_str(), &info);
+  return FactsOrMissing(result, info, facts, failure);
 }
 
 bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
-  if (path.size() < PATH_MAX) return LookUpAt(AT_FDCWD, path.c_str(), facts, failure);
-  std::string folderPath;
-  std::string name;
-  SplitPath(path, &folderPath, &name);
-  const int folder = OpenFolderAnyLength(folderPath);
-  if (folder < 0) {
-    if (errno != ENOENT) return Fail(failure);
-    *facts = FileFacts();
-    return true;
-  }
-  const bool looked = LookUpAt(folder, name.c_str(), facts, failure);
-  CloseQuietly(folder);
-  return looked;
+  struct stat info {};
+  const int result =
+      AtAnyLength(path, [&](int folder, const char* name) { return StatAt(folder, name, &info); });
+  return FactsOrMissing(result, info, facts, failure);
 }
 
 bool LookUpStandardOutput(FileFacts* facts) {
@@ -659,20 +700,27 @@ std::uint64_t RandomBits() {
   return mix ^ (mix >> 31);
 }
 
-void InstallInterruptHook(void (*cleanup)()) {
+void InstallInterruptHook(bool (*cleanup)()) {
   g_cleanup = cleanup;
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = CleanUpAndDie;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, signal);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const int signal : kInterrupts) sigaddset(&action.sa_mask, signal);
+  for (const int signal : kInterrupts) {
     // A signal the shell ignored (a background job's SIGINT) stays ignored.
     struct sigaction previous {};
     if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
   }
+}
+
+void DeferInterrupts(bool defer) {
+  sigset_t interrupts;
+  sigemptyset(&interrupts);
+  for (const int signal : kInterrupts) sigaddset(&interrupts, signal);
+  sigprocmask(defer ? SIG_BLOCK : SIG_UNBLOCK, &interrupts, nullptr);
 }
 
 }  // namespace trelmox::platform::os

@@ -280,14 +280,14 @@ bool OpenFailed(const NativeName& path, Failure* failure) {
   return FailWith(error, failure);
 }
 
-void (*g_cleanup)() = nullptr;
+bool (*g_cleanup)() = nullptr;
 
 // Runs on a thread of its own when the console sends Ctrl-C, Ctrl-Break or
 // its close. A new file still open is deleted once the process ends, which
 // it does here with the status the system's own handler gives (Wine's would
 // give 0, a success).
 BOOL WINAPI CleanUpAndExit(DWORD) {
-  if (g_cleanup != nullptr) g_cleanup();
+  if (g_cleanup != nullptr && !g_cleanup()) return TRUE;
   ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
@@ -302,7 +302,8 @@ bool NativeFromPath(const std::string& path, NativeName* native, Failure* failur
   return true;
 }
 
-bool OpenForReading(const NativeName& path, Handle* file, Failure* failure) {
+bool OpenForReading(const NativeName& path, bool /*waitForWriter*/, Handle* file,
+                    Failure* failure) {
   *file = kNoHandle;
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -333,20 +334,25 @@ bool OpenForWriting(const NativeName& path, Handle* file, Failure* failure) {
   return true;
 }
 
-bool DuplicateStandardOutput(Handle* file, Failure* failure) {
+bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
   *file = kNoHandle;
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) {
+  const HANDLE standard =
+      GetStdHandle(which == Standard::kInput ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
+  if (standard == nullptr || standard == INVALID_HANDLE_VALUE) {
     return FailWith(ERROR_INVALID_HANDLE, failure);
   }
   HANDLE copy = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &copy, 0, FALSE,
+  if (!DuplicateHandle(GetCurrentProcess(), standard, GetCurrentProcess(), &copy, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {
     return Fail(failure);
   }
   *file = FromHandle(copy);
   return true;
 }
+
+bool OpenClosedStandardDescriptors() { return true; }
+
+bool RefuseClosedStream(const FileFacts&, Failure*) { return true; }
 
 bool ReadSome(Handle file, void* buffer, std::size_t size, std::size_t* got, Failure* failure) {
   *got = 0;
@@ -629,10 +635,12 @@ std::uint64_t RandomBits() {
   return mix ^ (mix >> 31);
 }
 
-void InstallInterruptHook(void (*cleanup)()) {
+void InstallInterruptHook(bool (*cleanup)()) {
   g_cleanup = cleanup;
   SetConsoleCtrlHandler(CleanUpAndExit, TRUE);
 }
+
+void DeferInterrupts(bool) {}
 
 }  // namespace trelmox::platform::os
 

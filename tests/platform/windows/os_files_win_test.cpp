@@ -136,28 +136,31 @@ TEST(FileIdentityWin, DestinationThatIsTheSourceUnderAnotherNameIsRefused) {
   WriteBytes(source, "playlist");
   WriteBytes(dir.File("other.csv"), "text");
   ASSERT_TRUE(CreateHardLinkW(Wide(dir.File("h.csv")).c_str(), Wide(source).c_str(), nullptr));
+  File reading;
+  Failure opening;
+  ASSERT_TRUE(File::OpenForReading(source, &reading, &opening)) << Describe(opening);
   for (const char* name : {"x.vorn.", "x.vorn ", "h.csv"}) {
-    DestinationKind kind = DestinationKind::kNew;
-    bool isStandardOutput = true;
+    Destination found;
     Failure failure;
-    EXPECT_FALSE(InspectDestination(source, dir.File(name), &kind, &isStandardOutput, &failure))
-        << name;
+    EXPECT_FALSE(InspectDestination(dir.File(name), &found, &failure)) << name;
     EXPECT_EQ(Describe(failure), "is the same file as the source") << name;
   }
   struct Case {
     const char* name;
-    DestinationKind kind;
+    os::FileKind kind;
   };
-  for (const Case& c : {Case{"other.csv", DestinationKind::kRegular},
-                        Case{"new.csv", DestinationKind::kNew}}) {
-    DestinationKind kind = DestinationKind::kFolder;
-    bool isStandardOutput = true;
+  for (const Case& c : {Case{"other.csv", os::FileKind::kRegular},
+                        Case{"new.csv", os::FileKind::kMissing}}) {
+    Destination found;
+    found.kind = os::FileKind::kFolder;
+    found.isStandardOutput = true;
     Failure failure;
-    EXPECT_TRUE(InspectDestination(source, dir.File(c.name), &kind, &isStandardOutput, &failure))
+    EXPECT_TRUE(InspectDestination(dir.File(c.name), &found, &failure))
         << c.name << ": " << Describe(failure);
-    EXPECT_EQ(kind, c.kind) << c.name;
-    EXPECT_FALSE(isStandardOutput) << c.name;
+    EXPECT_EQ(found.kind, c.kind) << c.name;
+    EXPECT_FALSE(found.isStandardOutput) << c.name;
   }
+  reading.Close(&opening);
   EXPECT_EQ(ReadBytes(source), "playlist");
   EXPECT_EQ(Listing(dir.path()), (Names{"h.csv", "other.csv", "x.vorn"}));
 }
@@ -227,10 +230,11 @@ TEST(LinksWin, ReplacingThroughALinkReplacesTheFileItNames) {
   EXPECT_EQ(Listing(dir.File("music")), Names{"t.vorn"});
   EXPECT_EQ(Listing(dir.path()), (Names{"l.vorn", "music"}));
 
-  // The link is one more name of its file.
-  DestinationKind kind = DestinationKind::kNew;
-  bool isStandardOutput = false;
-  EXPECT_FALSE(InspectDestination(target, dir.File("l.vorn"), &kind, &isStandardOutput, &failure));
+  // The link is one more name of its file, which is being read.
+  File reading;
+  ASSERT_TRUE(File::OpenForReading(target, &reading, &failure)) << Describe(failure);
+  Destination found;
+  EXPECT_FALSE(InspectDestination(dir.File("l.vorn"), &found, &failure));
   EXPECT_EQ(Describe(failure), "is the same file as the source");
 }
 

@@ -87,12 +87,15 @@ TEST(FileReplacementWin, DestinationHeldOpenKeepsItsBytes) {
   TempDir dir;
   const std::string path = dir.File("list.vorn");
   WriteBytes(path, "old");
-  File reader;
+  // Opened as another program would: a file this process reads is refused
+  // as the source instead.
+  const HANDLE reader = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   Failure failure;
-  ASSERT_TRUE(File::OpenForReading(path, &reader, &failure));
   EXPECT_FALSE(Replace(Wide(path), "new", &failure));
   EXPECT_EQ(Describe(failure), "is in use by another program");
-  ASSERT_TRUE(reader.Close(&failure));
+  ASSERT_TRUE(CloseHandle(reader));
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
 }

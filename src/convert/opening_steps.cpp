@@ -1,0 +1,34 @@
+#include "convert/opening_steps.h"
+
+#include "platform/failure.h"
+#include "platform/text_files.h"
+
+namespace trelmox {
+
+bool CreateStore(const char* source, ConversionScope* scope, Diagnostic* diagnostic) {
+  scope->store = CreatePlaylistStore();
+  if (scope->store) return true;
+  diagnostic->Report(source, kStoreMissing);
+  return false;
+}
+
+bool OpenTextSource(const char* source, std::unique_ptr<platform::TextReader>* in,
+                    Diagnostic* diagnostic) {
+  platform::Failure failure;
+  const bool opened = IsStandardStream(source) ? platform::OpenTextOnStandardInput(in, &failure)
+                                               : platform::OpenTextReader(source, in, &failure);
+  if (!opened) diagnostic->Report(source, platform::Describe(failure));
+  return opened;
+}
+
+bool InspectOpenedDestination(const char* destination, platform::Destination* found,
+                              Diagnostic* diagnostic) {
+  platform::Failure failure;
+  const bool inspected = IsStandardStream(destination)
+                             ? platform::InspectStandardOutput(found, &failure)
+                             : platform::InspectDestination(destination, found, &failure);
+  if (!inspected) diagnostic->Report(destination, platform::Describe(failure));
+  return inspected;
+}
+
+}  // namespace trelmox

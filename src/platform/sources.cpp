@@ -1,0 +1,60 @@
+#include "platform/sources.h"
+
+#include <mutex>
+
+#include "platform/mutex.h"
+
+namespace trelmox::platform {
+namespace {
+
+// A conversion reads one file; the COM server's clients a few at once.
+constexpr int kSlots = 64;
+
+struct Slot {
+  os::FileIdentity identity;
+  int opens = 0;
+};
+
+Mutex g_lock;
+Slot g_slots[kSlots];
+
+}  // namespace
+
+bool NoteReading(const os::FileIdentity& identity) {
+  const std::lock_guard<Mutex> hold(g_lock);
+  Slot* free = nullptr;
+  for (Slot& slot : g_slots) {
+    if (slot.opens > 0 && slot.identity == identity) {
+      ++slot.opens;
+      return true;
+    }
+    if (slot.opens == 0 && free == nullptr) free = &slot;
+  }
+  if (free == nullptr) return false;
+  *free = {identity, 1};
+  return true;
+}
+
+void EndReading(const os::FileIdentity& identity) {
+  const std::lock_guard<Mutex> hold(g_lock);
+  for (Slot& slot : g_slots) {
+    if (slot.opens > 0 && slot.identity == identity) {
+      --slot.opens;
+      return;
+    }
+  }
+}
+
+bool RefuseIfBeingRead(const os::FileFacts& facts, Failure* failure) {
+  if (facts.kind == os::FileKind::kMissing) return true;
+  const std::lock_guard<Mutex> hold(g_lock);
+  for (const Slot& slot : g_slots) {
+    if (slot.opens > 0 && slot.identity == facts.identity) {
+      *failure = {0, refusal::kSameAsSource};
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace trelmox::platform
