@@ -26,16 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       read.end == trelmox::RowsEnd::kReadError) {
     std::abort();
   }
-  // An early stop always says where and why, on one short line, whatever
-  // the input holds.
-  if (read.end == trelmox::RowsEnd::kStopped) {
-    const std::string& stop = read.stop;
-    if (!stop.starts_with("line ") || stop.size() > 300 || stop.find(": ") == std::string::npos ||
-        stop.find('\n') != std::string::npos || stop.find('\0') != std::string::npos) {
-      std::abort();
-    }
-  } else if (!read.stop.empty()) {
+  // An early stop always says where and why, and every note what it did
+  // with which line, each on one short line, whatever the input holds.
+  const auto oneShortLine = [](const std::string& text) {
+    return text.starts_with("line ") && text.size() <= 300 && text.find('\n') == std::string::npos &&
+           text.find('\0') == std::string::npos;
+  };
+  const bool stopped = read.end == trelmox::RowsEnd::kStopped || read.end == trelmox::RowsEnd::kNoEntry;
+  if (stopped ? !oneShortLine(read.stop) || read.stop.find(": ") == std::string::npos : !read.stop.empty()) {
     std::abort();
+  }
+  for (const std::string& note : read.notes) {
+    if (!oneShortLine(note)) std::abort();
   }
   return 0;
 }

@@ -80,7 +80,7 @@ int RunCommandLine(int argc, const char* const* argv, std::string* console, std:
     diagnostic.Report(sourceIsPlaylist ? destination : source, "out of memory");
     converted = false;
   }
-  errors->append(diagnostic.Line());
+  errors->append(diagnostic.Lines());
   return converted ? 0 : 1;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
-// What a conversion tells its user on standard error: at most one line,
-// "trelmox: <path>: <reason>". A failed conversion always says why; a
-// successful one speaks only to warn (an import that stopped before the end
-// of its input).
+// What a conversion tells its user on standard error, one line each,
+// "trelmox: <path>: <reason>": the notes, in the order they were made (what
+// an import did with lines it did not take as written), then at most one
+// failure or warning. A failed conversion always says why; a successful one
+// speaks only to note and to warn (an import that stopped before the end of
+// its input).
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/shown_text.h"
 
@@ -24,20 +27,32 @@ class Diagnostic {
     }
   }
 
-  bool Reported() const { return reported_; }
+  // Adds a note, said before the failure or warning whatever their order.
+  void Note(std::string_view path, std::string_view reason) { notes_.push_back(LineOf(path, reason)); }
+
   const std::string& Path() const { return path_; }
   const std::string& Reason() const { return reason_; }
 
-  // "trelmox: <path>: <reason>\n", or nothing when nothing was reported.
-  // The path is shown as every input is (cut short, control characters
-  // escaped), so the message stays one short line whatever it is; the reason
-  // quotes input only in that form already.
-  std::string Line() const {
-    if (!reported_) return {};
-    return "trelmox: " + ShownText(path_, kShownPathLength) + ": " + reason_ + "\n";
+  // The failure or warning: "trelmox: <path>: <reason>\n", or nothing when
+  // nothing was reported.
+  std::string Line() const { return reported_ ? LineOf(path_, reason_) : std::string(); }
+
+  // Every line: the notes, then Line().
+  std::string Lines() const {
+    std::string lines;
+    for (const std::string& note : notes_) lines += note;
+    return lines + Line();
   }
 
  private:
+  // The path is shown as every input is (cut short, control characters
+  // escaped), so the message stays one short line whatever it is; the reason
+  // quotes input only in that form already.
+  static std::string LineOf(std::string_view path, std::string_view reason) {
+    return "trelmox: " + ShownText(path, kShownPathLength) + ": " + std::string(reason) + "\n";
+  }
+
+  std::vector<std::string> notes_;
   std::string path_;
   std::string reason_;
   bool reported_ = false;

@@ -1,5 +1,6 @@
 #include "convert/import.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <cstddef>
@@ -26,14 +27,27 @@ std::string Entries(std::size_t count) {
   return count == 1 ? "1 entry" : std::to_string(count) + " entries";
 }
 
+// True when a name read in the code page kept bytes that are not UTF-8 as
+// they are: the escapes AnsiToWide gives them where the code page is UTF-8.
+bool KeptBytesThatAreNotUtf8(const WideString& name) {
+  return std::any_of(name.begin(), name.end(), [](WideChar unit) { return unit >= 0xDC80 && unit <= 0xDCFF; });
+}
+
+// What the reading leaves for the caller to say once the playlist is saved.
+struct AfterSave {
+  bool empty = false;   // the input held no line with content
+  std::string warning;  // an early stop after the first entry
+};
+
 // Adds every row of the text file to `store`, read as ReadCsvRows reads
-// it. An early stop is reported with the line's number and why; a stop
-// before the first entry then fails, since such a file is no playlist; after
-// an entry it is a warning, left in `*warning` for the caller to give once
-// the playlist is saved. False when the file cannot be read, an entry
-// cannot be added, or the stop came before any entry.
+// it, and notes what the reading did with lines it did not take as written.
+// An early stop is reported with the line's number and why; a stop before
+// the first entry then fails, since such a file is no playlist; after an
+// entry it is a warning, left in `*after` for the caller to give once the
+// playlist is saved. False when the file cannot be read, an entry cannot be
+// added, or no line gave an entry though one had content.
 bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore& store,
-                    Diagnostic* diagnostic, std::string* warning) {
+                    Diagnostic* diagnostic, AfterSave* after) {
   const auto fail = [&](const std::string& reason) {
     diagnostic->Report(source, reason);
     return false;
@@ -44,16 +58,23 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore
   std::memset(&item, 0, sizeof item);
   WideString name;
   std::string refusal;
+  std::string notUtf8;
   const auto add = [&](const CsvRow& row, const RowOrigin& origin) {
     // A file that begins with a UTF-8 byte-order mark says how its names are
-    // written, whatever the system's code page.
+    // written, whatever the system's code page; a pipe whose first read was
+    // UTF-8 is taken as UTF-8 too, and a later name may prove it was not.
     if (origin.utf8 ? !platform::Utf8ToWide(row.fileName, &name)
                     : !platform::AnsiToWide(row.fileName, &name)) {
       refusal = "line " + std::to_string(origin.line) + ": File " +
                 QuotedText(row.fileName, kShownNameLength) +
-                (origin.utf8 ? " is not UTF-8, though the file begins with a UTF-8 byte-order mark"
-                             : " cannot be converted");
+                (!origin.utf8   ? " cannot be converted"
+                 : origin.marked ? " is not UTF-8, though the file begins with a UTF-8 byte-order mark"
+                                 : " is not UTF-8, though the text before it was");
       return false;
+    }
+    if (notUtf8.empty() && KeptBytesThatAreNotUtf8(name)) {
+      notUtf8 = "line " + std::to_string(origin.line) + ": File " + QuotedBytes(row.fileName, kShownNameLength) +
+                " is not UTF-8; its bytes were kept as they are (save the file as UTF-8)";
     }
     item.fileName = name.data();
     ItemFromRow(row, &item);
@@ -64,16 +85,28 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore
     return true;
   };
   RowsRead read;
-  if (!ReadCsvRows(*in, add, &read)) {
+  const bool readWhole = ReadCsvRows(*in, add, &read);
+  for (const std::string& note : read.notes) diagnostic->Note(source, note);
+  if (!notUtf8.empty()) diagnostic->Note(source, notUtf8);
+  if (!readWhole) {
     // A read error is not the end of the input: saving what came before it
     // would replace the destination with a cut-short playlist.
     return fail(read.end == RowsEnd::kReadError ? platform::Describe(in->failure()) : refusal);
   }
-  if (read.end == RowsEnd::kStopped) {
-    if (read.rows == 0) {
-      return fail(read.stop + "; reading stopped before the first entry, so nothing was saved");
-    }
-    *warning = read.stop + "; reading stopped there, " + Entries(read.rows) + " saved";
+  switch (read.end) {
+    case RowsEnd::kNoEntry:
+      return fail(read.stop + "; no entry follows it, so nothing was saved");
+    case RowsEnd::kStopped:
+      if (read.rows == 0) {
+        return fail(read.stop + "; reading stopped before the first entry, so nothing was saved");
+      }
+      after->warning = read.stop + "; reading stopped there, " + Entries(read.rows) + " saved";
+      break;
+    case RowsEnd::kEmpty:
+      after->empty = true;
+      break;
+    default:
+      break;
   }
   return true;
 }
@@ -96,8 +129,8 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
     return false;
   }
   IPlaylistStore& store = *scope.store;
-  std::string warning;
-  if (!AddRowsFromCsv(source, in.get(), store, diagnostic, &warning)) return false;
+  AfterSave after;
+  if (!AddRowsFromCsv(source, in.get(), store, diagnostic, &after)) return false;
 
   WideString destinationPath;
   if (!platform::PathToWide(destination, &destinationPath)) {
@@ -108,9 +141,10 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
     diagnostic->Report(destination, StoreFailureReason(saved, "cannot be saved"));
     return false;
   }
-  // The warning of an early stop, only once the entries before it are saved:
-  // a failed save is the one thing to report then.
-  if (!warning.empty()) diagnostic->Report(source, warning);
+  // What the reading left to say, only once the entries are saved: a failed
+  // save is the one thing to report then.
+  if (after.empty) diagnostic->Note(source, "is empty; the playlist saved has no entries");
+  if (!after.warning.empty()) diagnostic->Report(source, after.warning);
   return true;
 }
 

@@ -1,17 +1,13 @@
 #include "text/csv_reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#ifdef __SSE2__
-#include <emmintrin.h>  // the compiler's vector operations, no system header
-#endif
-
 #include "platform/strings.h"
+#include "text/byte_search.h"
 #include "text/number_text.h"
 #include "text/shown_text.h"
 #include "text/speed_text.h"
@@ -58,18 +54,9 @@ bool ReadInteger(std::string_view text, std::int32_t* value) {
 }
 
 // The first comma in [next, end), or end. The fields after the name are a
-// few characters long: one look at sixteen bytes (with SSE2), or a short
-// look byte by byte, costs less than a call.
+// few bytes long: a short look byte by byte finds their comma at less cost
+// than a call; a longer field is searched by the C library.
 const char* FindComma(const char* next, const char* end) {
-#ifdef __SSE2__
-  if (end - next >= 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
-    const auto commas =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(','))));
-    if (commas != 0) return next + std::countr_zero(commas);
-    next += 16;
-  }
-#endif
   constexpr std::ptrdiff_t kShortLook = 16;
   const char* const shortEnd = end - next > kShortLook ? next + kShortLook : end;
   for (; next != shortEnd; ++next) {
@@ -136,18 +123,27 @@ class RowScanner {
   }
 
   // The speed, the last field: quoted, its content must be a number and
-  // nothing else; unquoted, the number ends where its text does, and
-  // whatever follows it on the line is ignored.
-  bool Speed(float* value) {
+  // nothing else; unquoted, the number ends where its text does. Whatever
+  // follows it on the line is ignored, and left in `*tail`; the number's
+  // own text, when unquoted, in `*text`.
+  bool Speed(float* value, std::string_view* text, std::string_view* tail) {
     const char* stop = nullptr;
     std::string scratch;
     std::string_view content;
     if (next_ != end_ && *next_ == '"') {
       if (!Quoted(Column::kSpeed, scratch, &content)) return false;
       const char* end = content.data() + content.size();
-      if (ParseSpeed(content.data(), end, value, &stop) && stop == end) return true;
+      if (ParseSpeed(content.data(), end, value, &stop) && stop == end) {
+        *text = {};
+        *tail = std::string_view(next_, static_cast<std::size_t>(end_ - next_));
+        return true;
+      }
     } else {
-      if (ParseSpeed(next_, end_, value, &stop)) return true;
+      if (ParseSpeed(next_, end_, value, &stop)) {
+        *text = std::string_view(next_, static_cast<std::size_t>(stop - next_));
+        *tail = std::string_view(stop, static_cast<std::size_t>(end_ - stop));
+        return true;
+      }
       content = std::string_view(next_, static_cast<std::size_t>(FindComma(next_, end_) - next_));
       stop = nullptr;
     }
@@ -221,204 +217,157 @@ bool Is(std::string_view word, std::string_view expected) {
 // A word spelt as the writer spells it is found byte for byte first, which
 // costs less than comparing without letter case; any other spelling goes
 // through that comparison. No two words of a column are equal without regard
-// to case, so either way finds the same word.
-RowSize SizeOfWord(std::string_view word) {
+// to case, so either way finds the same word. False for a word the column
+// does not know, `*size` then being the column's default.
+bool SizeOfWord(std::string_view word, RowSize* size) {
   constexpr auto kWords = static_cast<std::int32_t>(RowSize::Unknown);
-  for (std::int32_t size = 0; size < kWords; ++size) {
-    if (word == SizeWord(static_cast<RowSize>(size))) return static_cast<RowSize>(size);
+  for (std::int32_t each = 0; each < kWords; ++each) {
+    *size = static_cast<RowSize>(each);
+    if (word == SizeWord(*size)) return true;
   }
-  for (std::int32_t size = 0; size < kWords; ++size) {
-    if (Is(word, SizeWord(static_cast<RowSize>(size)))) return static_cast<RowSize>(size);
+  for (std::int32_t each = 0; each < kWords; ++each) {
+    *size = static_cast<RowSize>(each);
+    if (Is(word, SizeWord(*size))) return true;
   }
-  return RowSize::Maximized;
+  *size = RowSize::Maximized;
+  return false;
 }
 
-RowStyle StyleOfWord(std::string_view word) {
-  if (word == "Monitor") return RowStyle::Monitor;
-  return word == "Desktop" || Is(word, "Desktop") ? RowStyle::Desktop : RowStyle::Monitor;
+bool StyleOfWord(std::string_view word, RowStyle* style) {
+  *style = word == "Desktop" || (word != "Monitor" && Is(word, "Desktop")) ? RowStyle::Desktop
+                                                                           : RowStyle::Monitor;
+  return *style == RowStyle::Desktop || word == "Monitor" || Is(word, "Monitor");
 }
 
-bool BounceOfWord(std::string_view word) {
-  if (word == "no") return false;
-  return word == "yes" || Is(word, "yes");
+bool BounceOfWord(std::string_view word, bool* bounce) {
+  *bounce = word == "yes" || (word != "no" && Is(word, "yes"));
+  return *bounce || word == "no" || Is(word, "no");
 }
 
-// The number of bytes at `text` before the first line feed, CR or 0x1A, at
-// most `size`. Where the processor has SSE2, sixteen bytes are looked at a
-// time for all three at once; the rest, or all of it elsewhere, by searches
-// that each narrow the range of the next.
-std::size_t PlainBytes(const char* text, std::size_t size) {
-  std::size_t done = 0;
-#ifdef __SSE2__
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
-  const __m128i endOfText = _mm_set1_epi8('\x1a');
-  for (; size - done >= 16; done += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
-    const __m128i stops = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, carriageReturn)),
-        _mm_cmpeq_epi8(block, endOfText));
-    const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    if (found != 0) return done + static_cast<std::size_t>(std::countr_zero(found));
+// "<Column> "<word>" is not <what>; stored as <default>".
+std::string UnknownWord(Column column, std::string_view word, std::string_view what,
+                        std::string_view stored) {
+  return ColumnValue(column, word).append(" is not ").append(what).append("; stored as ").append(stored);
+}
+
+// Sets the row's size, bounce and style from their words. `*unknown`, when
+// given, becomes what the first word its column does not know was stored as.
+void MapWords(std::string_view sizeWord, std::string_view bounceWord, std::string_view styleWord,
+              CsvRow* row, std::string* unknown) {
+  const bool sizeKnown = SizeOfWord(sizeWord, &row->sizeMode);
+  const bool bounceKnown = BounceOfWord(bounceWord, &row->bounce);
+  const bool styleKnown = StyleOfWord(styleWord, &row->style);
+  if (unknown == nullptr || (sizeKnown && bounceKnown && styleKnown)) return;
+  if (!sizeKnown) {
+    *unknown = UnknownWord(Column::kSize, sizeWord, "a size", SizeWord(row->sizeMode));
+  } else if (!bounceKnown) {
+    *unknown = UnknownWord(Column::kBounce, bounceWord, "yes or no", "no");
+  } else {
+    *unknown = UnknownWord(Column::kStyle, styleWord, "a style", StyleWord(row->style));
   }
-#endif
-  const char* const rest = text + done;
-  std::size_t restSize = size - done;
-  for (const char stop : {'\n', '\r', '\x1a'}) {
-    const void* found = std::memchr(rest, stop, restSize);
-    if (found != nullptr) restSize = static_cast<std::size_t>(static_cast<const char*>(found) - rest);
-  }
-  return done + restSize;
 }
 
-std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+constexpr char kEndMark = '\x1a';
 
-// PlainBytes, and in `*text` how many of those bytes come before the first
-// NUL (all of them when none does). With SSE2 the NUL is looked for in the
-// same pass, and searched for again only in the rare line that has one.
-std::size_t PlainBytesAndText(const char* bytes, std::size_t size, std::size_t* text) {
-#ifdef __SSE2__
-  std::size_t done = 0;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
-  const __m128i endOfText = _mm_set1_epi8('\x1a');
-  // A lane set for each NUL in the blocks looked at, the line's or beyond it.
-  __m128i nuls = zero;
-  for (; size - done >= 16; done += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + done));
-    nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(block, zero));
-    const __m128i stops = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(block, lineFeed), _mm_cmpeq_epi8(block, carriageReturn)),
-        _mm_cmpeq_epi8(block, endOfText));
-    const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    if (found != 0) {
-      const std::size_t length = done + static_cast<std::size_t>(std::countr_zero(found));
-      *text = _mm_movemask_epi8(nuls) != 0 ? UpToNul(std::string_view(bytes, length)).size() : length;
-      return length;
+// A line's longest end is CR CR LF: the bytes after a CR that decide it.
+constexpr std::size_t kLineEndLookAhead = 2;
+
+void Decide(LineEnds* ends, LineEnds decided) {
+  if (*ends == LineEnds::kUndecided) *ends = decided;
+}
+
+// How many bytes from `bytes[at]`, a line feed or a CR, make the line's end:
+// 0 for a CR that is a byte of its line. The first end met decides `*ends`.
+std::size_t LineEndLength(std::string_view bytes, std::size_t at, LineEnds* ends) {
+  const auto after = [&](std::size_t k) { return at + k < bytes.size() ? bytes[at + k] : '\0'; };
+  if (bytes[at] == '\n') {
+    Decide(ends, after(1) == '\r' ? LineEnds::kLineFeedCr : LineEnds::kLineFeed);
+    return *ends == LineEnds::kLineFeedCr && after(1) == '\r' ? 2 : 1;
+  }
+  if (after(1) == '\n' || (after(1) == '\r' && after(2) == '\n')) {
+    Decide(ends, LineEnds::kLineFeed);
+    return after(1) == '\n' ? 2 : 3;
+  }
+  Decide(ends, LineEnds::kLoneCrToo);
+  return *ends == LineEnds::kLoneCrToo ? 1 : 0;
+}
+
+// Where the line that runs in `bytes` from `from` ends, looked for before
+// `limit`: the place of its line end (its length in `*endLength`) or of a
+// byte 0x1A (`*endLength` 0), or `limit` when neither comes first. `*zero`
+// becomes true when a NUL byte may come before that place.
+std::size_t FindLineEnd(std::string_view bytes, std::size_t from, std::size_t limit, LineEnds* ends,
+                        std::size_t* endLength, bool* zero) {
+  *endLength = 0;
+  for (std::size_t at = from;;) {
+    at += text_detail::FirstOf<'\n', '\r', kEndMark>(bytes.data() + at, limit - at, zero);
+    if (at == limit || bytes[at] == kEndMark) return at;
+    *endLength = LineEndLength(bytes, at, ends);
+    if (*endLength > 0) return at;
+    ++at;  // a CR that is a byte of its line
+  }
+}
+
+// Consumes the rest of a line found longer than the limit, up to and with
+// its line end, or up to a byte 0x1A (true then) or the end of the input.
+bool SkipRestOfLine(platform::TextReader& in, LineEnds* ends) {
+  constexpr std::size_t kStep = 4096;
+  for (;;) {
+    const std::string_view bytes = in.Fill(kStep);
+    // Bytes held back for a line end's look-ahead, while more may follow.
+    const bool last = bytes.size() < kStep;
+    const std::size_t limit = last ? bytes.size() : bytes.size() - kLineEndLookAhead;
+    std::size_t endLength = 0;
+    const std::size_t at = FindLineEnd(bytes, 0, limit, ends, &endLength, nullptr);
+    if (at == limit) {
+      in.Skip(limit);
+      if (last) return false;
+      continue;
     }
+    in.Skip(at + endLength);
+    return endLength == 0;
   }
-  // Fewer than sixteen bytes were left without a stop among them.
-  const std::size_t length = done + PlainBytes(bytes + done, size - done);
-  *text = UpToNul(std::string_view(bytes, length)).size();
-  return length;
-#else
-  const std::size_t length = PlainBytes(bytes, size);
-  *text = UpToNul(std::string_view(bytes, length)).size();
-  return length;
-#endif
 }
-
-bool IsBlankCharacter(int c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 }  // namespace
 
 bool LineRead::IsBlank() const {
-  return std::all_of(raw.begin(), raw.end(), [](char c) { return IsBlankCharacter(c); }) &&
-         (overflow == -1 || IsBlankCharacter(overflow));
+  return kind == LineKind::kLine && std::all_of(raw.begin(), raw.end(), [](char c) {
+           return c == ' ' || c == '\t' || c == '\r' || c == ',';
+         });
 }
 
-LineRead ReadLineFrom(platform::TextReader& in, LineBuffer& buffer, LineEnds* ends,
-                      std::size_t carried) {
-  // Where a CR meets a byte other than a line feed, the first time decides
-  // that a lone CR ends lines from then on; after a line feed it never does.
-  const auto loneCrEnds = [ends] {
-    if (*ends == LineEnds::kUndecided) *ends = LineEnds::kLoneCrToo;
-    return *ends == LineEnds::kLoneCrToo;
-  };
-  const auto lineFeedEnds = [ends] {
-    if (*ends == LineEnds::kUndecided) *ends = LineEnds::kLineFeed;
-  };
-
-  // Most lines lie whole in the stream's buffer, line end included, with
-  // nothing else to translate: they are taken where they are.
-  const std::string_view whole = in.Buffered();
-  const std::size_t wholeRoom = std::min(whole.size(), kMaxLine);
-  std::size_t wholeText = 0;
-  const std::size_t wholeLength =
-      carried > 0 ? 0 : PlainBytesAndText(whole.data(), wholeRoom, &wholeText);
-  std::size_t lineEnd = 0;
-  if (wholeLength > 0 && wholeLength < wholeRoom && whole[0] != '\0') {
-    if (whole[wholeLength] == '\n') {
-      lineEnd = 1;
-    } else if (whole[wholeLength] == '\r' && wholeLength + 1 < whole.size()) {
-      const bool crLf = whole[wholeLength + 1] == '\n';
-      if (crLf) lineEnd = 2;
-      // A CR that a 0x1A follows is left to the slow path, which ends the
-      // input there.
-      if (!crLf && whole[wholeLength + 1] != '\x1a' && *ends != LineEnds::kLineFeed) lineEnd = 1;
-    }
+LineRead ReadLineFrom(platform::TextReader& in, LineEnds* ends) {
+  // The longest line, its end and what decides that end lie in the buffer
+  // together, so that a line is always taken where it lies.
+  const std::string_view bytes = in.Fill(kMaxLine + 1 + kLineEndLookAhead);
+  const std::size_t limit = std::min(bytes.size(), kMaxLine + 1);
+  std::size_t endLength = 0;
+  bool zero = false;
+  const std::size_t at = FindLineEnd(bytes, 0, limit, ends, &endLength, &zero);
+  if (at > kMaxLine) {
+    in.Skip(kMaxLine);
+    LineRead line{LineKind::kTooLong, {}, {}, false};
+    line.endMark = SkipRestOfLine(in, ends);
+    return line;
   }
-  if (lineEnd > 0) {
-    if (whole[wholeLength] == '\n' || lineEnd == 2) {
-      lineFeedEnds();
-    } else {
-      loneCrEnds();
-    }
-    in.Skip(wholeLength + lineEnd);
-    const std::string_view raw = whole.substr(0, wholeLength);
-    return {LineKind::kText, raw.substr(0, wholeText), raw};
+  // A line cut short by a read error is no line.
+  if (in.Failed()) return {};
+  const bool endMark = at < bytes.size() && bytes[at] == kEndMark;
+  if (at == bytes.size() || endMark) {
+    // The end of the input, or a byte 0x1A, which ends it as text-mode files
+    // end there: the stream is left on that byte.
+    in.Skip(at);
+    if (at == 0) return {LineKind::kEnd, {}, {}, endMark};
+  } else {
+    in.Skip(at + endLength);
   }
-
-  // Whether the character the stream shows next ends the line.
-  const auto endsLine = [&](int c) {
-    if (c == '\n') {
-      lineFeedEnds();
-      return true;
-    }
-    return c == '\r' && loneCrEnds();
-  };
-  std::size_t length = carried;
-  // A line end that comes first stays unread.
-  while (length < kMaxLine) {
-    // Plain bytes are taken straight from the stream's buffer, up to the line
-    // feed or a byte that needs the stream's translation.
-    const std::string_view pending = in.Buffered();
-    const std::size_t room = std::min(pending.size(), kMaxLine - length);
-    const std::size_t plain = PlainBytes(pending.data(), room);
-    std::memcpy(buffer.data() + length, pending.data(), plain);
-    in.Skip(plain);
-    length += plain;
-    if (length == kMaxLine) break;
-    // A line feed, a CR, a 0x1A byte or the end of the buffer: one character
-    // through the stream's translation.
-    const int c = in.Peek();
-    if (c == platform::TextReader::kEnd || endsLine(c)) break;
-    buffer[length++] = static_cast<char>(in.Get());
-  }
-  const std::string_view raw(buffer.data(), length);
-  // A line cut short by a read error is no line either.
-  if (in.Failed()) return {LineKind::kEnd, {}, raw};
-  const int c = in.Peek();
-  if (length == kMaxLine && c != platform::TextReader::kEnd && !endsLine(c)) {
-    // The 1,000th character of an overlong line (whatever its first byte) is
-    // consumed; the next read starts at the 1,001st.
-    const int overflow = in.Get();
-    if (in.Failed()) return {LineKind::kEnd, {}, raw};
-    return {LineKind::kTooLong, {}, raw, overflow};
-  }
-  if (length == 0) return {c == platform::TextReader::kEnd ? LineKind::kEnd : LineKind::kEmpty, {}, raw};
-  // A line that begins with a NUL byte counts as empty and, like an empty
-  // line, leaves its line end unread.
-  if (buffer[0] == '\0') return {LineKind::kEmpty, {}, raw};
-  in.Get();  // the line end, or nothing at the end of the input
-  if (in.Failed()) return {LineKind::kEnd, {}, raw};
-  return {LineKind::kText, UpToNul(raw), raw};
+  const std::string_view raw = bytes.substr(0, at);
+  const std::string_view text = zero ? raw.substr(0, std::min(raw.size(), raw.find('\0'))) : raw;
+  return {LineKind::kLine, raw, text, endMark};
 }
 
-bool RestIsBlank(platform::TextReader& in) {
-  for (int c; (c = in.Get()) != platform::TextReader::kEnd;) {
-    if (c != '\n' && !IsBlankCharacter(c)) return false;
-  }
-  return true;
-}
-
-bool ParseCsvRow(std::string_view line, CsvRow* row, std::string* why) {
-  // As a C string, the line ends at a NUL byte.
-  return ParseCsvText(UpToNul(line), row, why);
-}
-
-bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why) {
+bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemarks* remarks) {
   RowScanner scan(line, why);
 
   // The name: quoted when the line's very first character is a double
@@ -440,13 +389,13 @@ bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why) {
   };
   if (!integer(Column::kLoops, &loops)) return false;
 
-  // A word is one to its limit's characters, compared without letter case.
+  // A word is one to its limit's bytes, compared without letter case.
   const auto word = [&](Column column, std::size_t maxLength, std::string& wordScratch,
                         std::string_view* wordText) {
     if (!scan.Field(column, wordScratch, wordText)) return false;
     if (wordText->empty()) return scan.Fail(column, "is empty");
     if (wordText->size() > maxLength) {
-      return scan.Fail(column, *wordText, "is longer than " + std::to_string(maxLength) + " characters");
+      return scan.Fail(column, *wordText, "is longer than " + std::to_string(maxLength) + " bytes");
     }
     return true;
   };
@@ -458,23 +407,28 @@ bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why) {
   std::string_view styleWord;
   std::int32_t volume = 0;
   float speed = 0.0f;
+  std::string_view speedText;
+  std::string_view tail;
   if (!word(Column::kSize, kMaxSizeWordLength, sizeScratch, &sizeWord) ||
       !word(Column::kBounce, kMaxBounceWordLength, bounceScratch, &bounceWord)) {
     return false;
   }
   if (!integer(Column::kVolume, &volume)) return false;
   if (!word(Column::kStyle, kMaxStyleWordLength, styleScratch, &styleWord) ||
-      !scan.Speed(&speed)) {
+      !scan.Speed(&speed, &speedText, &tail)) {
     return false;
   }
 
   row->fileName.assign(fileName);
   row->loops = loops;
-  row->sizeMode = SizeOfWord(sizeWord);
-  row->bounce = BounceOfWord(bounceWord);
   row->volume = volume;
-  row->style = StyleOfWord(styleWord);
   row->speed = speed;
+  if (remarks != nullptr) {
+    remarks->speed = speedText;
+    remarks->tail = tail;
+    remarks->unknownWord.clear();
+  }
+  MapWords(sizeWord, bounceWord, styleWord, row, remarks != nullptr ? &remarks->unknownWord : nullptr);
   return true;
 }
 

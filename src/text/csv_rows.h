@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/stream/text_stream.h"
 #include "text/csv_row.h"
@@ -17,6 +18,7 @@ namespace trelmox {
 struct RowOrigin {
   std::size_t line = 0;  // the first line of the input is 1
   bool utf8 = false;     // the names are UTF-8 (RowsRead::utf8)
+  bool marked = false;   // the input began with a UTF-8 byte-order mark
 };
 
 // Takes one row; false refuses it and ends the reading (the visitor keeps
@@ -25,6 +27,8 @@ using RowVisitor = std::function<bool(const CsvRow& row, const RowOrigin& origin
 
 enum class RowsEnd {
   kEndOfInput,  // every line was read, or only blank lines followed the last row
+  kEmpty,       // nothing but blank lines, or a byte-order mark alone, or nothing
+  kNoEntry,     // a first line taken as a header, and no other line
   kStopped,     // a line that is not a row, with more than blank lines from it on
   kReadError,   // a read error ended the input
   kRefused,     // the visitor refused a row
@@ -36,19 +40,33 @@ struct RowsRead {
   // The input began with a UTF-8 byte-order mark, or, where the code page
   // is not UTF-8, is UTF-8 without one (TextReader::Utf8WithoutMark).
   bool utf8 = false;
-  std::string stop;      // kStopped: "line <n>: <why>", the likely cause where it is plain
+  bool marked = false;  // the input began with a UTF-8 byte-order mark
+  // kStopped: "line <n>: <why>", the likely cause where it is plain;
+  // kNoEntry: "line <n> was taken as a header and skipped: "<line>"".
+  std::string stop;
+  // What the reading did with lines it did not take as written, each
+  // "line <n>: ..." or "line <n> ...", in the order of their lines.
+  std::vector<std::string> notes;
 };
 
-// Reads `in` to its end, handing each row to `visit`:
+// Reads `in` to its end, handing each row to `visit`. Every line is
+// accounted for:
 // - a UTF-8 byte-order mark at the start is skipped (and said in RowOrigin,
-//   as is UTF-8 without one);
-// - the first line is the first row when it is a complete, valid row, and
-//   otherwise discarded as the header (of a line of 1,000 characters or more,
-//   only its first 1,000);
-// - a lone CR ends lines in a file whose first line end is a lone CR;
+//   as is UTF-8 without one), and so are blank lines before the first line
+//   with content;
+// - that first line is dropped when it is our header (its first seven fields
+//   our column names, in any letter case), taken as the first row when it is
+//   a valid row whose words are all known, and stops the reading when its
+//   words are known but a field breaks its rule; any other first line is
+//   taken as another program's header, and a note says so;
+// - a line ends as LineEnds says, and a lone CR after a row's speed with
+//   text after it ends the line there;
 // - reading stops at the first line that is not a row; when anything but
-//   blank lines (spaces, tabs, CRs) follows from it on, that is an early stop
-//   (kStopped) and `stop` says where and why.
+//   blank lines follows from it on, that is an early stop (kStopped) and
+//   `stop` says where and why;
+// - words a column does not know, a decimal comma after an unquoted speed
+//   and lines after a byte 0x1A are each said in one note with the first
+//   line and how many lines.
 // False on a read error or a refused row; `*read` says which.
 bool ReadCsvRows(platform::TextReader& in, const RowVisitor& visit, RowsRead* read);
 

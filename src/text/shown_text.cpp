@@ -1,6 +1,8 @@
 #include "text/shown_text.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace trelmox {
 
@@ -8,92 +10,156 @@ namespace {
 
 constexpr std::string_view kLeftOut = "...";
 
-// How a byte is shown: control characters escaped, every other byte as it
-// is (bytes above 0x7F are part of a name in its own code page).
-std::string_view Escaped(char c, char (&spelled)[5]) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  const auto byte = static_cast<unsigned char>(c);
-  switch (c) {
-    case '\n':
-      return "\\n";
-    case '\r':
-      return "\\r";
-    case '\t':
-      return "\\t";
-    default:
-      break;
-  }
-  if (byte < 0x20 || byte == 0x7f) {
-    spelled[0] = '\\';
-    spelled[1] = 'x';
-    spelled[2] = kHex[byte >> 4];
-    spelled[3] = kHex[byte & 15];
-    return {spelled, 4};
-  }
-  spelled[0] = c;
-  return {spelled, 1};
-}
+bool IsContinuation(unsigned char c) { return (c & 0xC0u) == 0x80u; }
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
-
-// The length of the shown form of `text`, stopping once it passes `limit`.
-std::size_t ShownLength(std::string_view text, std::size_t limit) {
+// The length of the valid UTF-8 character at the start of `text` and its
+// code point, or 0 when the first byte begins none.
+std::size_t Utf8Character(std::string_view text, char32_t* point) {
+  const auto lead = static_cast<unsigned char>(text[0]);
   std::size_t length = 0;
-  char spelled[5];
-  for (const char c : text) {
-    length += Escaped(c, spelled).size();
-    if (length > limit) break;
+  char32_t value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07u;
   }
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if (!IsContinuation(next)) return 0;
+    value = value << 6 | (next & 0x3Fu);
+  }
+  // Overlong forms, surrogates and points past U+10FFFF are no characters.
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kLeast[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return 0;
+  *point = value;
   return length;
 }
 
-}  // namespace
+// Characters a message must not show as they are: the C1 controls, which
+// terminals obey, and the bidirectional overrides, which reorder the line.
+bool IsHidden(char32_t point) {
+  return (point >= 0x80 && point <= 0x9F) || (point >= 0x202A && point <= 0x202E) ||
+         (point >= 0x2066 && point <= 0x2069);
+}
 
-std::string ShownText(std::string_view text, std::size_t limit, bool* cut) {
-  const bool cutting = ShownLength(text, limit) > limit;
+// One character of the text as a message shows it: `bytes` of the text,
+// spelt `shown`, which a reader counts as `width` characters.
+struct ShownUnit {
+  std::size_t bytes = 1;
+  std::string shown;
+  std::size_t width = 1;
+};
+
+std::string Hex(unsigned value, int digits) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text += kHex[(value >> shift) & 15u];
+  return text;
+}
+
+ShownUnit Escaped(std::string_view text, bool escapeNonUtf8) {
+  const auto byte = static_cast<unsigned char>(text[0]);
+  const auto spelt = [](std::string shown) { return ShownUnit{1, shown, shown.size()}; };
+  switch (byte) {
+    case '\n':
+      return spelt("\\n");
+    case '\r':
+      return spelt("\\r");
+    case '\t':
+      return spelt("\\t");
+    case '"':
+      return spelt("\\\"");
+    default:
+      break;
+  }
+  if (byte < 0x20 || byte == 0x7f) return spelt("\\x" + Hex(byte, 2));
+  if (byte < 0x80) return spelt(std::string(1, text[0]));
+  char32_t point = 0;
+  const std::size_t length = Utf8Character(text, &point);
+  if (length == 0) {
+    // A byte of no UTF-8 character: a C1 control, or a byte of a name in
+    // another code page, shown as it is unless asked otherwise.
+    if (escapeNonUtf8 || byte <= 0x9F) return spelt("\\x" + Hex(byte, 2));
+    return spelt(std::string(1, text[0]));
+  }
+  if (IsHidden(point)) {
+    const std::string shown = "\\u" + Hex(static_cast<unsigned>(point), 4);
+    return {length, shown, shown.size()};
+  }
+  return {length, std::string(text.substr(0, length)), 1};
+}
+
+std::vector<ShownUnit> Units(std::string_view text, bool escapeNonUtf8) {
+  std::vector<ShownUnit> units;
+  for (std::size_t at = 0; at < text.size();) {
+    units.push_back(Escaped(text.substr(at), escapeNonUtf8));
+    at += units.back().bytes;
+  }
+  return units;
+}
+
+std::string Shown(std::string_view text, std::size_t limit, bool* cut, bool escapeNonUtf8) {
+  // A text far longer than any limit is looked at only at its two ends.
+  constexpr std::size_t kEndLooked = 4096;
+  std::string_view head = text;
+  std::string_view tail;
+  if (text.size() > 2 * kEndLooked) {
+    head = text.substr(0, kEndLooked);
+    tail = text.substr(text.size() - kEndLooked);
+  }
+  const std::vector<ShownUnit> first = Units(head, escapeNonUtf8);
+  std::size_t width = 0;
+  for (const ShownUnit& unit : first) width += unit.width;
+  const bool cutting = !tail.empty() || width > limit;
   if (cut != nullptr) *cut = cutting;
   std::string shown;
-  char spelled[5];
   if (!cutting) {
-    for (const char c : text) shown += Escaped(c, spelled);
+    for (const ShownUnit& unit : first) shown += unit.shown;
     return shown;
   }
   // Two thirds of the room for the beginning, the rest for the end, which
   // for a path or a file name holds what tells it apart.
   const std::size_t room = limit > kLeftOut.size() ? limit - kLeftOut.size() : 0;
-  const std::size_t headRoom = room * 2 / 3;
-  const std::size_t tailRoom = room - headRoom;
-
-  std::size_t head = 0;
-  for (std::size_t used = 0; head < text.size(); ++head) {
-    const std::size_t size = Escaped(text[head], spelled).size();
-    if (used + size > headRoom) break;
-    used += size;
+  std::size_t used = 0;
+  for (const ShownUnit& unit : first) {
+    if (used + unit.width > room * 2 / 3) break;
+    used += unit.width;
+    shown += unit.shown;
   }
-  // The beginning ends before a character's continuation bytes, the end
-  // starts at a character's first byte.
-  while (head > 0 && head < text.size() && IsContinuation(text[head])) --head;
-  std::size_t tail = text.size();
-  for (std::size_t used = 0; tail > head;) {
-    const std::size_t size = Escaped(text[tail - 1], spelled).size();
-    if (used + size > tailRoom) break;
-    used += size;
-    --tail;
-  }
-  while (tail < text.size() && IsContinuation(text[tail])) ++tail;
-
-  for (const char c : text.substr(0, head)) shown += Escaped(c, spelled);
   shown += kLeftOut;
-  for (const char c : text.substr(tail)) shown += Escaped(c, spelled);
+  // The end starts at a character's first byte.
+  std::string_view end = tail.empty() ? text : tail;
+  const std::vector<ShownUnit> last = Units(end, escapeNonUtf8);
+  std::size_t from = last.size();
+  for (std::size_t endUsed = 0; from > 0 && endUsed + last[from - 1].width <= room - room * 2 / 3; --from) {
+    endUsed += last[from - 1].width;
+  }
+  for (; from < last.size(); ++from) shown += last[from].shown;
   return shown;
 }
 
-std::string QuotedText(std::string_view text, std::size_t limit) {
+std::string Quoted(std::string_view text, std::size_t limit, bool escapeNonUtf8) {
   bool cut = false;
   std::string quoted(1, '"');
-  quoted.append(ShownText(text, limit, &cut)).append(1, '"');
+  quoted.append(Shown(text, limit, &cut, escapeNonUtf8)).append(1, '"');
   if (cut) quoted.append(" (").append(std::to_string(text.size())).append(" bytes)");
   return quoted;
 }
+
+}  // namespace
+
+std::string ShownText(std::string_view text, std::size_t limit, bool* cut) {
+  return Shown(text, limit, cut, false);
+}
+
+std::string QuotedText(std::string_view text, std::size_t limit) { return Quoted(text, limit, false); }
+
+std::string QuotedBytes(std::string_view text, std::size_t limit) { return Quoted(text, limit, true); }
 
 }  // namespace trelmox

@@ -109,7 +109,14 @@ TEST_F(ExportTest, EntriesThatCannotReadBackFailTheExportAndAreNamed) {
       // A long name is cut to about 60 characters, with its full length.
       {std::string(999, 'n'), " \"" + std::string(38, 'n') + "..." + std::string(19, 'n') +
                                   "\" (999 bytes): its line would be 1033 bytes long, and a line holds at most 999"},
-      {quotes, " \"" + std::string(38, '"') + "..." + std::string(19, '"') +
+      // A quote is shown escaped, two characters of the cut's room.
+      {quotes, [] {
+         std::string shown = " \"";
+         for (int i = 0; i < 19; ++i) shown += "\\\"";
+         shown += "...";
+         for (int i = 0; i < 9; ++i) shown += "\\\"";
+         return shown;
+       }() +
                    "\" (490 bytes): its line would be 1014 bytes long, and a line holds at most 999"},
       // A name of more units than a line has bytes is refused from its length.
       {std::string(1000, 'n'),

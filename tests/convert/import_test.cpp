@@ -117,7 +117,7 @@ TEST_F(ImportTest, ReadingStopsAtTheFirstLineThatIsNotARowAndSaysSo) {
       // The end of the input, blank lines before it, and a 0x1A are no stop.
       {"", {}, ""},
       {"File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n", {}, ""},
-      {"h\r\n\r\n \t\r\n\n", {}, ""},
+      {std::string(kHeader) + "\r\n \t\r\n\n", {}, ""},
       {"\n\n", {}, ""},
       {"h\na,1,Original,no,1,Monitor,1\n\n  \r\n\t\n", {"a"}, ""},
       {"h\r\na,1,Original,no,1,Monitor,1\r\nb,1,Original,no,1,Monitor,1", {"a", "b"}, ""},
@@ -135,17 +135,11 @@ TEST_F(ImportTest, ReadingStopsAtTheFirstLineThatIsNotARowAndSaysSo) {
        "3: the line ends after the File field \"notes: none\"; reading stopped there, 1 entry saved"},
       {"h\na,1,Original,no,1,Monitor,1\n" + std::string(1000, 'z') + "\n", {"a"},
        "3: the line is longer than 999 bytes; reading stopped there, 1 entry saved"},
-      {"h\na,1,Original,no,1,Monitor,1\n" + std::string(1000, ' ') + "\n\n", {"a"}, ""},
+      {"h\na,1,Original,no,1,Monitor,1\n,, ,,\t,,\n\n", {"a"}, ""},
       {"h\na,1,Original,no,1,Monitor,1\n" + std::string("\0x\n", 3), {"a"},
        "3: the line begins with a NUL byte; reading stopped there, 1 entry saved"},
       {"h\na,1,Original,no,1,Monitor,1\n   \n" + row, {"a"},
        "3: the line ends after the File field \"   \"; reading stopped there, 1 entry saved"},
-      // Only the first 1,000 characters of a long first line are discarded;
-      // its tail is still line 1.
-      {std::string(1000, 'x') + std::string(172, 'y') + ",1,Original,no,1,Monitor,1\n" + row +
-           "bad\n",
-       {std::string(172, 'y'), "x"},
-       "3: the line ends after the File field \"bad\"; reading stopped there, 2 entries saved"},
   };
   for (const Case& c : cases) {
     Diagnostic diagnostic;
@@ -167,12 +161,11 @@ TEST_F(ImportTest, AStopBeforeTheFirstEntryFailsAndKeepsTheDestination) {
     std::string text;
     std::string why;
   } cases[] = {
-      {"\n" + row, "line 1: the line is empty"},
-      {std::string("\0x\n", 3) + row, "line 1: the line begins with a NUL byte"},
       {"h\n\n" + row, "line 2: the line is empty"},
       {"h\nb;1;Original;no;1;Monitor;1\n", "line 2: the fields are separated by semicolons; the file needs commas"},
       {"h\n\"b\",1,Original,no,1,Monitor\n", "line 2: the line ends after the Style field \"Monitor\""},
-      {std::string(1000, 'h') + "tail\n" + row, "line 1: the line ends after the File field \"tail\""},
+      {std::string(1000, 'h') + "tail\n" + row, "line 1: the line is longer than 999 bytes"},
+      {"b,1,Original,no,1,Monitor,\n" + row, "line 1: the Speed field is empty"},
       {"h\n\"b\",1,Original,no,1,Monitor,\"1,25\"\n",
        "line 2: Speed \"1,25\" is not a number (numbers take \".\" as the decimal point)"},
       // However long the line or the value, the message is short.
@@ -193,6 +186,53 @@ TEST_F(ImportTest, AStopBeforeTheFirstEntryFailsAndKeepsTheDestination) {
     EXPECT_LT(diagnostic.Line().size(), 300u) << c.why;
     EXPECT_EQ(ReadBytes(vorn_), "old playlist") << c.why;
   }
+}
+
+// What the reading did with lines it did not take as written is said in
+// notes before the warning or the failure; an empty input saves an empty
+// playlist and says so once it is saved.
+TEST_F(ImportTest, NotesComeBeforeTheWarningOrTheFailure) {
+  const std::string row = "b,1,Original,no,1,Monitor,1\n";
+  const struct {
+    std::string what;
+    std::string text;
+    bool imported;
+    std::vector<std::string> lines;  // each after "trelmox: <csv>: "
+  } cases[] = {
+      {"our header alone", kHeader, true, {}},
+      {"empty", "", true, {"is empty; the playlist saved has no entries"}},
+      {"blank lines", "\r\n\t\n", true, {"is empty; the playlist saved has no entries"}},
+      {"another header and an unknown word", "0,1,2,3,4,5,6\na,1,Fullscreen,no,1,Monitor,1\n" + row + "x\n" + row,
+       true,
+       {R"(line 1 was taken as a header and skipped: "0,1,2,3,4,5,6")",
+        R"(line 2: Size "Fullscreen" is not a size; stored as Maximized)",
+        R"(line 4: the line ends after the File field "x"; reading stopped there, 2 entries saved)"}},
+      {"a header and nothing else", "Path\n\n", false,
+       {R"(line 1 was taken as a header and skipped: "Path"; no entry follows it, so nothing was saved)"}},
+      {"a header, then a stop", "Path\n\nx\n", false,
+       {R"(line 1 was taken as a header and skipped: "Path")",
+        "line 2: the line is empty; reading stopped before the first entry, so nothing was saved"}},
+      {"a name that is not UTF-8", std::string(kHeader) + "/v/Caf\xE9.mp4,1,Original,no,1,Monitor,1\n" + row, true,
+       {R"(line 2: File "/v/Caf\xE9.mp4" is not UTF-8; its bytes were kept as they are (save the file as UTF-8))"}},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(vorn_, "old playlist");
+    WriteBytes(csv_, c.text);
+    Diagnostic diagnostic;
+    EXPECT_EQ(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic), c.imported) << c.what;
+    std::string expected;
+    for (const std::string& line : c.lines) expected += "trelmox: " + csv_ + ": " + line + "\n";
+    EXPECT_EQ(diagnostic.Lines(), expected) << c.what;
+    if (!c.imported) {
+      EXPECT_EQ(ReadBytes(vorn_), "old playlist") << c.what;
+    }
+  }
+  // An empty input whose playlist cannot be saved says only that.
+  WriteBytes(csv_, "");
+  ScopedFaultStore fault(StoreFaults{.save = true});
+  Diagnostic diagnostic;
+  EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic));
+  EXPECT_EQ(diagnostic.Lines(), "trelmox: " + vorn_ + ": cannot be saved\n");
 }
 
 // What other programs write: every field may be quoted, quotes inside

@@ -33,11 +33,13 @@ class Names : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return dir_.File(name); }
 
-  std::vector<std::string> ImportedNames(const std::string& text) {
+  // The names an import of `text` saves; `err` is what it says on standard
+  // error (a note, where the code page is UTF-8, on bytes that are not).
+  std::vector<std::string> ImportedNames(const std::string& text, const std::string& err = "") {
     WriteBytes(Path("in.csv"), text);
     const ToolRun run = Run({"in.csv", "out.vorn"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, err);
     std::vector<std::string> names;
     for (const TestEntry& e : LoadPlaylist(Path("out.vorn"))) names.push_back(e.name);
     return names;
@@ -116,17 +118,23 @@ TEST_F(Names, TextsOfOtherProgramsImportExactly) {
     const char* what;
     std::string text;
     std::vector<std::string> names;
+    std::string note = {};  // where the code page is UTF-8, after "trelmox: in.csv: "
   } cases[] = {
       {"UTF-8 without a mark", std::string(kHeader) + "\"" + jose + kRowEnd, {jose}},
       {"UTF-8 with a mark", "\xEF\xBB\xBF" + std::string(kHeader) + "\"" + jose + kRowEnd, {jose}},
       {"Windows-1252", std::string(kHeader) + "\"caf\xE9.avi" + kRowEnd,
-       {windows ? "caf\xC3\xA9.avi" : "caf\xE9.avi"}},
+       {windows ? "caf\xC3\xA9.avi" : "caf\xE9.avi"},
+       "line 2: File \"caf\\xE9.avi\" is not UTF-8; its bytes were kept as they are (save the file as UTF-8)"},
       {"UTF-8 first and a 1252 byte far after it",
        std::string(kHeader) + "\"Jos\xC3\xA9.avi" + kRowEnd + between + "\"caf\xE9.avi" + kRowEnd,
        around(windows ? "Jos\xC3\x83\xC2\xA9.avi" : "Jos\xC3\xA9.avi",
-              windows ? "caf\xC3\xA9.avi" : "caf\xE9.avi")},
+              windows ? "caf\xC3\xA9.avi" : "caf\xE9.avi"),
+       "line 3003: File \"caf\\xE9.avi\" is not UTF-8; its bytes were kept as they are (save the file as UTF-8)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ImportedNames(c.text), c.names) << c.what;
+  for (const auto& c : cases) {
+    const std::string err = windows || c.note.empty() ? "" : "trelmox: in.csv: " + c.note + "\n";
+    EXPECT_EQ(ImportedNames(c.text, err), c.names) << c.what;
+  }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void ExpectRow(const CsvRow& actual, const CsvRow& expected, const std::string& 
 void ExpectAccepted(const std::vector<AcceptCase>& cases) {
   for (const auto& c : cases) {
     CsvRow row;
-    ASSERT_TRUE(ParseCsvRow(c.line, &row)) << c.line;
+    ASSERT_TRUE(ParseCsvText(c.line, &row)) << c.line;
     ExpectRow(row, c.row, c.line);
   }
 }
@@ -40,14 +40,14 @@ void ExpectAccepted(const std::vector<AcceptCase>& cases) {
 void ExpectRejected(const std::vector<std::string>& lines) {
   for (const auto& line : lines) {
     CsvRow row;
-    EXPECT_FALSE(ParseCsvRow(line, &row)) << "'" << line << "'";
+    EXPECT_FALSE(ParseCsvText(line, &row)) << "'" << line << "'";
   }
 }
 
 using enum RowSize;
 using enum RowStyle;
 
-TEST(ParseCsvRow, BothShapes) {
+TEST(ParseCsvText, BothShapes) {
   ExpectAccepted({
       // The writer's own line.
       {R"("C:\v\a.avi",3,1/2 Screen,yes,80,Desktop,1.00)", {R"(C:\v\a.avi)", 3, HalfScreen, true, 80, Desktop, 1.0f}},
@@ -79,20 +79,20 @@ TEST(ParseCsvRow, BothShapes) {
 // Fields are searched for their comma sixteen bytes at a time: plain names
 // and integer fields (blanks before the digits) of every length up to past
 // two such steps end at their comma.
-TEST(ParseCsvRow, FieldsEndAtTheirCommaWhateverTheirLength) {
+TEST(ParseCsvText, FieldsEndAtTheirCommaWhateverTheirLength) {
   for (std::size_t length = 1; length <= 40; ++length) {
     const std::string name(length, 'n');
     const std::string blanks(length - 1, ' ');
     const std::string line = name + "," + blanks + "7,Original,yes," + blanks + "9,Desktop,2";
     CsvRow row;
-    ASSERT_TRUE(ParseCsvRow(line, &row)) << line;
+    ASSERT_TRUE(ParseCsvText(line, &row)) << line;
     ExpectRow(row, {name, 7, Original, true, 9, Desktop, 2.0f}, line);
   }
 }
 
 // Words spelt as the writer spells them are found byte for byte, others
 // without regard to case: every size word in three spellings gives its size.
-TEST(ParseCsvRow, EverySizeWordInEverySpelling) {
+TEST(ParseCsvText, EverySizeWordInEverySpelling) {
   for (std::int32_t size = 0; size < static_cast<std::int32_t>(Unknown); ++size) {
     const std::string word(SizeWord(static_cast<RowSize>(size)));
     std::string lower = word;
@@ -102,13 +102,13 @@ TEST(ParseCsvRow, EverySizeWordInEverySpelling) {
     for (const std::string& spelling : {word, lower, upper}) {
       const std::string line = "f,1," + spelling + ",no,0,Monitor,1";
       CsvRow row;
-      ASSERT_TRUE(ParseCsvRow(line, &row)) << line;
+      ASSERT_TRUE(ParseCsvText(line, &row)) << line;
       EXPECT_EQ(row.sizeMode, static_cast<RowSize>(size)) << line;
     }
   }
 }
 
-TEST(ParseCsvRow, WordsMapCaseInsensitivelyWithDefaults) {
+TEST(ParseCsvText, WordsMapCaseInsensitivelyWithDefaults) {
   auto line = [](const std::string& size, const std::string& bounce, const std::string& style) {
     return "\"f\",1," + size + "," + bounce + ",0," + style + ",1";
   };
@@ -130,7 +130,37 @@ TEST(ParseCsvRow, WordsMapCaseInsensitivelyWithDefaults) {
   });
 }
 
-TEST(ParseCsvRow, TextFieldLimits) {
+// A row's remarks name the first word its column does not know (Size, then
+// Bounce, then Style) with what was stored, and keep the text after the
+// speed that the row ignores.
+TEST(ParseCsvText, RemarksNameTheFirstUnknownWordAndTheIgnoredTail) {
+  const struct {
+    std::string rest;  // after "f,1,"
+    std::string unknownWord;
+    std::string speed;
+    std::string tail;
+  } cases[] = {
+      {"Original,no,0,Monitor,1", "", "1", ""},
+      {"Fullscreen,y,0,Desk,1", R"(Size "Fullscreen" is not a size; stored as Maximized)", "1", ""},
+      {"ORIGINAL,y,0,Desk,1", R"(Bounce "y" is not yes or no; stored as no)", "1", ""},
+      {"Original,NO,0,Desktop ,1", R"(Style "Desktop " is not a style; stored as Monitor)", "1", ""},
+      {"Original,no,0,Monitor,1,25", "", "1", ",25"},
+      {"Original,no,0,Monitor,1.00\r\"b\",2", "", "1.00", "\r\"b\",2"},
+      {"Original,no,0,Monitor,\"1.5\",x", "", "", ",x"},
+  };
+  for (const auto& c : cases) {
+    CsvRow row;
+    RowRemarks remarks;
+    remarks.unknownWord = "stale";
+    const std::string line = "f,1," + c.rest;  // the remarks' views point into it
+    ASSERT_TRUE(ParseCsvText(line, &row, nullptr, &remarks)) << c.rest;
+    EXPECT_EQ(remarks.unknownWord, c.unknownWord) << c.rest;
+    EXPECT_EQ(remarks.speed, c.speed) << c.rest;
+    EXPECT_EQ(remarks.tail, c.tail) << c.rest;
+  }
+}
+
+TEST(ParseCsvText, TextFieldLimits) {
   // A name has no limit but the line's: 270 bytes is a 90-letter Japanese name.
   const std::string n970(970, 'n');
   const std::string w19(19, 'w');
@@ -150,7 +180,7 @@ TEST(ParseCsvRow, TextFieldLimits) {
   });
 }
 
-TEST(ParseCsvRow, Integers) {
+TEST(ParseCsvText, Integers) {
   auto line = [](const std::string& loops, const std::string& volume) {
     return "a," + loops + ",Original,no," + volume + ",Monitor,1";
   };
@@ -180,7 +210,7 @@ TEST(ParseCsvRow, Integers) {
   });
 }
 
-TEST(ParseCsvRow, Speed) {
+TEST(ParseCsvText, Speed) {
   const struct {
     std::string speed;
     float value;
@@ -199,7 +229,7 @@ TEST(ParseCsvRow, Speed) {
   }
 }
 
-TEST(ParseCsvRow, MissingFields) {
+TEST(ParseCsvText, MissingFields) {
   ExpectRejected({
       "a",
       "a,1",
@@ -214,7 +244,7 @@ TEST(ParseCsvRow, MissingFields) {
 
 // Every field may stand between double quotes, as CSV libraries and
 // spreadsheets write them; its content is then read by the field's own rules.
-TEST(ParseCsvRow, QuotedFields) {
+TEST(ParseCsvText, QuotedFields) {
   ExpectAccepted({
       // Every field quoted (a writer that quotes all), and only the text ones.
       {R"("a.avi","3","Full Screen","yes","80","Desktop","1.25")", {"a.avi", 3, FullScreen, true, 80, Desktop, 1.25f}},
@@ -255,7 +285,7 @@ TEST(ParseCsvRow, QuotedFields) {
 }
 
 // A rejected line names the column and the value as found, cut short.
-TEST(ParseCsvRow, RejectedLinesSayWhy) {
+TEST(ParseCsvText, RejectedLinesSayWhy) {
   const struct {
     std::string line;
     std::string why;
@@ -272,10 +302,10 @@ TEST(ParseCsvRow, RejectedLinesSayWhy) {
       {"a,,Original,no,0,Monitor,1", "the Loops field is empty"},
       {R"(a,"1,5",Original,no,0,Monitor,1)", R"(Loops "1,5" is not a whole number)"},
       {"a,1,,no,0,Monitor,1", "the Size field is empty"},
-      {"a,1,Original,maybe,0,Monitor,1", R"(Bounce "maybe" is longer than 4 characters)"},
+      {"a,1,Original,maybe,0,Monitor,1", R"(Bounce "maybe" is longer than 4 bytes)"},
       {"a,1,Original,no,x,Monitor,1", R"(Volume % "x" is not a whole number)"},
       {"a,1,Original,no,0," + std::string(20, 's') + ",1",
-       R"(Style "ssssssssssssssssssss" is longer than 19 characters)"},
+       R"(Style "ssssssssssssssssssss" is longer than 19 bytes)"},
       {"a,1,Original,no,0,Monitor", R"(the line ends after the Style field "Monitor")"},
       {"a,1,Original,no,0,Monitor,fast,1", R"(Speed "fast" is not a number)"},
       {"a,1,Original,no,0,Monitor,", "the Speed field is empty"},
@@ -293,7 +323,7 @@ TEST(ParseCsvRow, RejectedLinesSayWhy) {
   for (const auto& c : cases) {
     CsvRow row;
     std::string why;
-    EXPECT_FALSE(ParseCsvRow(c.line, &row, &why)) << c.line;
+    EXPECT_FALSE(ParseCsvText(c.line, &row, &why)) << c.line;
     EXPECT_EQ(why, c.why) << c.line;
   }
 }

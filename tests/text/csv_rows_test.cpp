@@ -41,56 +41,81 @@ Reading Read(const std::string& bytes, std::size_t maxRead = static_cast<std::si
       &reading.read);
   EXPECT_TRUE(ok) << bytes.substr(0, 60);
   EXPECT_EQ(reading.read.rows, reading.names.size());
-  EXPECT_EQ(reading.read.stop.empty(), reading.read.end != RowsEnd::kStopped);
+  EXPECT_EQ(reading.read.stop.empty(), reading.read.end != RowsEnd::kStopped && reading.read.end != RowsEnd::kNoEntry);
   return reading;
 }
 
 std::string Row(const std::string& name) { return name + ",1,Original,no,100,Monitor,1"; }
 
-// The first line is the first entry when it is a valid row, and the header
-// otherwise; a header never reads as a row.
-TEST(ReadCsvRows, TheFirstLineIsARowOnlyWhenItIsOne) {
+// The reads that cut a text anywhere, CR CR LF and LF CR pairs included.
+constexpr std::size_t kReadSizes[] = {1, 2, 3, static_cast<std::size_t>(-1)};
+
+// The first line is dropped when it is our header, the first entry when it
+// is a valid row of known words, a stop when its words are known but a field
+// is not; any other first line is another program's header, said in a note.
+TEST(ReadCsvRows, TheFirstLine) {
+  const std::string takenAsHeader = "line 1 was taken as a header and skipped: ";
   const struct {
     std::string what;
     std::string bytes;
     std::vector<std::string> names;
-    std::vector<std::size_t> lines;
+    RowsEnd end;
+    std::string stop;
+    std::vector<std::string> notes;
   } cases[] = {
-      {"our header", kHeader + Row("a") + "\r\n" + Row("b") + "\r\n", {"a", "b"}, {2, 3}},
-      {"no header, one row", Row("a") + "\n", {"a"}, {1}},
-      {"no header, many rows", Row("a") + "\n" + Row("b") + "\n" + Row("c"), {"a", "b", "c"}, {1, 2, 3}},
-      {"no header, quoted", "\"a, b\",2,Original,no,1,Monitor,1\n", {"a, b"}, {1}},
-      {"a header that is not ours", "Path;Count\n" + Row("a") + "\n", {"a"}, {2}},
-      {"a quoted header",
-       "\"File\",\"Loops\",\"Size\",\"Bounce\",\"Volume %\",\"Style\",\"Speed\"\r\n" + Row("a") + "\r\n",
-       {"a"}, {2}},
-      {"a header whose Loops is a number word", "File,one,Size,Bounce,0,Style,1\n" + Row("a"), {"a"}, {2}},
-      {"a header alone", kHeader, {}, {}},
-      {"a header and blank lines", std::string(kHeader) + "\r\n \t\r\n\n", {}, {}},
-      {"nothing", "", {}, {}},
-      // Only the first 1,000 characters of a long first line are discarded;
-      // its tail is still line 1.
-      {"a long first line", std::string(1000, 'x') + Row("tail") + "\n" + Row("b") + "\n", {"tail", "b"}, {1, 2}},
+      {"our header", kHeader + Row("a") + "\r\n" + Row("b"), {"a", "b"}, RowsEnd::kEndOfInput, "", {}},
+      {"our header in capitals, quoted, with a column more",
+       "\"FILE\",\"loops\",\"Size\",\"Bounce\",\"Volume %\",\"Style\",\"Speed\",Unnamed: 7\n" + Row("a"), {"a"},
+       RowsEnd::kEndOfInput, "", {}},
+      {"our header alone", kHeader, {}, RowsEnd::kEndOfInput, "", {}},
+      {"a row", Row("a") + "\n" + Row("b"), {"a", "b"}, RowsEnd::kEndOfInput, "", {}},
+      {"blank lines, then a row", "\n \t\r\n\n" + Row("a"), {"a"}, RowsEnd::kEndOfInput, "", {}},
+      {"the column numbers pandas writes", "0,1,2,3,4,5,6\n" + Row("a"), {"a"}, RowsEnd::kEndOfInput, "",
+       {takenAsHeader + "\"0,1,2,3,4,5,6\""}},
+      {"another program's header", "Path,Count\n" + Row("a"), {"a"}, RowsEnd::kEndOfInput, "",
+       {takenAsHeader + "\"Path,Count\""}},
+      {"a row with a word no column knows", "a,1,Fullscreen,no,1,Monitor,1\n" + Row("b"), {"b"},
+       RowsEnd::kEndOfInput, "", {takenAsHeader + "\"a,1,Fullscreen,no,1,Monitor,1\""}},
+      {"a NUL first", std::string("\0x\n", 3) + Row("b"), {"b"}, RowsEnd::kEndOfInput, "",
+       {takenAsHeader + "\"\\x00x\""}},
+      {"a header after blank lines keeps its number", "\n\nPath\n" + Row("a"), {"a"}, RowsEnd::kEndOfInput, "",
+       {"line 3 was taken as a header and skipped: \"Path\""}},
+      {"an empty speed", "a,1,Original,no,1,Monitor,\n" + Row("b"), {}, RowsEnd::kStopped,
+       "line 1: the Speed field is empty", {}},
+      {"a decimal comma, quoted", "a,1,Original,no,1,Monitor,\"1,25\"\n", {}, RowsEnd::kStopped,
+       R"(line 1: Speed "1,25" is not a number (numbers take "." as the decimal point))", {}},
+      {"a volume with a point", "a,1,Original,no,80.5,Monitor,1\n", {}, RowsEnd::kStopped,
+       R"(line 1: Volume % "80.5" is not a whole number)", {}},
+      {"a long first line", std::string(1000, 'x') + Row("tail") + "\n" + Row("b"), {}, RowsEnd::kStopped,
+       "line 1: the line is longer than 999 bytes", {}},
+      {"nothing", "", {}, RowsEnd::kEmpty, "", {}},
+      {"blank lines", "\r\n \t\n,,,,,,\n", {}, RowsEnd::kEmpty, "", {}},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", {}, RowsEnd::kEmpty, "", {}},
+      {"two bytes of a mark", "\xEF\xBB", {}, RowsEnd::kNoEntry, takenAsHeader + "\"\xEF\xBB\"", {}},
+      {"a list of paths", "/v/a.mp4\n", {}, RowsEnd::kNoEntry, takenAsHeader + "\"/v/a.mp4\"", {}},
+      {"a list of paths, two lines", "/v/a.mp4\n/v/b.mp4\n", {}, RowsEnd::kStopped,
+       "line 2: the line ends after the File field \"/v/b.mp4\"", {takenAsHeader + "\"/v/a.mp4\""}},
   };
   for (const auto& c : cases) {
-    const Reading reading = Read(c.bytes);
-    EXPECT_EQ(reading.names, c.names) << c.what;
-    EXPECT_EQ(reading.lines, c.lines) << c.what;
-    EXPECT_EQ(reading.read.end, RowsEnd::kEndOfInput) << c.what << ": " << reading.read.stop;
+    for (const std::size_t maxRead : kReadSizes) {
+      const Reading reading = Read(c.bytes, maxRead);
+      EXPECT_EQ(reading.names, c.names) << c.what;
+      EXPECT_EQ(reading.read.end, c.end) << c.what << ": " << reading.read.stop;
+      EXPECT_EQ(reading.read.stop, c.stop) << c.what;
+      EXPECT_EQ(reading.read.notes, c.notes) << c.what;
+    }
   }
 }
 
-// A file whose first line ends with a lone CR has lone CRs for line ends; in
-// any other file a lone CR is a character of its line.
-TEST(ReadCsvRows, LoneCrFiles) {
-  std::string twenty = kHeader;
-  twenty.pop_back();  // its CR LF becomes a lone CR
-  twenty.back() = '\r';
+// Every line end a program writes ends one line however the reads cut it;
+// the first line end decides whether a lone CR, or a CR after a line feed,
+// belongs to the line end.
+TEST(ReadCsvRows, LineEnds) {
+  const std::string header = "File,Loops,Size,Bounce,Volume %,Style,Speed,";
+  std::string twenty = header + "\r";
   std::vector<std::string> twentyNames;
-  std::vector<std::size_t> twentyLines;
   for (int i = 0; i < 20; ++i) {
     twentyNames.push_back("/home/ana/Videos/clip " + std::to_string(i) + ".mp4");
-    twentyLines.push_back(static_cast<std::size_t>(i) + 2);
     twenty += "\"" + twentyNames.back() + "\",1,Maximized,no,100,Monitor,1.00\r";
   }
   ASSERT_GT(twenty.size(), 1000u);
@@ -98,29 +123,69 @@ TEST(ReadCsvRows, LoneCrFiles) {
     std::string what;
     std::string bytes;
     std::vector<std::string> names;
+    std::vector<std::size_t> lines;
   } cases[] = {
-      {"CR only, short", "File,Loops,Size,Bounce,Volume %,Style,Speed,\r" + Row("a") + "\r" + Row("b") + "\r",
-       {"a", "b"}},
-      {"CR only, no header", Row("a") + "\r" + Row("b"), {"a", "b"}},
-      {"CR only, then a CR LF", Row("a") + "\r" + Row("b") + "\r\n" + Row("c") + "\r", {"a", "b", "c"}},
-      {"CR LF, a lone CR inside a name", kHeader + Row("\"a\rb\"") + "\r\n", {"a\rb"}},
-      {"LF, a lone CR at a line's end", "h\n" + Row("\"a\r\"") + "\r\r\n" + Row("b") + "\n", {"a\r", "b"}},
-      {"a byte-order mark, then CR only", "\xEF\xBB\xBF" "h\r" + Row("a") + "\r", {"a"}},
-      {"CR only, blank lines at the end", "h\r" + Row("a") + "\r\r \r", {"a"}},
+      {"CR CR LF", header + "\r\r\n" + Row("a") + "\r\r\n" + Row("b") + "\r\r\n", {"a", "b"}, {2, 3}},
+      {"CR CR LF, no header", Row("a") + "\r\r\n" + Row("b") + "\r\r\n" + Row("c"), {"a", "b", "c"}, {1, 2, 3}},
+      {"LF CR", header + "\n\r" + Row("\"a\"") + "\n\r" + Row("b") + "\n\r", {"a", "b"}, {2, 3}},
+      {"CR only", header + "\r" + Row("a") + "\r" + Row("b") + "\r", {"a", "b"}, {2, 3}},
+      {"CR only, then a CR LF", Row("a") + "\r" + Row("b") + "\r\n" + Row("c") + "\r", {"a", "b", "c"}, {1, 2, 3}},
+      {"CR LF, a lone CR inside a name", kHeader + Row("\"a\rb\"") + "\r\n", {"a\rb"}, {2}},
+      // After the speed a lone CR is no part of any value: it ends the line.
+      {"LF, rows joined by lone CRs", header + "\n" + Row("a") + "\r" + Row("b") + "\r" + Row("c") + "\n" + Row("d") +
+           "\r\t\n",
+       {"a", "b", "c", "d"}, {2, 3, 4, 5}},
+      {"a byte-order mark, then CR only", "\xEF\xBB\xBF" + header + "\r" + Row("a") + "\r", {"a"}, {2}},
+      {"CR only, blank lines at the end", header + "\r" + Row("a") + "\r\r \r", {"a"}, {2}},
+      {"CR only, twenty rows past one read", twenty, twentyNames, {}},
   };
   for (const auto& c : cases) {
-    const Reading reading = Read(c.bytes);
-    EXPECT_EQ(reading.names, c.names) << c.what;
-    EXPECT_EQ(reading.read.end, RowsEnd::kEndOfInput) << c.what << ": " << reading.read.stop;
-  }
-  for (const std::size_t maxRead : {std::size_t{7}, static_cast<std::size_t>(-1)}) {
-    const Reading reading = Read(twenty, maxRead);
-    EXPECT_EQ(reading.names, twentyNames) << maxRead;
-    EXPECT_EQ(reading.lines, twentyLines) << maxRead;
+    for (const std::size_t maxRead : kReadSizes) {
+      const Reading reading = Read(c.bytes, maxRead);
+      EXPECT_EQ(reading.names, c.names) << c.what << ", reads of " << maxRead;
+      if (!c.lines.empty()) {
+        EXPECT_EQ(reading.lines, c.lines) << c.what << ", reads of " << maxRead;
+      }
+      EXPECT_EQ(reading.read.end, RowsEnd::kEndOfInput) << c.what << ": " << reading.read.stop;
+      EXPECT_EQ(reading.read.notes, std::vector<std::string>{}) << c.what;
+    }
   }
   // An early stop in a CR-only file counts its lines by their CRs.
   EXPECT_EQ(Read("h\r" + Row("a") + "\rnot a row\r" + Row("b") + "\r").read.stop,
             "line 3: the line ends after the File field \"not a row\"");
+}
+
+// What the reading passes over or changes is said in one note a kind, with
+// the first line and how many lines; blank rows at the end are no loss.
+TEST(ReadCsvRows, NotesSayWhatWasNotTakenAsWritten) {
+  const std::string word = kHeader + std::string("a,1,Fullscreen,no,1,Monitor,1\nb,1,Original,y,1,Monitor,1\n") +
+                           Row("c") + "\nd,1,FULLSCREEN,no,1,Monitor,1\n";
+  const struct {
+    std::string what;
+    std::string bytes;
+    std::size_t rows;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"unknown words", word, 4,
+       {R"(line 2: Size "Fullscreen" is not a size; stored as Maximized (3 lines like this))"}},
+      {"a decimal comma after a speed", kHeader + std::string("a,1,Original,no,1,Monitor,1,25\r\n") + Row("b"), 2,
+       {R"(line 2: Speed "1,25" was read as 1.00 (numbers take "." as the decimal point))"}},
+      {"a decimal comma alone", "a,1,Original,no,1,Monitor,0,75\n", 1,
+       {R"(line 1: Speed "0,75" was read as 0.00 (numbers take "." as the decimal point))"}},
+      {"a column of digits after a speed with a point", "a,1,Original,no,1,Monitor,1.0,7\n", 1, {}},
+      {"text after a 0x1A", Row("a") + "\n" + Row("b") + "\x1a" + Row("c") + "\n\n \nd\n", 2,
+       {"line 2: a byte 0x1A ends the text there; 2 lines after it were not read"}},
+      {"blanks after a 0x1A", Row("a") + "\n\x1a\r\n \n", 1, {}},
+      {"a 0x1A after blank lines", Row("a") + "\n\n\x1a" "b", 1,
+       {"line 3: a byte 0x1A ends the text there; 1 line after it was not read"}},
+      {"rows of commas at the end", kHeader + Row("a") + "\r\n,,,,,,\r\n, ,,,,,\r\n", 1, {}},
+  };
+  for (const auto& c : cases) {
+    const Reading reading = Read(c.bytes);
+    EXPECT_EQ(reading.read.end, RowsEnd::kEndOfInput) << c.what << ": " << reading.read.stop;
+    EXPECT_EQ(reading.read.rows, c.rows) << c.what;
+    EXPECT_EQ(reading.read.notes, c.notes) << c.what;
+  }
 }
 
 // A UTF-8 byte-order mark is skipped and says the names are UTF-8; bytes
@@ -139,7 +204,6 @@ TEST(ReadCsvRows, ByteOrderMark) {
       {"mark and header", "\xEF\xBB\xBF" + std::string(kHeader) + "\"" + josé + "\",1,Original,no,1,Monitor,1\r\n",
        true, {josé}, false},
       {"mark, no header", "\xEF\xBB\xBF\"" + josé + "\",1,Original,no,1,Monitor,1\r\n", true, {josé}, false},
-      {"mark alone", "\xEF\xBB\xBF", true, {}, false},
       {"no mark", std::string(kHeader) + Row(josé), false, {josé}, true},
       {"the start of a mark", "\xEF\xBB" + Row("x") + "\n" + Row("y"), false, {"\xEF\xBBx", "y"}, false},
       {"a name that begins with 0xEF", Row("\xEF\xBD\x86") + "\n", false, {"\xEF\xBD\x86"}, true},
@@ -151,6 +215,9 @@ TEST(ReadCsvRows, ByteOrderMark) {
       // Reads of one or two bytes hold no whole character beyond ASCII.
       const bool told = !platform::AnsiCodePageIsUtf8() && c.utf8Bytes && maxRead > 2;
       EXPECT_EQ(reading.read.utf8, c.utf8 || told) << c.what << ", reads of " << maxRead;
+      // Only a mark says so for certain: a name that proves not to be UTF-8
+      // is refused in words that say what made the text look like UTF-8.
+      EXPECT_EQ(reading.read.marked, c.utf8) << c.what << ", reads of " << maxRead;
       EXPECT_EQ(reading.names, c.names) << c.what << ", reads of " << maxRead;
       EXPECT_EQ(reading.read.end, RowsEnd::kEndOfInput) << c.what << ": " << reading.read.stop;
     }
@@ -191,11 +258,22 @@ TEST(ReadCsvRows, EarlyStopsSayWhereAndWhy) {
        "\"/v/a.mp4\";\"1\";\"Maximized\";\"no\";\"100\";\"Monitor\";\"1,25\"\r\n"
        "\"/v/b.mp4\";\"1\";\"Maximized\";\"no\";\"100\";\"Monitor\";\"1,25\"\r\n",
        0, "line 2: the fields are separated by semicolons; the file needs commas"},
-      {"UTF-16 LE", Utf16(text, false), 0, "line 2: " + utf16Reason},
-      {"UTF-16 LE with its mark", "\xFF\xFE" + Utf16(text, false), 0, "line 2: " + utf16Reason},
+      {"UTF-16 LE", Utf16(text, false), 0, "line 1: " + utf16Reason},
+      {"UTF-16 LE with its mark", "\xFF\xFE" + Utf16(text, false), 0, "line 1: " + utf16Reason},
       {"UTF-16 BE", Utf16(text, true), 0, "line 1: " + utf16Reason},
-      {"UTF-16 BE with its mark", "\xFE\xFF" + Utf16(text, true), 0, "line 2: " + utf16Reason},
-      {"UTF-16 header alone", Utf16(kHeader, false), 0, "line 2: " + utf16Reason},
+      {"UTF-16 BE with its mark", "\xFE\xFF" + Utf16(text, true), 0, "line 1: " + utf16Reason},
+      {"UTF-16 header alone", Utf16(kHeader, false), 0, "line 1: " + utf16Reason},
+      {"semicolons inside a quoted name are no separators",
+       table + "\"/v/a;b;c;d;e;f;g;h.mp4\",1,Original,no,80.5,Monitor,1\r\n" + Row("c"), 1,
+       R"(line 3: Volume % "80.5" is not a whole number)"},
+      {"tabs", table + "/v/b.mp4\t1\tOriginal\tno\t1\tMonitor\t1\r\n" + Row("c"), 1,
+       "line 3: the fields are separated by tabs; the file needs commas"},
+      {"a joined piece that is no row", table + Row("b") + "\rnot a row\r\n" + Row("c"), 2,
+       "line 4: the line ends after the File field \"not a row\""},
+      {"a second header", table + kHeader + Row("c"), 1,
+       "line 3: the line is a second header line (two files joined into one?)"},
+      {"a line feed in a quoted name", table + "\"/v/new\nline.mp4\",1,Original,no,1,Monitor,1\r\n", 1,
+       R"(line 3: File "/v/new" holds a line feed, which a name cannot)"},
       {"an index column", pandas, 0,
        "line 2: Loops \"/v/a.mp4\" is not a whole number (the line begins with an extra column, such as "
        "the index a table program writes; File must be the first column)"},
@@ -208,18 +286,15 @@ TEST(ReadCsvRows, EarlyStopsSayWhereAndWhy) {
        "line 3: File \"/v/b.mp4,1,Original,no,1,Monitor,1\" has no closing double quote"},
       {"Loops", table + "b,1 ,Original,no,1,Monitor,1\r\n", 1, "line 3: Loops \"1 \" is not a whole number"},
       {"Size", table + "b,1,Twice The Original Size,no,1,Monitor,1\r\n", 1,
-       "line 3: Size \"Twice The Original Size\" is longer than 19 characters"},
-      {"Bounce", table + "b,1,Original,maybe,1,Monitor,1\r\n", 1,
-       "line 3: Bounce \"maybe\" is longer than 4 characters"},
+       "line 3: Size \"Twice The Original Size\" is longer than 19 bytes"},
+      {"Bounce", table + "b,1,Original,ñññ,1,Monitor,1\r\n", 1,
+       "line 3: Bounce \"ñññ\" is longer than 4 bytes"},
       {"Volume %", table + "b,1,Original,no,80%,Monitor,1\r\n", 1,
        "line 3: Volume % \"80%\" is not a whole number"},
       {"Style", table + "b,1,Original,no,1,,1\r\n", 1, "line 3: the Style field is empty"},
       {"Speed", table + "b,1,Original,no,1,Monitor,normal\r\n", 1, "line 3: Speed \"normal\" is not a number"},
       {"an empty line", table + "\r\n" + Row("c"), 1, "line 3: the line is empty"},
       {"a NUL first", table + std::string("\0x\r\n", 4), 1, "line 3: the line begins with a NUL byte"},
-      {"a NUL first in the first line", std::string("\0x\n", 3) + Row("b"), 0,
-       "line 1: the line begins with a NUL byte"},
-      {"an empty first line", "\n" + Row("b"), 0, "line 1: the line is empty"},
       {"a long line", table + std::string(1000, 'z') + "\r\n", 1, "line 3: the line is longer than 999 bytes"},
   };
   for (const auto& c : cases) {

@@ -23,211 +23,153 @@ using enum RowStyle;
 using platform::TextReader;
 using platform::TextWriter;
 
-constexpr int kReadsPerFile = 4;
-
-// One line as the line reader gives it: true and `*line` set when the read
-// gave a line of at least one character before any NUL byte.
-bool ReadLine(TextReader& in, LineEnds* ends, std::string* line) {
-  LineBuffer buffer;
-  const LineRead read = ReadLineFrom(in, buffer, ends);
-  line->assign(read.kind == LineKind::kText ? read.text : std::string_view());
-  return !line->empty();
+// What the line reader gives, read after read: a line's text (up to its
+// first NUL byte), "<long>" for a line over the limit, "<end>" at the end of
+// the input, and "<mark>" after either when a byte 0x1A ended the input.
+std::string Shown(const LineRead& line) {
+  std::string shown = line.kind == LineKind::kLine      ? std::string(line.text)
+                      : line.kind == LineKind::kTooLong ? "<long>"
+                                                        : "<end>";
+  return line.endMark ? shown + "<mark>" : shown;
 }
 
-// Up to kReadsPerFile ReadLine results over a file of `bytes`, each the
-// line's text or "<false>".
-std::vector<std::string> ReadLines(const std::string& bytes) {
-  std::unique_ptr<TextReader> in = platform::ReadFromMemory(bytes);
-  LineEnds ends = LineEnds::kUndecided;
+std::vector<std::string> ReadLines(const std::string& bytes, std::size_t maxRead, LineEnds* ends) {
+  TextReader in(std::make_unique<platform::MemorySource>(bytes, maxRead));
   std::vector<std::string> results;
-  for (int i = 0; i < kReadsPerFile; ++i) {
-    std::string line = "stale";
-    const bool ok = ReadLine(*in, &ends, &line);
-    EXPECT_EQ(ok, !line.empty());
-    results.push_back(ok ? line : "<false>");
+  for (;;) {
+    const LineRead line = ReadLineFrom(in, ends);
+    results.push_back(Shown(line));
+    if (line.kind == LineKind::kEnd || line.endMark) return results;
   }
-  return results;
 }
 
-TEST(ReadLine, LinesAndWhereReadingStops) {
+// The line reader's rules, byte by byte over the whole text.
+std::vector<std::string> ModelLines(const std::string& s, LineEnds* ends) {
+  std::vector<std::string> results;
+  const auto at = [&](std::size_t i) { return i < s.size() ? s[i] : '\0'; };
+  for (std::size_t p = 0;;) {
+    const std::size_t start = p;
+    std::size_t endLength = 0;
+    for (; p < s.size() && s[p] != '\x1a'; ++p) {
+      if (s[p] == '\n') {
+        if (*ends == LineEnds::kUndecided) *ends = at(p + 1) == '\r' ? LineEnds::kLineFeedCr : LineEnds::kLineFeed;
+        endLength = *ends == LineEnds::kLineFeedCr && at(p + 1) == '\r' ? 2 : 1;
+      } else if (s[p] == '\r' && (at(p + 1) == '\n' || (at(p + 1) == '\r' && at(p + 2) == '\n'))) {
+        if (*ends == LineEnds::kUndecided) *ends = LineEnds::kLineFeed;
+        endLength = at(p + 1) == '\n' ? 2 : 3;
+      } else if (s[p] == '\r') {
+        if (*ends == LineEnds::kUndecided) *ends = LineEnds::kLoneCrToo;
+        endLength = *ends == LineEnds::kLoneCrToo ? 1 : 0;
+      }
+      if (endLength > 0) break;
+    }
+    const std::string line = s.substr(start, p - start);
+    const bool mark = endLength == 0 && p < s.size();
+    if (line.size() > static_cast<std::size_t>(kMaxLineLength)) {
+      results.push_back("<long>");
+    } else if (line.empty() && endLength == 0) {
+      results.push_back("<end>");
+    } else {
+      results.push_back(line.substr(0, line.find('\0')));
+    }
+    if (mark) results.back() += "<mark>";
+    if (endLength == 0) {
+      if (!mark && results.back() != "<end>") results.push_back("<end>");
+      return results;
+    }
+    p += endLength;
+  }
+}
+
+// The reader gives what the model gives, and decides the same line ends,
+// however the stream's reads cut the text.
+void ExpectAsModel(const std::string& bytes, const std::string& what) {
+  LineEnds modelEnds = LineEnds::kUndecided;
+  const std::vector<std::string> expected = ModelLines(bytes, &modelEnds);
+  for (const std::size_t maxRead : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4093},
+                                    static_cast<std::size_t>(-1)}) {
+    LineEnds ends = LineEnds::kUndecided;
+    ASSERT_EQ(ReadLines(bytes, maxRead, &ends), expected) << what << ", reads of " << maxRead;
+    EXPECT_EQ(ends, modelEnds) << what << ", reads of " << maxRead;
+  }
+}
+
+TEST(ReadLine, LinesAndLineEnds) {
   const std::string x999(999, 'x');
   const std::string x1000(1000, 'x');
-  const std::string f = "<false>";
+  const std::string e = "<end>";
   const struct {
     const char* what;
     std::string bytes;
     std::vector<std::string> results;
+    LineEnds ends;
   } cases[] = {
-      {"LF file", "a\nbc\n", {"a", "bc", f, f}},
-      {"CR LF file", "a\r\nbc\r\n", {"a", "bc", f, f}},
-      // The first line end decides whether a lone CR ends lines.
-      {"lone CR stays after a LF", "a\nb\rc\r\nd\r", {"a", "b\rc", "d\r", f}},
-      {"lone CR stays after a CR LF", "a\r\nb\rc\n", {"a", "b\rc", f, f}},
-      {"lone CR ends lines when it comes first", "a\rb\r\nc\rd", {"a", "b", "c", "d"}},
-      {"CR-only file", "a\rbc\r", {"a", "bc", f, f}},
-      {"CR-only file, empty line", "a\r\rb\r", {"a", f, f, f}},
-      {"CR-only file, 0x1A", "a\r\x1a" "b\r", {"a", f, f, f}},
-      {"CR-only file, 999 characters", x999 + "\rb\r", {x999, "b", f, f}},
-      {"CR-only file, 1,200 characters", x1000 + "tail\rb\r", {f, "tail", "b", f}},
-      {"last line without LF", "a\nlast", {"a", "last", f, f}},
-      {"empty file", "", {f, f, f, f}},
-      {"blank line ends input for good", "a\n\nb\n", {"a", f, f, f}},
-      {"blank CR LF line", "a\r\n\r\nb\r\n", {"a", f, f, f}},
-      {"0x1A ends input", "a\n\x1a" "b\n", {"a", f, f, f}},
-      {"0x1A inside a line", "ab\x1a" "cd\nef\n", {"ab", f, f, f}},
-      {"NUL inside ends the text", std::string("ab\0cd\nef\n", 9), {"ab", "ef", f, f}},
-      {"NUL first leaves the LF", std::string("\0ab\nef\n", 7), {f, f, f, f}},
-      {"NUL first on a later line", std::string("a\n\0b\nc\n", 8), {"a", f, f, f}},
-      {"NUL first on a later CR LF line", std::string("a\r\n\0b\r\nc\r\n", 11), {"a", f, f, f}},
-      {"999 characters", x999 + "\nb\n", {x999, "b", f, f}},
-      {"999 characters, CR LF", x999 + "\r\nb\r\n", {x999, "b", f, f}},
-      {"999 characters at the end", x999, {x999, f, f, f}},
-      // The 1,000th character is consumed; reading resumes at the 1,001st.
-      {"1,000 characters", x1000 + "\nb\n", {f, f, f, f}},
-      {"1,200 characters", x1000 + "tail\nb\n", {f, "tail", "b", f}},
-      {"1,000 characters at the end", x1000, {f, f, f, f}},
-      {"NUL inside a long line", std::string(500, 'x') + std::string(1, '\0') + std::string(499, 'x') + "tail\nb\n",
-       {f, "tail", "b", f}},
-      // A long line that begins with a NUL is a long line like any other.
-      {"NUL first in a long line", std::string(1, '\0') + x999 + "tail\nb\n", {f, "tail", "b", f}},
-      {"NUL first in 999 characters", std::string(1, '\0') + std::string(998, 'x') + "\nb\n", {f, f, f, f}},
-      {"line after a long one", x1000 + x999 + "\nb\n", {f, std::string(999, 'x'), "b", f}},
+      {"LF", "a\nbc\n", {"a", "bc", e}, LineEnds::kLineFeed},
+      {"CR LF", "a\r\nbc\r\n", {"a", "bc", e}, LineEnds::kLineFeed},
+      {"CR CR LF is one end", "a\r\r\nbc\r\r\nd", {"a", "bc", "d", e}, LineEnds::kLineFeed},
+      {"LF CR, first", "a\n\rbc\n\rd\n\r", {"a", "bc", "d", e}, LineEnds::kLineFeedCr},
+      {"LF CR after a LF is a CR of its line", "a\nb\n\rc\n", {"a", "b", "\rc", e}, LineEnds::kLineFeed},
+      {"lone CR after a LF stays", "a\nb\rc\r\nd\r", {"a", "b\rc", "d\r", e}, LineEnds::kLineFeed},
+      {"lone CR ends lines when it comes first", "a\rb\r\nc\rd", {"a", "b", "c", "d", e},
+       LineEnds::kLoneCrToo},
+      {"empty lines are lines", "a\n\n\r\nb", {"a", "", "", "b", e}, LineEnds::kLineFeed},
+      {"last line without an end", "a\nlast", {"a", "last", e}, LineEnds::kLineFeed},
+      {"nothing", "", {e}, LineEnds::kUndecided},
+      {"0x1A ends the input", "a\n\x1a" "b\n", {"a", "<end><mark>"}, LineEnds::kLineFeed},
+      {"0x1A inside a line", "ab\x1a" "cd\nef\n", {"ab<mark>"}, LineEnds::kUndecided},
+      {"NUL ends a line's text", std::string("ab\0cd\n\0x\nef", 11), {"ab", "", "ef", e}, LineEnds::kLineFeed},
+      {"999 bytes", x999 + "\r\nb", {x999, "b", e}, LineEnds::kLineFeed},
+      {"999 bytes, CR CR LF", x999 + "\r\r\nb", {x999, "b", e}, LineEnds::kLineFeed},
+      {"999 bytes at the end", x999, {x999, e}, LineEnds::kUndecided},
+      {"1,000 bytes: the whole line goes", x1000 + "tail\nb\n", {"<long>", "b", e}, LineEnds::kLineFeed},
+      {"1,000 bytes at the end", x1000, {"<long>", e}, LineEnds::kUndecided},
+      {"a long line with a 0x1A", x1000 + "ta\x1ail\nb\n", {"<long><mark>"}, LineEnds::kUndecided},
+      {"a long line of lone CRs", "a\r" + x1000 + "\rb", {"a", "<long>", "b", e}, LineEnds::kLoneCrToo},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadLines(c.bytes), c.results) << c.what;
-  }
-}
-
-// ReadLine as the stream's one-character calls define it, to check the line
-// reader that takes plain bytes in bulk.
-bool ReadLineByCharacters(TextReader& in, LineEnds* ends, std::string* line) {
-  // Peek gives '\r' only for a CR that no line feed follows.
-  const auto endsLine = [ends](int c) {
-    if (*ends == LineEnds::kUndecided && (c == '\n' || c == '\r')) {
-      *ends = c == '\n' ? LineEnds::kLineFeed : LineEnds::kLoneCrToo;
+    for (const std::size_t maxRead : {std::size_t{1}, std::size_t{2}, static_cast<std::size_t>(-1)}) {
+      LineEnds ends = LineEnds::kUndecided;
+      EXPECT_EQ(ReadLines(c.bytes, maxRead, &ends), c.results) << c.what << ", reads of " << maxRead;
+      EXPECT_EQ(ends, c.ends) << c.what << ", reads of " << maxRead;
     }
-    return c == '\n' || (c == '\r' && *ends == LineEnds::kLoneCrToo);
-  };
-  std::string text;
-  while (text.size() < static_cast<std::size_t>(kMaxLineLength)) {
-    const int c = in.Peek();
-    if (c == TextReader::kEnd || endsLine(c)) break;
-    text += static_cast<char>(in.Get());
+    ExpectAsModel(c.bytes, c.what);
   }
-  bool ok = false;
-  const int next = in.Peek();
-  if (text.size() == static_cast<std::size_t>(kMaxLineLength) && next != TextReader::kEnd &&
-      !endsLine(next)) {
-    in.Get();  // the 1,000th character of a long line, whatever its first byte
-  } else if (!text.empty() && text[0] != '\0') {
-    in.Get();
-    ok = true;
-  }
-  if (in.Failed()) ok = false;
-  *line = ok ? text.substr(0, text.find('\0')) : std::string();
-  return !line->empty();
 }
 
-// Files of several stream buffers with CRs, CR LF pairs, NULs and lines of
-// every length up to past the limit, some with a 0x1A somewhere, read line
-// by line both ways; half of them begin with a line that a lone CR ends.
-TEST(ReadLine, MatchesTheCharacterByCharacterReader) {
+// Files of several stream buffers with every kind of line end, CRs, NULs,
+// and lines of every length up to past the limit, some with a 0x1A
+// somewhere, read in pieces that cut lines and line ends anywhere.
+TEST(ReadLine, MatchesTheModelOnLargeFiles) {
   std::mt19937 random(7);
   for (int file = 0; file < 8; ++file) {
-    // In a file that a lone CR ends lines in, CRs are line ends only: two in
-    // a row would be an empty line, which ends the reading for good.
-    const bool loneCrEnds = file % 4 >= 2;
-    std::string bytes = loneCrEnds ? "h\r" : "h\n";
+    const char* const firstEnds[] = {"\n", "\r\n", "\r", "\n\r"};
+    std::string bytes = std::string("h") + firstEnds[file % 4];
     while (bytes.size() < 200000) {
-      // Short lines, lines up to the limit, and overlong ones whose rest
-      // (from the 1,001st character) is read as a line of its own.
       const std::size_t length = random() % 4 != 0   ? 1 + random() % 120
                                  : random() % 2 == 0 ? 900 + random() % 100
                                                      : 1001 + random() % 100;
       for (std::size_t i = 0; i < length; ++i) {
         const auto pick = random() % 100;
-        // A short line that begins with a NUL would end the reading for
-        // good; a long one may, and is read past like any long line.
-        const bool starts = i == 0 || i == 1000;
-        const bool nulFirst = i == 0 && length > 1000 && pick < 30;
-        bytes += nulFirst ? '\0'
-                 : starts ? 'L'
-                 : pick < 4 ? (loneCrEnds ? 'c' : '\r')
-                 : pick < 6 ? '\0'
-                            : static_cast<char>('a' + pick % 26);
+        bytes += pick < 3 ? '\r' : pick < 5 ? '\0' : static_cast<char>('a' + pick % 26);
       }
-      const char* const ends[] = {"\r\n", "\n", "\r"};
-      bytes += ends[random() % (loneCrEnds ? 3 : 2)];
+      const char* const ends[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
+      bytes += ends[random() % 5];
     }
     if (file % 2 == 1) bytes[bytes.size() / 2 + random() % (bytes.size() / 2)] = '\x1a';
-    // The bulk reader gets its bytes in odd-sized pieces, so that lines and
-    // CR LF pairs straddle the stream's refills.
-    TextReader bulk(std::make_unique<platform::MemorySource>(bytes, 4093 + 1000 * file));
-    TextReader single(std::make_unique<platform::MemorySource>(bytes));
-    LineEnds bulkEnds = LineEnds::kUndecided;
-    LineEnds singleEnds = LineEnds::kUndecided;
-    std::size_t lines = 0;
-    for (int read = 0; read < 4000; ++read) {
-      std::string expected;
-      std::string line = "stale";
-      const bool expectedOk = ReadLineByCharacters(single, &singleEnds, &expected);
-      ASSERT_EQ(ReadLine(bulk, &bulkEnds, &line), expectedOk) << "file " << file << ", read " << read;
-      ASSERT_EQ(line, expected) << "file " << file << ", read " << read;
-      lines += expectedOk ? 1 : 0;
-    }
-    EXPECT_GT(lines, 100u) << "file " << file;
-    EXPECT_EQ(bulkEnds, loneCrEnds ? LineEnds::kLoneCrToo : LineEnds::kLineFeed) << "file " << file;
+    ExpectAsModel(bytes, "file " + std::to_string(file));
   }
 }
 
-// Lines are searched for a line feed, CR or 0x1A sixteen bytes at a time:
-// each, at every place up to past two such steps, gives what the character
-// by character reader gives, in a file where a lone CR ends lines and in one
-// where it does not.
-TEST(ReadLine, StopBytesAreFoundAnywhereInTheLine) {
+// Lines are searched for a line feed, CR or 0x1A, and for a NUL, eight
+// bytes at a time: each, at every place of lines up to past several such
+// steps, gives what the model gives.
+TEST(ReadLine, StopsAndNulsAreFoundAnywhereInTheLine) {
   for (const char* first : {"", "h\n"}) {
-    for (const char stop : {'\n', '\r', '\x1a'}) {
+    for (const char stop : {'\n', '\r', '\x1a', '\0'}) {
       for (std::size_t at = 0; at <= 40; ++at) {
         const std::string bytes = first + std::string(at, 'a') + stop + std::string(40 - at, 'b') +
                                   "\r\nnext\n";
-        TextReader bulk(std::make_unique<platform::MemorySource>(bytes));
-        TextReader single(std::make_unique<platform::MemorySource>(bytes));
-        LineEnds bulkEnds = LineEnds::kUndecided;
-        LineEnds singleEnds = LineEnds::kUndecided;
-        for (int read = 0; read < 5; ++read) {
-          std::string expected;
-          std::string line;
-          const bool expectedOk = ReadLineByCharacters(single, &singleEnds, &expected);
-          ASSERT_EQ(ReadLine(bulk, &bulkEnds, &line), expectedOk) << int{stop} << " at " << at;
-          ASSERT_EQ(line, expected) << int{stop} << " at " << at << ", read " << read;
-        }
-      }
-    }
-  }
-}
-
-// A line's text ends at its first NUL, which is looked for in the same pass
-// as the line's end: a NUL at every place of lines of every length up to
-// past four such steps, none at all, and one right after the line feed (in
-// the same sixteen bytes, but the next line's).
-TEST(ReadLine, TextEndsAtTheFirstNulWhereverItLies) {
-  for (std::size_t length = 1; length <= 70; ++length) {
-    for (std::size_t at = 0; at <= length; ++at) {
-      std::string bytes = "h\n" + std::string(length, 'a') + "\n" + std::string(1, '\0') + "b\nnext\n";
-      if (at < length) bytes[2 + at] = '\0';
-      TextReader bulk(std::make_unique<platform::MemorySource>(bytes));
-      TextReader single(std::make_unique<platform::MemorySource>(bytes));
-      LineEnds bulkEnds = LineEnds::kUndecided;
-      LineEnds singleEnds = LineEnds::kUndecided;
-      for (int read = 0; read < 4; ++read) {
-        std::string expected;
-        std::string line = "stale";
-        const bool expectedOk = ReadLineByCharacters(single, &singleEnds, &expected);
-        ASSERT_EQ(ReadLine(bulk, &bulkEnds, &line), expectedOk) << length << ", NUL at " << at;
-        ASSERT_EQ(line, expected) << length << ", NUL at " << at << ", read " << read;
-        if (read == 1) {
-          EXPECT_EQ(line.size(), at) << length << ", NUL at " << at;
-        }
+        ExpectAsModel(bytes, std::to_string(int{stop}) + " at " + std::to_string(at));
       }
     }
   }

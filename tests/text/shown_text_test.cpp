@@ -1,5 +1,6 @@
 // Input as messages show it: escaped, and cut short around "...".
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -23,13 +24,31 @@ TEST(ShownText, EscapesAndCutsToItsLimit) {
       {std::string(40, 'h') + std::string(40, 't'), 20, std::string(11, 'h') + "..." + std::string(6, 't')},
       // An escape is never split, and counts as the characters it takes.
       {std::string(30, '\n'), 20, "\\n\\n\\n\\n\\n...\\n\\n\\n"},
-      // A cut falls between whole UTF-8 characters.
-      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 10, "\xC3\xA9\xC3\xA9...\xC3\xA9"},
+      // A UTF-8 character counts one, and a cut falls between whole ones.
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 10,
+       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+      {std::string(6, 'e') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 10,
+       "eeee...\xC3\xA9\xC3\xA9\xC3\xA9"},
+      // Double quotes, C1 controls (stray bytes and characters) and the
+      // bidirectional overrides are escaped; other bytes of no UTF-8
+      // character stay, as names in another code page have them.
+      {"say \"hi\"", 60, "say \\\"hi\\\""},
+      {"a\x85" "b\xC2\x85" "c\x9F", 60, "a\\x85b\\u0085c\\x9F"},
+      {"evil\xE2\x80\xAEgpj.exe\xE2\x81\xA6x\xE2\x80\xAAy", 60, "evil\\u202Egpj.exe\\u2066x\\u202Ay"},
+      {"Caf\xE9 \xE2\x80\x8F", 60, "Caf\xE9 \xE2\x80\x8F"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ShownText(c.text, c.limit), c.shown) << c.text;
-    EXPECT_LE(ShownText(c.text, c.limit).size(), c.limit) << c.text;
+    const std::string shown = ShownText(c.text, c.limit);
+    EXPECT_EQ(shown, c.shown) << c.text;
+    // Characters, not the bytes of a UTF-8 one, count toward the limit.
+    const auto characters = std::count_if(shown.begin(), shown.end(), [](char b) { return (b & 0xC0) != 0x80; });
+    EXPECT_LE(static_cast<std::size_t>(characters), c.limit) << c.text;
   }
+}
+
+TEST(QuotedBytes, EscapesEveryByteOfNoUtf8Character) {
+  EXPECT_EQ(QuotedBytes("Caf\xE9 cr\xC3\xA8me", kShownNameLength), "\"Caf\\xE9 cr\xC3\xA8me\"");
+  EXPECT_EQ(QuotedText("Caf\xE9", kShownNameLength), "\"Caf\xE9\"");
 }
 
 TEST(QuotedText, GivesTheFullLengthOfWhatItCuts) {

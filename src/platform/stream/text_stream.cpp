@@ -55,6 +55,12 @@ bool TextReader::Refill() {
   return false;
 }
 
+std::string_view TextReader::Fill(std::size_t count) {
+  while (static_cast<std::size_t>(end_ - next_) < std::min(count, kBufferSize) && Refill()) {
+  }
+  return Buffered();
+}
+
 bool TextReader::Utf8WithoutMark() {
   Utf8Check check;
   const auto piece = std::make_unique_for_overwrite<char[]>(kBufferSize);

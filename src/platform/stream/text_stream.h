@@ -49,6 +49,11 @@ class TextReader {
   // Moves the read position over `count` bytes of Buffered().
   void Skip(std::size_t count) { next_ += count; }
 
+  // Buffered(), read on until it holds at least `count` bytes (at most the
+  // buffer's 64 KiB) or the input ends: the raw bytes, a 0x1A byte and what
+  // follows it included, for a caller that reads lines on its own terms.
+  std::string_view Fill(std::size_t count);
+
   // True when the text, which did not begin with a byte-order mark, is
   // UTF-8 all the same (utf8_check.h): judged over the whole source where it
   // can be read ahead (a regular file), otherwise over what the first read
