@@ -53,30 +53,7 @@ void BM_EncodeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeFile)->Arg(100000);
 
-// The checks a file read whole goes through (a save or an added entry after
-// a load), piece by piece, over a file already in memory.
-void BM_CheckFile(benchmark::State& state) {
-  const EntryBlocks entries = MakeEntries(static_cast<std::uint32_t>(state.range(0)));
-  MemorySink sink;
-  trelmox::vorn::EncodeFile(entries, sink);
-  const std::size_t size = sink.bytes.size();
-  constexpr std::size_t kPiece = std::size_t{256} << 10;
-  for (auto _ : state) {
-    trelmox::vorn::FileCheck check(sink.bytes);
-    for (std::size_t available = kPiece; available < size; available += kPiece)
-      check.Advance(available);
-    check.Advance(size);
-    trelmox::vorn::Layout layout;
-    if (check.Finish(&layout) != trelmox::vorn::DecodeError::kNone) {
-      state.SkipWithError("the encoded file did not check");
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
-}
-BENCHMARK(BM_CheckFile)->Arg(100000);
-
-// The checks of a load's first pass, fed through a window of the reader's
+// The checks of every read of a file, fed through a window of the reader's
 // size, over a file already in memory.
 void BM_WalkFile(benchmark::State& state) {
   const EntryBlocks entries = MakeEntries(static_cast<std::uint32_t>(state.range(0)));

@@ -4,6 +4,7 @@
 
 #include "convert/export.h"
 #include "convert/import.h"
+#include "platform/program_conventions.h"
 #include "platform/strings.h"
 #include "trelmox_version.h"
 
@@ -17,23 +18,10 @@ constexpr std::string_view kUsageLines =
 constexpr std::string_view kSameTypeLine =
     "Invalid arguments: source and destination have the same type.\n";
 
-// Windows programs answer "/?" with their usage, as the system's own do; on
-// other systems "/?" is a path like any other.
-#ifdef _WIN32
-constexpr bool kSlashQuestionAsksForHelp = true;
-constexpr std::string_view kSwitches =
-    "Alone, instead of the two paths:\n"
-    "  --help, -h, /?  this text\n"
-    "  --version       the version\n";
-constexpr std::string_view kWhereTheManualIs = "The manual: README.txt beside trelmox.exe\n";
-#else
-constexpr bool kSlashQuestionAsksForHelp = false;
-constexpr std::string_view kSwitches =
-    "Alone, instead of the two paths:\n"
-    "  --help, -h   this text\n"
-    "  --version    the version\n";
-constexpr std::string_view kWhereTheManualIs = "The manual: man trelmox\n";
-#endif
+// How this system's programs are asked for help, and where its manual is.
+using platform::kSlashQuestionAsksForHelp;
+using platform::kWhereTheManualIs;
+constexpr std::string_view kSwitches = platform::kHelpSwitches;
 
 constexpr std::string_view kHelpStart =
     "Usage: trelmox <srcfile> <destfile>\n"

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/com.h"
+#include "platform/program_conventions.h"
 #include "playlist/playlist_store.h"
 
 namespace trelmox {
@@ -29,15 +30,13 @@ struct ReleaseStore {
 };
 using StorePtr = std::unique_ptr<IPlaylistStore, ReleaseStore>;
 
-// Why no store could be created, in words. The Windows program names our
-// store's DLL in its manifest and creates it from its own folder only.
-#if defined(_WIN32) && !defined(TRELMOX_CLSID_INITIALIZER)
-inline constexpr char kStoreMissing[] =
-    "the playlist component cannot be created: trelmox-store.dll must be in the folder of "
-    "trelmox.exe";
-#else
-inline constexpr char kStoreMissing[] = "the playlist component cannot be created";
-#endif
+// Why no store could be created, in words. A program that creates our store
+// from its DLL beside it names that DLL.
+inline constexpr const char* kStoreMissing =
+    platform::kComponentsBesideProgram && kOurStoreClass
+        ? "the playlist component cannot be created: trelmox-store.dll must be in the folder of "
+          "trelmox.exe"
+        : "the playlist component cannot be created";
 
 // Creates one playlist store instance; null when the class cannot be created.
 inline StorePtr CreatePlaylistStore() {

@@ -21,7 +21,7 @@ inline std::string StoreFailureReason(HRESULT result, const char* otherwise) {
   if (result == E_OUTOFMEMORY) return "out of memory";
   if (const char* words = store_result::Words(result)) return words;
   long code = 0;
-  if (store_result::SystemCode(result, &code)) return platform::Describe(platform::Failure{code, nullptr});
+  if (store_result::SystemCode(result, &code)) return platform::Describe(platform::Failure{code});
   return otherwise;
 }
 

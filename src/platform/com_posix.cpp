@@ -8,17 +8,9 @@
 
 namespace {
 
-// The apartment state of the calling thread. `count` is the number of
-// successful CoInitializeEx calls not yet balanced by CoUninitialize.
-struct ApartmentState {
-  int count = 0;
-  DWORD mode = COINIT_MULTITHREADED;
-};
-
-thread_local ApartmentState t_apartment;
-
-// Only the threading bit names the apartment; the other flags are hints.
-DWORD ApartmentMode(DWORD coinit) { return coinit & COINIT_APARTMENTTHREADED; }
+// The successful CoInitializeEx calls of the calling thread not yet
+// balanced by CoUninitialize.
+thread_local int t_initialized = 0;
 
 // A handful of classes at most are ever registered (the playlist store and
 // test doubles), so a fixed table with a lock is enough and needs no
@@ -59,31 +51,21 @@ ClassCreator LookUpCreator(REFCLSID clsid) {
 
 }  // namespace
 
-HRESULT CoInitializeEx(void* /*reserved*/, DWORD coinit) {
-  const DWORD mode = ApartmentMode(coinit);
-  if (t_apartment.count > 0) {
-    if (t_apartment.mode != mode) return RPC_E_CHANGED_MODE;
-    ++t_apartment.count;
-    return S_FALSE;
-  }
-  t_apartment.count = 1;
-  t_apartment.mode = mode;
-  return S_OK;
+HRESULT CoInitializeEx(void* /*reserved*/, DWORD /*coinit*/) {
+  return t_initialized++ == 0 ? S_OK : S_FALSE;
 }
 
 void CoUninitialize() {
   // An unbalanced call has nothing to undo.
-  if (t_apartment.count > 0) --t_apartment.count;
+  if (t_initialized > 0) --t_initialized;
 }
 
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsctx, REFIID iid, void** object) {
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD /*clsctx*/, REFIID iid,
+                         void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
-  if (t_apartment.count == 0) return CO_E_NOTINITIALIZED;
+  if (t_initialized == 0) return CO_E_NOTINITIALIZED;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  // Every registered class is an in-process server; asking only for other
-  // contexts finds nothing.
-  if ((clsctx & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
   const ClassCreator creator = LookUpCreator(clsid);
   if (creator == nullptr) return REGDB_E_CLASSNOTREG;
   // The creator runs outside the lock, so that it may itself create objects.

@@ -22,19 +22,12 @@ inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-inline constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 inline constexpr HRESULT E_BOUNDS = static_cast<HRESULT>(0x8000000Bu);
 inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 inline constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 inline constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
-inline constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106u);
-// A file-level failure: the file is missing, unreadable or not a playlist file.
-inline constexpr HRESULT STG_E_FILENOTFOUND = static_cast<HRESULT>(0x80030002u);
-inline constexpr HRESULT STG_E_READFAULT = static_cast<HRESULT>(0x8003001Eu);
-inline constexpr HRESULT STG_E_WRITEFAULT = static_cast<HRESULT>(0x8003001Du);
-inline constexpr HRESULT STG_E_INVALIDHEADER = static_cast<HRESULT>(0x800300FBu);
 
 struct GUID {
   std::uint32_t Data1;
@@ -66,25 +59,20 @@ struct IUnknown {
   ~IUnknown() = default;  // objects die through Release, never through delete
 };
 
+// The one apartment and the one context the tool asks for, with the values
+// Windows gives them. Every class here is in-process and free-threaded, so
+// neither is ever told apart from another.
 inline constexpr DWORD COINIT_MULTITHREADED = 0x0;
-inline constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
+inline constexpr DWORD CLSCTX_ALL = 0x17;
 
-inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
-inline constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;
-inline constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
-inline constexpr DWORD CLSCTX_REMOTE_SERVER = 0x10;
-inline constexpr DWORD CLSCTX_ALL =
-    CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
-
-// Enters the multithreaded apartment for the calling thread. S_OK the first
-// time, S_FALSE when already initialised in the same mode (each success needs
-// its CoUninitialize), RPC_E_CHANGED_MODE when initialised in another mode.
+// Initialises COM for the calling thread: S_OK the first time, S_FALSE when
+// already initialised (each success needs its CoUninitialize).
 HRESULT CoInitializeEx(void* reserved, DWORD coinit);
 // Undoes one successful CoInitializeEx.
 void CoUninitialize();
 
-// Creates an instance of a registered class and asks it for `iid`.
-// REGDB_E_CLASSNOTREG when the class is not in the table, CO_E_NOTINITIALIZED
+// Creates an instance of a registered class and asks it for `iid`; `clsctx`
+// is not looked at. REGDB_E_CLASSNOTREG when the class is not in the table, CO_E_NOTINITIALIZED
 // when the thread has not initialised COM, CLASS_E_NOAGGREGATION when `outer`
 // is given. `*object` is null on every failure.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsctx, REFIID iid, void** object);

@@ -15,7 +15,7 @@ bool WriteToStandardStream(StandardStream stream, std::string_view text, Failure
   errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   if (std::fflush(file) == 0 && written) return true;
-  *failure = {errno, errno == 0 ? "cannot be written" : nullptr};
+  *failure = {errno, errno == 0 ? Refusal::kCannotBeWritten : Refusal::kNone};
   return false;
 }
 

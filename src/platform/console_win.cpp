@@ -43,7 +43,7 @@ bool WriteCharacters(os::Handle console, WideStringView text, Failure* failure) 
     DWORD written = 0;
     if (!WriteConsoleW(FromHandle(console), text.data(), size, &written, nullptr) ||
         written == 0) {
-      *failure = {static_cast<long>(GetLastError()), nullptr};
+      *failure = {static_cast<long>(GetLastError())};
       return false;
     }
     text.remove_prefix(written);
@@ -57,7 +57,8 @@ bool WriteBytes(StandardStream stream, std::string_view bytes, Failure* failure)
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   if (std::fflush(file) == 0 && written) return true;
   const DWORD error = GetLastError();
-  *failure = {static_cast<long>(error), error == ERROR_SUCCESS ? "cannot be written" : nullptr};
+  *failure = {static_cast<long>(error),
+              error == ERROR_SUCCESS ? Refusal::kCannotBeWritten : Refusal::kNone};
   return false;
 }
 

@@ -6,27 +6,47 @@
 
 namespace trelmox::platform {
 
-// The system's error number (errno on POSIX, GetLastError on Windows), or,
-// for a refusal of the tool's own, its words (static text; `code` is then
-// the system's nearest number, or 0).
+// The tool's own refusals. Each has its words in RefusalWords, the one
+// table of them; code that maps refusals to anything else switches over
+// this type, so that a new refusal cannot be left out unnoticed.
+enum class Refusal : unsigned char {
+  kNone,  // no refusal of the tool's: the system failed
+  kInUse,
+  kNotRegularFile,
+  kFolder,
+  kReadOnly,
+  kDanglingLink,
+  kNoSystemName,
+  kSameAsSource,
+  kNotOpen,
+  kClosed,
+  kNotBeingReplaced,
+  kTooManyNewFiles,
+  kNoFreeTemporaryName,
+  kCannotBeWritten,  // a stream failed without the system's saying why
+  kTooManyOpenForReading,
+};
+inline constexpr Refusal kLastRefusal = Refusal::kTooManyOpenForReading;
+
+// `code` is the system's error number (errno on POSIX, GetLastError on
+// Windows); for a refusal the system's nearest number, or 0.
 struct Failure {
   long code = 0;
-  const char* words = nullptr;
+  Refusal refusal = Refusal::kNone;
 };
 
-// The tool's own refusals, in the words the user reads. Code that refuses
-// takes its words from here, and the playlist store tells them apart by them.
-namespace refusal {
-inline constexpr char kInUse[] = "is in use by another program";
-inline constexpr char kNotRegularFile[] = "is not a regular file";
-inline constexpr char kFolder[] = "is a folder";
-inline constexpr char kReadOnly[] = "is read-only";
-inline constexpr char kDanglingLink[] = "is a link that leads to no file";
-inline constexpr char kNoSystemName[] = "the name has no form the system can use";
-inline constexpr char kSameAsSource[] = "is the same file as the source";
-}  // namespace refusal
+// The words of a refusal as the user reads them ("is a folder"); null for
+// kNone.
+const char* RefusalWords(Refusal refusal);
 
-// The failure in words: the tool's own when it has them, the system's
+// The few kinds of system failure that callers answer in their own way;
+// kOther for every other failure, and for a refusal. The system's numbers
+// for them are known only to the system's layer (os/), which says which
+// kind a failure is.
+enum class FailureKind { kOther, kInUse, kOutOfMemory };
+FailureKind KindOf(const Failure& failure);
+
+// The failure in words: the refusal's when it is one, the system's
 // otherwise (strerror on POSIX, FormatMessage on Windows, without its final
 // full stop).
 std::string Describe(const Failure& failure);

@@ -9,7 +9,7 @@
 namespace trelmox::platform {
 namespace {
 
-constexpr Failure kNotOpen = {0, "is not open"};
+constexpr Failure kNotOpen = {0, Refusal::kNotOpen};
 
 }  // namespace
 
@@ -38,11 +38,11 @@ bool File::BeginReading(const os::FileFacts& facts, bool regularOnly, Failure* f
   if (!os::RefuseClosedStream(facts, failure)) return false;
   if (facts.kind != os::FileKind::kRegular) {
     if (!regularOnly) return true;
-    *failure = {0, refusal::kNotRegularFile};
+    *failure = {0, Refusal::kNotRegularFile};
     return false;
   }
   if (!NoteReading(facts.identity)) {
-    *failure = {0, "has too many files open for reading at once"};
+    *failure = {0, Refusal::kTooManyOpenForReading};
     return false;
   }
   reading_ = true;
@@ -121,7 +121,7 @@ bool File::LookUpVersion(Version* version, Failure* failure) {
   os::FileFacts facts;
   if (!os::LookUpHandle(handle_, &facts, failure)) return false;
   if (facts.kind != os::FileKind::kRegular) {
-    *failure = {0, refusal::kNotRegularFile};
+    *failure = {0, Refusal::kNotRegularFile};
     return false;
   }
   *version = {facts.size, facts.changed};

@@ -28,11 +28,11 @@ class File {
   File& operator=(const File&) = delete;
   ~File();
 
-  // Opens an existing file for reading. Other readers may hold it too; while
-  // a writer holds it (on Windows also while a conversion replaces it),
-  // opening fails: "is in use by another program". A folder fails.
-  // A regular file open for reading counts as being read (sources.h) until
-  // it is closed: nothing this process writes replaces it.
+  // Opens as os::OpenForReading does, with the holds and refusals it says; a
+  // path with no form the system can use is refused first
+  // (Refusal::kNoSystemName). A regular file open for reading counts as being
+  // read (sources.h) until it is closed: nothing this process writes
+  // replaces it.
   static bool OpenForReading(const std::string& path, File* file, Failure* failure);
 
   // The same for a file that must be a regular file: anything else (a FIFO,
@@ -44,15 +44,10 @@ class File {
   // leaves standard input open.
   static bool OpenStandardInput(File* file, Failure* failure);
 
-  // Opens a file for writing in place, creating it or emptying it. A regular
-  // file is held exclusively: opening fails while any other reader or writer
-  // holds it, and it is emptied only once the hold is taken. Pipes and
-  // devices (/dev/stdout, /dev/full) open as they are. A folder fails.
+  // Opens as os::OpenForWriting does, the path refused first as above.
   static bool OpenForWriting(const std::string& path, File* file, Failure* failure);
 
-  // Standard output as a file of its own, sharing its position and its mode
-  // (a shell's ">>" appends): writes go where the process's output goes.
-  // Closing it leaves standard output open.
+  // Standard output as a file of its own: os::DuplicateStandardOutput.
   static bool OpenStandardOutput(File* file, Failure* failure);
 
   bool IsOpen() const { return handle_ != os::kNoHandle; }

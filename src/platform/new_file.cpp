@@ -30,15 +30,21 @@ constexpr int kCleanupSlots = 8;
 CleanupSlot g_cleanup[kCleanupSlots];
 
 // Registers the temporary file `name` in `place`'s folder for removal,
-// before it exists; the slot, or -1 when every slot is taken.
+// before it exists; the slot, or -1 when every slot is taken. The target is
+// made before a slot is claimed, so that memory running out leaves no slot
+// claimed for ever.
 int RegisterForCleanup(const os::Place& place, const os::NativeName& name) {
+  os::Handle folder = os::kNoHandle;
+  os::NativeName target;
+  os::CleanupTarget(place, name, &folder, &target);
   for (int i = 0; i < kCleanupSlots; ++i) {
     CleanupSlot& slot = g_cleanup[i];
     int expected = kFree;
     if (!slot.state.compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel)) {
       continue;
     }
-    os::CleanupTarget(place, name, &slot.folder, &slot.target);
+    slot.folder = folder;
+    slot.target = std::move(target);
     slot.state.store(kReady, std::memory_order_release);
     return i;
   }
@@ -89,15 +95,17 @@ os::NativeName TemporaryNameFor(const os::NativeName& name) {
 template <typename Take>
 bool NewFile::TakeTemporaryName(const os::Place& place, Failure* failure, Take take) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const os::NativeName name = TemporaryNameFor(place.name);
+    os::NativeName name = TemporaryNameFor(place.name);
     const int slot = RegisterForCleanup(place, name);
     if (slot < 0) {
-      *failure = {0, "has too many new files being written at once"};
+      *failure = {0, Refusal::kTooManyNewFiles};
       return false;
     }
     switch (take(name, failure)) {
       case os::Naming::kDone:
-        temporaryName_ = name;
+        // A move, which cannot run out of memory: the file exists now, and
+        // only this name lets Discard remove it.
+        temporaryName_ = std::move(name);
         cleanupSlot_ = slot;
         return true;
       case os::Naming::kTaken:
@@ -108,7 +116,7 @@ bool NewFile::TakeTemporaryName(const os::Place& place, Failure* failure, Take t
         return false;
     }
   }
-  *failure = {0, "has no free temporary name beside it"};
+  *failure = {0, Refusal::kNoFreeTemporaryName};
   return false;
 }
 

@@ -54,11 +54,8 @@ class NewFile {
 // file systems' limit of 255 units for one name.
 os::NativeName TemporaryNameFor(const os::NativeName& name);
 
-// Prepares the process for its conversions: an interrupt, termination,
-// hang-up or quit (Ctrl-C, Ctrl-Break or a closed console on Windows)
-// removes the registered temporary files before the process ends; on POSIX
-// a write to a closed pipe or beyond the file-size limit fails with an
-// error instead of ending the process.
+// Prepares the process for its conversions (os::InstallInterruptHook says
+// how), the cleanup on an interrupt removing the registered temporary files.
 void InstallSignalHandling();
 
 }  // namespace trelmox::platform

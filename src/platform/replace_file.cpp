@@ -14,12 +14,12 @@ bool CanBeReplaced(os::FileKind kind, Failure* failure) {
     case os::FileKind::kRegular:
       return true;
     case os::FileKind::kFolder:
-      *failure = {0, refusal::kFolder};
+      *failure = {0, Refusal::kFolder};
       return false;
     case os::FileKind::kOther:
       break;
   }
-  *failure = {0, refusal::kNotRegularFile};
+  *failure = {0, Refusal::kNotRegularFile};
   return false;
 }
 
@@ -43,7 +43,7 @@ bool FileReplacement::Begin(const std::string& path, Failure* failure) {
 
 bool FileReplacement::Write(const void* data, std::size_t size, Failure* failure) {
   if (!writing_) {
-    *failure = {0, "is not being replaced"};
+    *failure = {0, Refusal::kNotBeingReplaced};
     return false;
   }
   if (!os::WriteAll(new_.handle(), data, size, failure)) return Fail();
@@ -52,7 +52,7 @@ bool FileReplacement::Write(const void* data, std::size_t size, Failure* failure
 
 bool FileReplacement::Commit(Failure* failure) {
   if (!writing_) {
-    *failure = {0, "is not being replaced"};
+    *failure = {0, Refusal::kNotBeingReplaced};
     return Fail();
   }
   // The content reaches the disk before the name points at it.

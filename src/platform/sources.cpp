@@ -50,7 +50,7 @@ bool RefuseIfBeingRead(const os::FileFacts& facts, Failure* failure) {
   const std::lock_guard<Mutex> hold(g_lock);
   for (const Slot& slot : g_slots) {
     if (slot.opens > 0 && slot.identity == facts.identity) {
-      *failure = {0, refusal::kSameAsSource};
+      *failure = {0, Refusal::kSameAsSource};
       return false;
     }
   }

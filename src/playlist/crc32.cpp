@@ -192,8 +192,6 @@ bool HasPath(Path path) {
   return false;
 }
 
-bool HasFoldingPath() { return HasPath(Path::kFolding); }
-
 std::uint32_t UpdateByPath(Path path, std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
 #if TRELMOX_CRC32_FOLDING
   if (path == Path::kWideFolding && size >= kMinWideFoldingSize) {

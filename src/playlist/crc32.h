@@ -67,10 +67,6 @@ bool HasPath(Path path);
 // that tests can hold each path to the tables.
 std::uint32_t UpdateByPath(Path path, std::uint32_t crc, const std::uint8_t* data, std::size_t size);
 
-// True when UpdateAtRunTime folds with carry-less multiplies on this
-// processor (tests report which path they checked).
-bool HasFoldingPath();
-
 }  // namespace crc32_detail
 
 // A running checksum: feed the bytes in any number of pieces, then read value().

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <new>
+#include <memory>
 #include <utility>
 
 #include "playlist/vorn_format.h"
@@ -18,6 +18,14 @@ namespace {
 constexpr std::size_t kMinBlockBytes = std::size_t{4} << 10;
 constexpr std::size_t kMaxBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kOwnBlockBytes = std::size_t{64} << 10;
+
+// Grows `items` so that `more` insertions cannot allocate, by as much as
+// push_back would, so that making room before each insertion stays cheap.
+template <typename Item>
+void MakeRoom(std::vector<Item>* items, std::size_t more) {
+  if (items->capacity() - items->size() >= more) return;
+  items->reserve(std::max(items->size() + more, 2 * items->capacity()));
+}
 
 }  // namespace
 
@@ -43,10 +51,11 @@ std::size_t EntryBlocks::NewBlockCapacity(std::size_t entrySize) const {
   return std::max(entrySize, std::clamp(bytes_, kMinBlockBytes, kMaxBlockBytes));
 }
 
-std::uint8_t* EntryBlocks::InsertIntoNewBlock(std::size_t blockIndex, std::size_t size) {
-  const std::size_t capacity = NewBlockCapacity(size);
-  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[capacity]);
-  if (!buffer) return nullptr;
+// Puts a block of `capacity` bytes holding one entry of `size` bytes at
+// `blockIndex`; the room for it in both lists was made before.
+std::uint8_t* EntryBlocks::InsertNewBlock(std::size_t blockIndex,
+                                          std::unique_ptr<std::uint8_t[]> buffer,
+                                          std::size_t size, std::size_t capacity) {
   std::uint8_t* data = buffer.get();
   buffers_.push_back(std::move(buffer));
   blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(blockIndex),
@@ -57,7 +66,7 @@ std::uint8_t* EntryBlocks::InsertIntoNewBlock(std::size_t blockIndex, std::size_
 
 // Cuts a block in two without copying: the head keeps its first entries but
 // no room to grow (its old tail follows), the tail keeps the rest and any
-// room at the end.
+// room at the end. The room for the tail in blocks_ was made before.
 void EntryBlocks::SplitBlock(std::size_t blockIndex, std::uint32_t entriesInHead) {
   Block& head = blocks_[blockIndex];
   std::size_t offset = 0;
@@ -71,27 +80,32 @@ void EntryBlocks::SplitBlock(std::size_t blockIndex, std::uint32_t entriesInHead
   blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(blockIndex) + 1, tail);
 }
 
+// Where `position` lies: inside block `*index` at entry `*within`, or
+// (`*within` == 0) just before block `*index`.
+void EntryBlocks::Find(std::uint32_t position, std::size_t* index, std::uint32_t* within) const {
+  *index = blocks_.size();
+  *within = 0;
+  if (position == count_) return;
+  *index = 0;
+  *within = position;
+  while (*within >= blocks_[*index].count) {
+    *within -= blocks_[*index].count;
+    ++*index;
+  }
+}
+
 std::uint8_t* EntryBlocks::Insert(std::uint32_t position, std::size_t size) {
   if (position > count_ || count_ == std::numeric_limits<std::uint32_t>::max()) return nullptr;
-
-  // Find the block that holds `position`: either inside block `index` at
-  // entry `within`, or (within == 0) just before block `index`.
-  std::size_t index = blocks_.size();
+  // Whatever can run out of memory happens before anything changes: the
+  // room for a split's tail and a new block, then the new block itself.
+  MakeRoom(&blocks_, 2);
+  MakeRoom(&buffers_, 1);
+  std::size_t index = 0;
   std::uint32_t within = 0;
-  if (position < count_) {
-    index = 0;
-    within = position;
-    while (within >= blocks_[index].count) {
-      within -= blocks_[index].count;
-      ++index;
-    }
-  }
+  Find(position, &index, &within);
 
   std::uint8_t* out = nullptr;
-  if (within > 0) {
-    SplitBlock(index, within);
-    ++index;  // the new entry goes between head and tail
-  } else if (index > 0) {
+  if (within == 0 && index > 0) {
     Block& previous = blocks_[index - 1];
     if (previous.capacity - previous.size >= size) {
       out = previous.data + previous.size;
@@ -100,8 +114,13 @@ std::uint8_t* EntryBlocks::Insert(std::uint32_t position, std::size_t size) {
     }
   }
   if (out == nullptr) {
-    out = InsertIntoNewBlock(index, size);
-    if (out == nullptr) return nullptr;  // a split alone changes no entry's place
+    const std::size_t capacity = NewBlockCapacity(size);
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[capacity]);
+    if (within > 0) {
+      SplitBlock(index, within);
+      ++index;  // the new entry goes between head and tail
+    }
+    out = InsertNewBlock(index, std::move(buffer), size, capacity);
   }
   ++count_;
   bytes_ += size;
@@ -111,13 +130,15 @@ std::uint8_t* EntryBlocks::Insert(std::uint32_t position, std::size_t size) {
 
 void EntryBlocks::Adopt(std::unique_ptr<std::uint8_t[]> buffer, std::size_t begin, std::size_t end,
                         std::uint32_t count) {
-  *this = EntryBlocks();
-  if (count == 0) return;  // no block is ever empty
-  blocks_.push_back(Block{buffer.get() + begin, end - begin, end - begin, count});
-  buffers_.push_back(std::move(buffer));
-  count_ = count;
-  bytes_ = end - begin;
-  allocated_ = end - begin;
+  EntryBlocks adopted;
+  if (count > 0) {  // no block is ever empty
+    adopted.blocks_.push_back(Block{buffer.get() + begin, end - begin, end - begin, count});
+    adopted.buffers_.push_back(std::move(buffer));
+    adopted.count_ = count;
+    adopted.bytes_ = end - begin;
+    adopted.allocated_ = end - begin;
+  }
+  *this = std::move(adopted);
 }
 
 void EntryBlocks::Locate() {

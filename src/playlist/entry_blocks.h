@@ -27,12 +27,14 @@ class EntryBlocks {
   // Makes room for an entry of `size` bytes at `position` (0..count(); count()
   // appends) and returns where its bytes go; the caller writes the whole
   // entry there before the next call. Null when `position` is beyond the
-  // end, the playlist already holds the most entries a file can count, or
-  // memory runs out; nothing changes then.
+  // end or the playlist already holds the most entries a file can count;
+  // std::bad_alloc when memory runs out. Nothing changes in either case.
   std::uint8_t* Insert(std::uint32_t position, std::size_t size);
 
   // Replaces the content with the `count` entries lying in `buffer` at
   // [begin, end), taking the buffer over; the cursor goes to the first entry.
+  // std::bad_alloc when memory runs out, the content as it was and the
+  // buffer freed.
   void Adopt(std::unique_ptr<std::uint8_t[]> buffer, std::size_t begin, std::size_t end,
              std::uint32_t count);
 
@@ -69,7 +71,9 @@ class EntryBlocks {
   };
 
   std::size_t NewBlockCapacity(std::size_t entrySize) const;
-  std::uint8_t* InsertIntoNewBlock(std::size_t blockIndex, std::size_t size);
+  void Find(std::uint32_t position, std::size_t* index, std::uint32_t* within) const;
+  std::uint8_t* InsertNewBlock(std::size_t blockIndex, std::unique_ptr<std::uint8_t[]> buffer,
+                               std::size_t size, std::size_t capacity);
   void SplitBlock(std::size_t blockIndex, std::uint32_t entriesInHead);
   void Locate();
 

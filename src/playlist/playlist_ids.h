@@ -11,9 +11,11 @@ namespace trelmox {
 // Our store's: {5B0E3C8A-7D41-4F6B-9A2E-1C7D3E9F4A61}
 #ifdef TRELMOX_CLSID_INITIALIZER
 inline constexpr CLSID CLSID_PlaylistStore = TRELMOX_CLSID_INITIALIZER;
+inline constexpr bool kOurStoreClass = false;  // the host's component
 #else
 inline constexpr CLSID CLSID_PlaylistStore = {
     0x5B0E3C8A, 0x7D41, 0x4F6B, {0x9A, 0x2E, 0x1C, 0x7D, 0x3E, 0x9F, 0x4A, 0x61}};
+inline constexpr bool kOurStoreClass = true;
 #endif
 
 // Our store's: {C2A4F7D1-3B6E-4E59-8D0A-6F2B9C1E7A34}

@@ -1,9 +1,9 @@
 #pragma once
 // An interface our store answers to besides IPlaylistStore: where the last
-// failed Load found its file damaged, so that a failure can say "cut short:
-// 3 of its 10 entries are whole". Another component need not offer it; a
-// caller asks for it with QueryInterface and does without when it is not
-// there.
+// failed Load found its file damaged, so that a failure can say where ("is
+// cut short: entry 4 of 10 runs past the end of the file"). Another
+// component need not offer it; a caller asks for it with QueryInterface and
+// does without when it is not there.
 
 #include <cstdint>
 

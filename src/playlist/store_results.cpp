@@ -1,26 +1,39 @@
 #include "playlist/store_results.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace trelmox::store_result {
 namespace {
+
+using platform::Refusal;
+
+// Our code for each refusal; kNone, which is none, has kRefused.
+HRESULT FromRefusal(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::kNone: return kRefused;
+    case Refusal::kInUse: return kInUse;
+    case Refusal::kNotRegularFile: return kNotRegularFile;
+    case Refusal::kFolder: return kFolder;
+    case Refusal::kReadOnly: return kReadOnly;
+    case Refusal::kDanglingLink: return kDanglingLink;
+    case Refusal::kNoSystemName: return kUnusableName;
+    case Refusal::kSameAsSource: return kSameAsSource;
+    case Refusal::kNotOpen: return kNotOpen;
+    case Refusal::kClosed: return kClosed;
+    case Refusal::kNotBeingReplaced: return kNotBeingReplaced;
+    case Refusal::kTooManyNewFiles: return kTooManyNewFiles;
+    case Refusal::kNoFreeTemporaryName: return kNoFreeTemporaryName;
+    case Refusal::kCannotBeWritten: return kCannotBeWritten;
+    case Refusal::kTooManyOpenForReading: return kTooManyOpenForReading;
+  }
+  return kRefused;  // not reached: the switch names every refusal
+}
 
 struct Meaning {
   HRESULT code;
   const char* words;
 };
 
-// The words of the file layer's refusals are the same as ours, so that a
-// refusal reads the same whether it reached the user through the store or not.
+// The words of our codes that are no refusal of the file layer.
 constexpr Meaning kMeanings[] = {
-    {kInUse, platform::refusal::kInUse},
-    {kNotRegularFile, platform::refusal::kNotRegularFile},
-    {kFolder, platform::refusal::kFolder},
-    {kUnusableName, platform::refusal::kNoSystemName},
-    {kDanglingLink, platform::refusal::kDanglingLink},
-    {kReadOnly, platform::refusal::kReadOnly},
-    {kSameAsSource, platform::refusal::kSameAsSource},
     {kRefused, "cannot be used"},
     {kEmpty, "is empty, not a playlist file"},
     {kNotPlaylist, "is not a playlist file"},
@@ -33,43 +46,23 @@ constexpr Meaning kMeanings[] = {
     {kChangedWhileRead, "changed while it was being read"},
 };
 
-#ifdef _WIN32
-constexpr unsigned long kSystemBase = 0x80070000u;  // HRESULT_FROM_WIN32
-constexpr long kSharingViolation = 32;               // ERROR_SHARING_VIOLATION
-constexpr long kLockViolation = 33;                  // ERROR_LOCK_VIOLATION
-constexpr long kNotEnoughMemory = 8;                 // ERROR_NOT_ENOUGH_MEMORY
-#else
-constexpr unsigned long kSystemBase = 0xA0070000u;
-#endif
-
-bool OutOfMemory(long code) {
-#ifdef _WIN32
-  return code == kNotEnoughMemory || code == 14;  // ERROR_OUTOFMEMORY
-#else
-  return code == ENOMEM;
-#endif
-}
-
 }  // namespace
 
 HRESULT FromFailure(const platform::Failure& failure) {
-  if (failure.words != nullptr) {
-    for (const Meaning& meaning : kMeanings) {
-      if (std::strcmp(meaning.words, failure.words) == 0) return meaning.code;
-    }
+  if (failure.refusal != Refusal::kNone) return FromRefusal(failure.refusal);
+  switch (platform::KindOf(failure)) {
+    case platform::FailureKind::kInUse: return kInUse;
+    case platform::FailureKind::kOutOfMemory: return E_OUTOFMEMORY;
+    case platform::FailureKind::kOther: break;
   }
-#ifdef _WIN32
-  // Another program's share mode or lock is what a held file shows here.
-  if (failure.code == kSharingViolation || failure.code == kLockViolation) return kInUse;
-#endif
   if (failure.code == 0) return kRefused;
-  if (OutOfMemory(failure.code)) return E_OUTOFMEMORY;
-  return static_cast<HRESULT>(kSystemBase | (static_cast<unsigned long>(failure.code) & 0xFFFFu));
+  return static_cast<HRESULT>(platform::kSystemResultBase |
+                              (static_cast<std::uint32_t>(failure.code) & 0xFFFFu));
 }
 
 bool SystemCode(HRESULT result, long* code) {
   const auto bits = static_cast<std::uint32_t>(result);
-  if ((bits & 0xFFFF0000u) != kSystemBase) return false;
+  if ((bits & 0xFFFF0000u) != platform::kSystemResultBase) return false;
   // A generic COM code that happens to share the system's facility is no
   // system failure of ours.
   if (result == E_INVALIDARG || result == E_OUTOFMEMORY) return false;
@@ -78,6 +71,11 @@ bool SystemCode(HRESULT result, long* code) {
 }
 
 const char* Words(HRESULT result) {
+  for (auto value = static_cast<unsigned>(Refusal::kInUse);
+       value <= static_cast<unsigned>(platform::kLastRefusal); ++value) {
+    const auto refusal = static_cast<Refusal>(value);
+    if (FromRefusal(refusal) == result) return platform::RefusalWords(refusal);
+  }
   for (const Meaning& meaning : kMeanings) {
     if (meaning.code == result) return meaning.words;
   }

@@ -51,7 +51,10 @@ bool NameHasNul(const std::uint8_t* name, std::uint32_t length) {
   const std::uint8_t* const end = name + 2 * std::size_t{length};
 #ifdef __SSE2__
   // Sixteen units a step in two vector registers, their verdicts joined,
-  // then eight, where the processor has SSE2.
+  // then eight, where the processor has SSE2. Measured against the words
+  // below alone: the walk of 100,000 entries 1.55 ms of processor time
+  // against 1.82 (BM_WalkFile, six interleaved pairs), and an export of
+  // 100,000 entries 172.3 million instructions against 180.3 (callgrind).
   const __m128i zero = _mm_setzero_si128();
   for (; end - name >= 32; name += 32) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
@@ -321,70 +324,6 @@ DecodeError LayoutWalk::Finish() const {
   if (fed_ < end_ + kChecksumSize) return DecodeError::kTruncated;
   if (fed_ > end_ + kChecksumSize) return DecodeError::kTrailingBytes;  // it grew while read
   if (crc_.value() != LoadU32(stored_)) return DecodeError::kChecksumMismatch;
-  return DecodeError::kNone;
-}
-
-void FileCheck::Advance(std::size_t available) {
-  if (error_ != DecodeError::kNone) return;
-  const std::uint8_t* const file = file_.data();
-  if (!headerChecked_) {
-    const std::size_t headerBytes = std::min(file_.size(), kHeaderSize);
-    if (available < headerBytes) return;
-    error_ = CheckHeader(file_.first(headerBytes), file_.size(), &count_);
-    if (error_ != DecodeError::kNone) return;
-    headerChecked_ = true;
-    end_ = file_.size() - kChecksumSize;
-    nextEntry_ = kHeaderSize;
-  }
-
-  // Each entry is checked once all of it has arrived; what cannot fit
-  // between it and the checksum fails at once.
-  while (entriesChecked_ < count_) {
-    const std::size_t left = end_ - nextEntry_;
-    if (left < kMinEntrySize) {
-      error_ = DecodeError::kTruncated;
-      return;
-    }
-    if (available - nextEntry_ < kMinEntrySize) break;
-    const std::uint8_t* entry = file + nextEntry_;
-    if (LoadU32(entry + kPointerSlot) != 0) {
-      error_ = DecodeError::kBadPointerSlot;
-      return;
-    }
-    const std::uint32_t nameLength = StoredNameLength(entry);
-    if (nameLength > (left - kMinEntrySize) / 2) {
-      error_ = DecodeError::kTruncated;
-      return;
-    }
-    const std::size_t entrySize = kMinEntrySize + 2 * std::size_t{nameLength};
-    if (available - nextEntry_ < entrySize) break;
-    if (NameHasNul(entry + kMinEntrySize, nameLength)) {
-      error_ = DecodeError::kNulInName;
-      return;
-    }
-    nextEntry_ += entrySize;
-    ++entriesChecked_;
-  }
-  // Bytes between the last entry and the checksum are known at once.
-  if (entriesChecked_ == count_ && nextEntry_ != end_) {
-    error_ = DecodeError::kTrailingBytes;
-    return;
-  }
-
-  const std::size_t sumUpTo = std::min(available, end_);
-  if (sumUpTo > summed_) {
-    crc_.Update(file + summed_, sumUpTo - summed_);
-    summed_ = sumUpTo;
-  }
-}
-
-DecodeError FileCheck::Finish(Layout* layout) const {
-  if (error_ != DecodeError::kNone) return error_;
-  // Only a caller that stopped early leaves entries unchecked.
-  if (!headerChecked_ || entriesChecked_ != count_) return DecodeError::kTruncated;
-  if (nextEntry_ != end_) return DecodeError::kTrailingBytes;
-  if (crc_.value() != LoadU32(file_.data() + end_)) return DecodeError::kChecksumMismatch;
-  *layout = Layout{kHeaderSize, end_, count_};
   return DecodeError::kNone;
 }
 

@@ -87,25 +87,20 @@ void EncodeHeader(std::uint32_t count, std::uint8_t out[kHeaderSize]);
 // Checks the start of a file of `fileSize` bytes: `start` holds its first
 // min(fileSize, kHeaderSize) bytes. Tells magic, version and a file too short
 // for a header and a checksum, and gives the count the header states
-// (LayoutWalk and FileCheck find a count the file cannot hold).
+// (LayoutWalk finds a count the file cannot hold).
 DecodeError CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize,
                         std::uint32_t* count);
 
-// Where the entries lie in a whole file.
-struct Layout {
-  std::size_t entriesBegin = 0;
-  std::size_t entriesEnd = 0;
-  std::uint32_t count = 0;
-};
-
 // The checks of a whole file made from its bytes fed in order, in pieces of
-// any size, after a header that CheckHeader accepted: nothing of the file is
-// kept but the one fixed part being assembled. Each entry's fixed part is
-// read (pointer slot and name length) and its name scanned for NUL units; a
-// count or a length the file cannot hold, or bytes left over after the last
-// entry, are found as soon as the bytes that show them arrive, before
-// anything is allocated for the file's content. The checksum is summed on
-// the way and compared at the end.
+// any size, after a header that CheckHeader accepted: the one checker of the
+// layout, for a file read through a small window as for one read into a
+// single buffer. Nothing of the file is kept but the one fixed part being
+// assembled. Each entry's fixed part is read (pointer slot and name length)
+// and its name scanned for NUL units; a count or a length the file cannot
+// hold, or bytes left over after the last entry, are found as soon as the
+// bytes that show them arrive, before anything is allocated for the file's
+// content. The checksum is summed on the way and compared at the end. Once
+// it accepts a file, the entries lie between the header and the checksum.
 class LayoutWalk {
  public:
   // `header` is the file's first kHeaderSize bytes.
@@ -147,38 +142,6 @@ class LayoutWalk {
   std::uint8_t halfUnitByte_ = 0;     // ...and its first byte
   Crc32 crc_;
   std::uint8_t stored_[kChecksumSize] = {};
-};
-
-// The checks of a whole file (CheckHeader, LayoutWalk's and the names and
-// checksum) made while the file's bytes arrive in order, so that each piece
-// is checked while it is still in the processor's cache. A wrong layout is
-// found as soon as the bytes that show it are in.
-class FileCheck {
- public:
-  // `file` is the whole file's buffer; its bytes may still be arriving.
-  explicit FileCheck(std::span<const std::uint8_t> file) : file_(file) {}
-
-  // The first `available` bytes of the file are in place (never fewer than
-  // at the previous call).
-  void Advance(std::size_t available);
-
-  // True once the bytes seen so far show the file is no playlist file.
-  bool failed() const { return error_ != DecodeError::kNone; }
-
-  // The verdict once Advance has seen the whole file; `*layout` is set when
-  // it is kNone.
-  DecodeError Finish(Layout* layout) const;
-
- private:
-  std::span<const std::uint8_t> file_;
-  DecodeError error_ = DecodeError::kNone;
-  bool headerChecked_ = false;
-  std::uint32_t count_ = 0;
-  std::uint32_t entriesChecked_ = 0;
-  std::size_t end_ = 0;        // where the checksum starts
-  std::size_t nextEntry_ = 0;  // where the first unchecked entry starts
-  std::size_t summed_ = 0;     // bytes the checksum has taken
-  Crc32 crc_;
 };
 
 // Where encoded bytes go, in order.

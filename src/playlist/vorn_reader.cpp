@@ -311,10 +311,11 @@ HRESULT VornReader::ReadAll(EntryBlocks* entries) {
   const auto fileSize = static_cast<std::size_t>(size_);
   std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[fileSize]);
   if (!bytes) return E_OUTOFMEMORY;
-  // Checked piece by piece as it arrives, while each piece is in the cache.
-  vorn::FileCheck check({bytes.get(), fileSize});
+  // Checked piece by piece as it arrives, while each piece is in the cache,
+  // by a walk from the header the first pass read.
+  vorn::LayoutWalk walk(header_, size_, count_);
   std::size_t done = 0;
-  while (done < fileSize && !check.failed()) {
+  while (done < fileSize && walk.error() == vorn::DecodeError::kNone) {
     Failure failure;
     std::size_t got = 0;
     if (!ReadFullyAt(file_, done, bytes.get() + done, std::min(kWindow, fileSize - done), &got,
@@ -322,15 +323,15 @@ HRESULT VornReader::ReadAll(EntryBlocks* entries) {
       return store_result::FromFailure(failure);
     }
     if (got == 0) break;
+    const std::size_t walked = std::max(done, vorn::kHeaderSize);
     done += got;
-    check.Advance(done);
+    if (done > walked) walk.Feed(bytes.get() + walked, done - walked);
   }
-  vorn::Layout layout;
-  if (done != fileSize || check.failed() || check.Finish(&layout) != vorn::DecodeError::kNone ||
-      vorn::LoadLittleEndian32(bytes.get() + layout.entriesEnd) != checksum_) {
+  if (done != fileSize || std::memcmp(bytes.get(), header_, sizeof header_) != 0 ||
+      walk.Finish() != vorn::DecodeError::kNone || walk.storedChecksum() != checksum_) {
     return store_result::kChangedWhileRead;
   }
-  entries->Adopt(std::move(bytes), layout.entriesBegin, layout.entriesEnd, layout.count);
+  entries->Adopt(std::move(bytes), vorn::kHeaderSize, fileSize - vorn::kChecksumSize, count_);
   entries->Seek(index_);
   Failure ignored;
   file_.Close(&ignored);

@@ -1,13 +1,16 @@
 #pragma once
 // A ".vorn" file loaded for a walk from front to back without holding the
 // playlist in memory. Open checks the whole file (layout, names, checksum)
-// in one sequential pass through a small window; the entries are then
-// decoded from a second pass through the same window, read through the same
-// descriptor, which holds the file against writers all along. The second
-// pass sums the checksum again: when the file's bytes differ from the first
-// pass's, the call that reaches the end of the entries fails, so that nothing
-// built from them is taken for whole. Restart begins that pass again, as
-// often as asked, on the same descriptor.
+// in one sequential pass through a window of at most kWindow bytes; the
+// entries are then decoded in a second pass through the same window (a name
+// longer than half of it is read straight into its own memory) from the same
+// open file, whose reader's hold (platform/os/files.h) keeps conversions from
+// writing it meanwhile. A program that ignores holds may still change it:
+// the second pass checks the header, the size and the checksum again, and
+// the call that meets a difference fails with kChangedWhileRead, at the
+// latest the one that reaches the end of the entries, so that nothing built
+// from them is taken for whole. Restart begins that pass again, as often
+// as asked, on the same open file.
 //
 // Whatever does not walk the entries in order (an entry asked for twice, an
 // entry added, a save) reads the whole file into an EntryBlocks first:

@@ -24,6 +24,20 @@ namespace {
 // knows when it may be unloaded.
 constinit std::atomic<long> g_liveStores{0};
 
+// The boundary of each method that may allocate. No C++ exception may leave
+// a method of the component (in the Windows DLL, with a runtime of its own,
+// one that did would be undefined): memory that runs out ends the method
+// with E_OUTOFMEMORY instead. The body makes every allocation that can fail
+// before it changes anything, so the store is then as it was.
+template <typename Body>
+HRESULT Guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 // Registered as usable from any apartment, an instance may be called from
 // several threads at once; one lock per instance keeps each call whole.
 class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IPlaylistWalk {
@@ -68,14 +82,18 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
   // Walking a loaded file, a failure when its bytes changed since the load
   // shows at the latest when the cursor leaves the last entry.
   HRESULT STDMETHODCALLTYPE MoveNext() override {
-    const std::lock_guard<platform::Mutex> hold(lock_);
-    if (reader_) return reader_->MoveNext();
-    return entries_.MoveNext() ? S_OK : S_FALSE;
+    return Guarded([&]() -> HRESULT {
+      const std::lock_guard<platform::Mutex> hold(lock_);
+      if (reader_) return reader_->MoveNext();
+      return entries_.MoveNext() ? S_OK : S_FALSE;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE NotUsed1() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE NotUsed2() override { return E_NOTIMPL; }
 
+  // GetCount and GetDamagePlace, like the methods of IUnknown, allocate
+  // nothing and need no guard.
   HRESULT STDMETHODCALLTYPE GetCount(std::uint32_t* count) override {
     if (count == nullptr) return E_POINTER;
     const std::lock_guard<platform::Mutex> hold(lock_);
@@ -84,23 +102,25 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
   }
 
   HRESULT STDMETHODCALLTYPE AddItem(PlaylistItem* item, std::int32_t position) override {
-    if (item == nullptr || item->fileName == nullptr) return E_POINTER;
-    const std::lock_guard<platform::Mutex> hold(lock_);
-    if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
-    std::uint32_t at = entries_.count();
-    if (position != -1) {
-      if (position < 0 || static_cast<std::uint32_t>(position) > entries_.count()) {
-        return E_INVALIDARG;
+    return Guarded([&]() -> HRESULT {
+      if (item == nullptr || item->fileName == nullptr) return E_POINTER;
+      const std::lock_guard<platform::Mutex> hold(lock_);
+      if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
+      std::uint32_t at = entries_.count();
+      if (position != -1) {
+        if (position < 0 || static_cast<std::uint32_t>(position) > entries_.count()) {
+          return E_INVALIDARG;
+        }
+        at = static_cast<std::uint32_t>(position);
       }
-      at = static_cast<std::uint32_t>(position);
-    }
-    const WideStringView name(item->fileName, platform::WideLength(item->fileName));
-    std::size_t size = 0;
-    if (!vorn::EntrySizeFor(name.size(), &size)) return E_INVALIDARG;
-    std::uint8_t* entry = entries_.Insert(at, size);
-    if (entry == nullptr) return E_OUTOFMEMORY;
-    vorn::EncodeEntry(*item, name, entry);
-    return S_OK;
+      const WideStringView name(item->fileName, platform::WideLength(item->fileName));
+      std::size_t size = 0;
+      if (!vorn::EntrySizeFor(name.size(), &size)) return E_INVALIDARG;
+      std::uint8_t* entry = entries_.Insert(at, size);
+      if (entry == nullptr) return E_OUTOFMEMORY;
+      vorn::EncodeEntry(*item, name, entry);
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE NotUsed3() override { return E_NOTIMPL; }
@@ -110,60 +130,68 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
 
   // Past the last entry: E_BOUNDS, and `*item` is left as it was.
   HRESULT STDMETHODCALLTYPE GetCurrentItem(PlaylistItem* item) override {
-    if (item == nullptr) return E_POINTER;
-    const std::lock_guard<platform::Mutex> hold(lock_);
-    if (reader_ && !reader_->taken()) return reader_->TakeCurrent(item);
-    if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
-    const std::uint8_t* entry = entries_.Current();
-    if (entry == nullptr) return E_BOUNDS;
-    const std::size_t length = vorn::StoredNameLength(entry);
-    auto* name = static_cast<WideChar*>(CoTaskMemAlloc((length + 1) * sizeof(WideChar)));
-    if (name == nullptr) return E_OUTOFMEMORY;
-    ItemFromEntry(entry, name, item);
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+      if (item == nullptr) return E_POINTER;
+      const std::lock_guard<platform::Mutex> hold(lock_);
+      if (reader_ && !reader_->taken()) return reader_->TakeCurrent(item);
+      if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
+      const std::uint8_t* entry = entries_.Current();
+      if (entry == nullptr) return E_BOUNDS;
+      const std::size_t length = vorn::StoredNameLength(entry);
+      auto* name = static_cast<WideChar*>(CoTaskMemAlloc((length + 1) * sizeof(WideChar)));
+      if (name == nullptr) return E_OUTOFMEMORY;
+      ItemFromEntry(entry, name, item);
+      return S_OK;
+    });
   }
 
   // All or nothing: on failure the playlist and the cursor stay as they were.
   // The file is checked whole here, and held against writers until the
   // playlist is read in full or the store goes.
   HRESULT STDMETHODCALLTYPE Load(const WideChar* path) override {
-    if (path == nullptr) return E_POINTER;
-    const std::lock_guard<platform::Mutex> hold(lock_);
-    std::unique_ptr<VornReader> reader(new (std::nothrow) VornReader);
-    if (!reader) return E_OUTOFMEMORY;
-    const HRESULT result = reader->Open(WideString(path));
-    damageKnown_ = FAILED(result) && reader->DamagePlace(&damageEntriesWhole_);
-    damageCount_ = reader->count();
-    if (FAILED(result)) return result;
-    reader_ = std::move(reader);
-    entries_ = EntryBlocks();
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+      if (path == nullptr) return E_POINTER;
+      const std::lock_guard<platform::Mutex> hold(lock_);
+      std::unique_ptr<VornReader> reader(new (std::nothrow) VornReader);
+      if (!reader) return E_OUTOFMEMORY;
+      const HRESULT result = reader->Open(WideString(path));
+      damageKnown_ = FAILED(result) && reader->DamagePlace(&damageEntriesWhole_);
+      damageCount_ = reader->count();
+      if (FAILED(result)) return result;
+      reader_ = std::move(reader);
+      entries_ = EntryBlocks();
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE Restart() override {
-    const std::lock_guard<platform::Mutex> hold(lock_);
-    if (reader_) return reader_->Restart();
-    entries_.Seek(0);
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+      const std::lock_guard<platform::Mutex> hold(lock_);
+      if (reader_) return reader_->Restart();
+      entries_.Seek(0);
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE TakeNext(WideChar* name, std::uint32_t capacity, PlaylistItem* item,
                                      std::uint32_t* nameUnits) override {
-    if (name == nullptr || item == nullptr || nameUnits == nullptr) return E_POINTER;
-    const std::lock_guard<platform::Mutex> hold(lock_);
-    if (reader_ && !reader_->taken()) {
-      const HRESULT taken = reader_->TakeCurrentInto(name, capacity, item, nameUnits);
-      if (taken != S_OK) return taken;
-      return reader_->MoveNext();  // the entry was whole: nothing left to fail on
-    }
-    if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
-    const std::uint8_t* entry = entries_.Current();
-    if (entry == nullptr) return E_BOUNDS;
-    *nameUnits = vorn::StoredNameLength(entry);
-    if (*nameUnits >= capacity) return S_FALSE;
-    ItemFromEntry(entry, name, item);
-    entries_.MoveNext();
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+      if (name == nullptr || item == nullptr || nameUnits == nullptr) return E_POINTER;
+      const std::lock_guard<platform::Mutex> hold(lock_);
+      if (reader_ && !reader_->taken()) {
+        const HRESULT taken = reader_->TakeCurrentInto(name, capacity, item, nameUnits);
+        if (taken != S_OK) return taken;
+        return reader_->MoveNext();  // the entry was whole: nothing left to fail on
+      }
+      if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
+      const std::uint8_t* entry = entries_.Current();
+      if (entry == nullptr) return E_BOUNDS;
+      *nameUnits = vorn::StoredNameLength(entry);
+      if (*nameUnits >= capacity) return S_FALSE;
+      ItemFromEntry(entry, name, item);
+      entries_.MoveNext();
+      return S_OK;
+    });
   }
 
   HRESULT STDMETHODCALLTYPE GetDamagePlace(std::uint32_t* entriesWhole,
@@ -177,11 +205,13 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
   }
 
   HRESULT STDMETHODCALLTYPE Save(const WideChar* path, std::int32_t flags) override {
-    if (path == nullptr) return E_POINTER;
-    if (flags != 0) return E_INVALIDARG;
-    const std::lock_guard<platform::Mutex> hold(lock_);
-    if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
-    return WriteVornFile(WideString(path), entries_);
+    return Guarded([&]() -> HRESULT {
+      if (path == nullptr) return E_POINTER;
+      if (flags != 0) return E_INVALIDARG;
+      const std::lock_guard<platform::Mutex> hold(lock_);
+      if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
+      return WriteVornFile(WideString(path), entries_);
+    });
   }
 
  private:
@@ -234,11 +264,7 @@ HRESULT CreateVornStore(REFIID iid, void** object) {
   return result;
 }
 
-void RegisterVornStore() {
-#ifndef _WIN32
-  CoRegisterClassCreator(CLSID_PlaylistStore, &CreateVornStore);
-#endif
-}
+void RegisterVornStore() { platform::RegisterInProcessClass(CLSID_PlaylistStore, &CreateVornStore); }
 
 long VornStoreObjectCount() { return g_liveStores.load(std::memory_order_relaxed); }
 

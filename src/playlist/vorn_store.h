@@ -10,9 +10,8 @@ namespace trelmox {
 // IPlaylistStore); the class creator registered under CLSID_PlaylistStore.
 HRESULT CreateVornStore(REFIID iid, void** object);
 
-// Makes CoCreateInstance(CLSID_PlaylistStore, ...) create our store. On
-// POSIX this fills the in-process class table; on Windows the store is a
-// registered in-process server and this does nothing.
+// Makes CoCreateInstance(CLSID_PlaylistStore, ...) create our store, as
+// platform::RegisterInProcessClass does for a class.
 void RegisterVornStore();
 
 // The number of our store objects alive in this module, for a server's

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "convert/fault_store.h"
-#include "convert/row_mapping.h"
 #include "support/playlist_files.h"
 #include "playlist/store_results.h"
 #include "playlist/vorn_store.h"
@@ -46,43 +44,6 @@ class ExportTest : public ::testing::Test {
   TempDir dir_;
   Diagnostic diagnostic_;  // what the conversions report; the first report stands
 };
-
-TEST(RowMappingTest, ItemFieldsMakeTheSize) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  struct Case {
-    std::uint8_t screenRelative, keepAspect;
-    float scale;
-    std::int32_t size;
-  } cases[] = {
-      {1, 1, 1.0f, 0},     {1, 7, 1.0f, 0},  {1, 0, 1.0f, 1},     {1, 1, 0.75f, 2},
-      {1, 0, 0.75f, 2},    {1, 1, 0.5f, 3},  {1, 0, 0.25f, 4},    {0, 1, 1.0f, 5},
-      {0, 0, 1.0f, 5},     {0, 1, 2.0f, 6},  {0, 1, 0.5f, -1},    {1, 1, 1.5f, -1},
-      {0, 1, 1.5f, -1},    {1, 1, 2.0f, -1}, {0, 1, 0.75f, -1},   {1, 1, nan, -1},
-      {0, 1, nan, -1},     {1, 1, -1.0f, -1}, {255, 1, 0.25f, 4},
-  };
-  for (const Case& c : cases) {
-    PlaylistItem item{};
-    item.screenRelative = c.screenRelative;
-    item.keepAspect = c.keepAspect;
-    item.scale = c.scale;
-    const RowSize expected = c.size == -1 ? RowSize::Unknown : static_cast<RowSize>(c.size);
-    EXPECT_EQ(SizeOfItem(item), expected) << int(c.screenRelative) << " " << int(c.keepAspect)
-                                        << " " << c.scale;
-  }
-}
-
-TEST(RowMappingTest, EverySizeMapsBackToItself) {
-  for (int size = 0; size < static_cast<int>(RowSize::Unknown); ++size) {
-    PlaylistItem item{};
-    SetItemSize(static_cast<RowSize>(size), &item);
-    EXPECT_EQ(SizeOfItem(item), static_cast<RowSize>(size));
-    EXPECT_EQ(item.keepAspect, size == 1 ? 0 : 1);
-  }
-  // A size no word names is set as the column's default.
-  PlaylistItem item{};
-  SetItemSize(RowSize::Unknown, &item);
-  EXPECT_EQ(SizeOfItem(item), RowSize::Maximized);
-}
 
 TEST_F(ExportTest, WritesHeaderAndOneRowPerEntryByteForByte) {
   const std::string vorn = dir_.File("list.vorn");

@@ -71,13 +71,13 @@ class FaultStore final : public IPlaylistStore {
   }
   HRESULT STDMETHODCALLTYPE Load(const WideChar* path) override {
     if (g_faults.loadOutOfMemory) return E_OUTOFMEMORY;
-    if (g_faults.load) return STG_E_FILENOTFOUND;
+    if (g_faults.load) return E_FAIL;
     const HRESULT loaded = inner_->Load(path);
     if (SUCCEEDED(loaded) && g_faults.changeAfterLoad) ChangeInPlace(path);
     return loaded;
   }
   HRESULT STDMETHODCALLTYPE Save(const WideChar* path, std::int32_t flags) override {
-    return g_faults.save ? STG_E_WRITEFAULT : inner_->Save(path, flags);
+    return g_faults.save ? E_FAIL : inner_->Save(path, flags);
   }
 
  private:

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <thread>
 
 namespace {
@@ -74,7 +73,7 @@ TEST_F(ComTest, CreatesRegisteredClassesAndTellsThemApart) {
   EXPECT_EQ(CoRegisterClassCreator(kClassB, CreateCounted<2>), nullptr);
   void* a = nullptr;
   void* b = nullptr;
-  ASSERT_EQ(CoCreateInstance(kClassA, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &a), S_OK);
+  ASSERT_EQ(CoCreateInstance(kClassA, nullptr, CLSCTX_ALL, IID_IUnknown, &a), S_OK);
   ASSERT_EQ(CoCreateInstance(kClassB, nullptr, CLSCTX_ALL, IID_IUnknown, &b), S_OK);
   EXPECT_EQ(static_cast<Counted*>(static_cast<IUnknown*>(a))->tag(), 1);
   EXPECT_EQ(static_cast<Counted*>(static_cast<IUnknown*>(b))->tag(), 2);
@@ -93,23 +92,20 @@ TEST_F(ComTest, FailuresLeaveTheResultNull) {
     const char* name;
     const CLSID& clsid;
     IUnknown* outer;
-    DWORD context;
     const IID& iid;
     HRESULT expected;
   };
   const CLSID unknown_class = {0x99, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
   const Case cases[] = {
-      {"unregistered", unknown_class, nullptr, CLSCTX_ALL, IID_IUnknown, REGDB_E_CLASSNOTREG},
-      {"aggregation", kClassA, outer, CLSCTX_ALL, IID_IUnknown, CLASS_E_NOAGGREGATION},
-      {"out of process only", kClassA, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
-       REGDB_E_CLASSNOTREG},
-      {"interface not offered", kClassA, nullptr, CLSCTX_ALL, kIidOther, E_NOINTERFACE},
-      {"creator fails", kClassB, nullptr, CLSCTX_ALL, IID_IUnknown, E_OUTOFMEMORY},
+      {"unregistered", unknown_class, nullptr, IID_IUnknown, REGDB_E_CLASSNOTREG},
+      {"aggregation", kClassA, outer, IID_IUnknown, CLASS_E_NOAGGREGATION},
+      {"interface not offered", kClassA, nullptr, kIidOther, E_NOINTERFACE},
+      {"creator fails", kClassB, nullptr, IID_IUnknown, E_OUTOFMEMORY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     void* object = &object;  // anything but null
-    EXPECT_EQ(CoCreateInstance(c.clsid, c.outer, c.context, c.iid, &object), c.expected);
+    EXPECT_EQ(CoCreateInstance(c.clsid, c.outer, CLSCTX_ALL, c.iid, &object), c.expected);
     EXPECT_EQ(object, nullptr);
   }
   EXPECT_EQ(CoCreateInstance(kClassA, nullptr, CLSCTX_ALL, IID_IUnknown, nullptr), E_POINTER);
@@ -142,7 +138,7 @@ TEST_F(ComTest, RegistrationReturnsThePreviousCreatorAndNullUnregisters) {
   }
 }
 
-TEST(Com, InitialisationIsCountedPerThreadAndMode) {
+TEST(Com, InitialisationIsCountedPerThread) {
   CoRegisterClassCreator(kClassA, CreateCounted<1>);
   void* object = &object;
   EXPECT_EQ(CoCreateInstance(kClassA, nullptr, CLSCTX_ALL, IID_IUnknown, &object),
@@ -151,18 +147,17 @@ TEST(Com, InitialisationIsCountedPerThreadAndMode) {
 
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
   EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
-  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), RPC_E_CHANGED_MODE);
 
   // Another thread has its own state.
   std::thread([] {
     void* other = nullptr;
     EXPECT_EQ(CoCreateInstance(kClassA, nullptr, CLSCTX_ALL, IID_IUnknown, &other),
               CO_E_NOTINITIALIZED);
-    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     CoUninitialize();
   }).join();
 
-  CoUninitialize();  // the S_FALSE call; the failed one needs none
+  CoUninitialize();  // the S_FALSE call
   ASSERT_EQ(CoCreateInstance(kClassA, nullptr, CLSCTX_ALL, IID_IUnknown, &object), S_OK);
   static_cast<IUnknown*>(object)->Release();
   CoUninitialize();
@@ -170,18 +165,10 @@ TEST(Com, InitialisationIsCountedPerThreadAndMode) {
             CO_E_NOTINITIALIZED);
 
   CoUninitialize();  // unbalanced: nothing to undo, and no harm
-  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);  // the mode was forgotten
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);  // the count did not go below 0
   CoUninitialize();
   CoRegisterClassCreator(kClassA, nullptr);
   EXPECT_EQ(Counted::live, 0);
-}
-
-TEST(Com, TaskMemory) {
-  void* memory = CoTaskMemAlloc(32);
-  ASSERT_NE(memory, nullptr);
-  std::memset(memory, 0xAB, 32);  // ASan checks the size
-  CoTaskMemFree(memory);
-  CoTaskMemFree(nullptr);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ using testing::WriteBytes;
 
 // True when opening `path` fails as a file another program holds.
 bool InUse(bool opened, const File& file, const Failure& failure) {
-  return !opened && !file.IsOpen() && Describe(failure) == refusal::kInUse;
+  return !opened && !file.IsOpen() && failure.refusal == Refusal::kInUse;
 }
 bool ReadingRefused(const std::string& path) {
   File file;

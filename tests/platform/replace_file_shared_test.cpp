@@ -95,7 +95,7 @@ TEST(FileReplacement, DestinationsThatCannotBeReplaced) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
   EXPECT_EQ(ReadBytes(dir.File("folder/inside")), "x");
   EXPECT_EQ(WhyNotBegun(dir.File("missing/list.vorn")),
-            Describe({testing::kNoSuchFolder, nullptr}));
+            Describe(Failure{testing::kNoSuchFolder}));
   EXPECT_EQ(Listing(dir.path()), Names{"folder"});
   EXPECT_EQ(Listing(dir.File("folder")), Names{"inside"});
 }
@@ -108,7 +108,7 @@ TEST(FileReplacement, AFileHeldByAnotherProgramIsNotReplaced) {
   WriteBytes(path, "old");
   testing::HeldByAnotherProgram reader(path, false);
   ASSERT_TRUE(reader.held());
-  EXPECT_EQ(WhyNotBegun(path), refusal::kInUse);
+  EXPECT_EQ(WhyNotBegun(path), RefusalWords(Refusal::kInUse));
   reader.Release();
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});

@@ -34,7 +34,7 @@ bool RefusedAsInUse(const std::string& path, bool forWriting) {
     std::unique_ptr<TextReader> reader;
     opened = OpenTextReader(path, &reader, &failure);
   }
-  return !opened && Describe(failure) == refusal::kInUse;
+  return !opened && failure.refusal == Refusal::kInUse;
 }
 
 TEST(TextFiles, LineFeedsBecomeCrLfAndBack) {
@@ -69,7 +69,7 @@ TEST(TextFiles, ReaderAndWriterKeepEachOtherOut) {
   ASSERT_TRUE(writer->Write("new\n"));
   ASSERT_TRUE(writer->Close(&failure));
   EXPECT_EQ(ReadText(path), "new\n");
-  EXPECT_EQ(ReadText(dir.File("missing.csv")), Shown({testing::kNoSuchFile, nullptr}));
+  EXPECT_EQ(ReadText(dir.File("missing.csv")), Shown(Failure{testing::kNoSuchFile}));
 }
 
 }  // namespace

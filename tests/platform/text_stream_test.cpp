@@ -17,6 +17,11 @@ namespace trelmox::platform {
 namespace {
 
 constexpr std::size_t kBuffer = 64 * 1024;
+// Error numbers the test sources and sinks fail with, each its own, so that
+// a test sees whose failure reached it.
+constexpr long kReadError = 5;
+constexpr long kDiskFull = 28;
+constexpr long kCloseError = 55;
 
 // Everything `reader` gives, Peek checked against Get on the way.
 std::string ReadAll(TextReader& reader) {
@@ -106,7 +111,7 @@ class FailingSource final : public ByteSource {
   FailingSource(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
   bool Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure) override {
     if (bytes_.empty()) {
-      *failure = {5, "the disk went away"};
+      *failure = {kReadError};
       return false;
     }
     *got = std::min({size, piece_, bytes_.size()});
@@ -126,7 +131,7 @@ TEST(TextReader, ReadErrorEndsTheInputAndSaysWhy) {
   TextReader reader(std::make_unique<FailingSource>(lead + "\r", kBuffer));
   EXPECT_EQ(ReadAll(reader), lead);
   EXPECT_TRUE(reader.Failed());
-  EXPECT_EQ(Describe(reader.failure()), "the disk went away");
+  EXPECT_EQ(reader.failure().code, kReadError);
 }
 
 TEST(TextWriter, TurnsLineFeedsIntoCrLf) {
@@ -238,7 +243,7 @@ class ShortSink final : public ByteSink {
   bool Write(const void*, std::size_t size, Failure* failure) override {
     ++*writes_;
     if (size > room_) {
-      *failure = {28, "the disk is full"};
+      *failure = {kDiskFull};
       return false;
     }
     room_ -= size;
@@ -246,7 +251,7 @@ class ShortSink final : public ByteSink {
   }
   bool Close(Failure* failure) override {
     ++*closes_;
-    if (closeFails_) *failure = {5, "closing failed"};
+    if (closeFails_) *failure = {kCloseError};
     return !closeFails_;
   }
 
@@ -269,7 +274,7 @@ TEST(TextWriter, TheFirstFailureIsKeptAndTheSinkIsNotCompleted) {
   EXPECT_EQ(writer.LineRoom(1), nullptr);
   Failure failure;
   EXPECT_FALSE(writer.Close(&failure));
-  EXPECT_EQ(Describe(failure), "the disk is full");
+  EXPECT_EQ(failure.code, kDiskFull);
   EXPECT_EQ(writes, 1);  // nothing written after the failure
   EXPECT_EQ(closes, 0);  // a sink whose content failed is dropped, not completed
 }
@@ -281,7 +286,7 @@ TEST(TextWriter, CloseSaysWhyTheSinkCouldNotBeCompleted) {
   EXPECT_TRUE(writer.Write("x\n"));
   Failure failure;
   EXPECT_FALSE(writer.Close(&failure));
-  EXPECT_EQ(Describe(failure), "closing failed");
+  EXPECT_EQ(failure.code, kCloseError);
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(closes, 1);
 }

@@ -16,6 +16,10 @@ std::atomic<std::size_t> g_base{0};
 std::atomic<std::size_t> g_peak{0};
 std::atomic<std::size_t> g_largest{0};
 
+std::atomic<bool> g_counting{false};
+std::atomic<std::size_t> g_count{0};
+std::atomic<std::size_t> g_failing{0};
+
 void RaiseTo(std::atomic<std::size_t>& target, std::size_t value) {
   std::size_t seen = target.load();
   while (value > seen && !target.compare_exchange_weak(seen, value)) {
@@ -23,6 +27,7 @@ void RaiseTo(std::atomic<std::size_t>& target, std::size_t value) {
 }
 
 void* Allocate(std::size_t size) noexcept {
+  if (g_counting.load() && g_count.fetch_add(1) + 1 == g_failing.load()) return nullptr;
   void* raw = std::malloc(size + kHeader);
   if (raw == nullptr) return nullptr;
   *static_cast<std::size_t*>(raw) = size;
@@ -74,5 +79,15 @@ AllocationWatch::~AllocationWatch() { g_watching = false; }
 
 std::size_t AllocationWatch::largest() const { return g_largest.load(); }
 std::size_t AllocationWatch::peak() const { return g_peak.load(); }
+
+AllocationFailure::AllocationFailure(std::size_t failing) {
+  g_count = 0;
+  g_failing = failing;
+  g_counting = true;
+}
+
+AllocationFailure::~AllocationFailure() { g_counting = false; }
+
+std::size_t AllocationFailure::count() const { return g_count.load(); }
 
 }  // namespace trelmox::testing

@@ -499,7 +499,8 @@ void Overwrite(const std::string& path, std::uint64_t offset, const std::string&
 }
 
 // Bytes that change between the load's check and the walk make the walk
-// fail by the time it leaves the last entry, however they change.
+// fail by the time it leaves the last entry, however they change; the whole
+// read that a save after a load makes fails at once.
 TEST_F(VornFileTest, AFileChangedAfterItsLoadFailsTheWalk) {
 #ifdef _WIN32
   GTEST_SKIP() << "a reader's share mode keeps every writer out: the file cannot change";
@@ -527,6 +528,8 @@ TEST_F(VornFileTest, AFileChangedAfterItsLoadFailsTheWalk) {
       WriteBytes(path, good);
       StorePtr store = NewStore();
       ASSERT_EQ(store->Load(Wide(path).c_str()), S_OK) << c.what;
+      StorePtr saving = NewStore();
+      ASSERT_EQ(saving->Load(Wide(path).c_str()), S_OK) << c.what;
       const WalkPtr walk = WalkOf(*store);
       if (walkedBefore) {
         ASSERT_EQ(Walk(*store).end, S_OK);
@@ -537,6 +540,10 @@ TEST_F(VornFileTest, AFileChangedAfterItsLoadFailsTheWalk) {
       // The failure stays, a restart included.
       EXPECT_EQ(store->MoveNext(), store_result::kChangedWhileRead) << c.what;
       EXPECT_EQ(walk->Restart(), store_result::kChangedWhileRead) << c.what;
+      EXPECT_EQ(saving->Save(Wide(dir_.File("copy.vorn")).c_str(), 0),
+                store_result::kChangedWhileRead)
+          << c.what;
+      EXPECT_FALSE(Exists(dir_.File("copy.vorn"))) << c.what;
     }
   }
 }

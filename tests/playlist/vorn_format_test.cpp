@@ -36,15 +36,10 @@ std::vector<std::uint8_t> Hex(const std::string& text) {
   return bytes;
 }
 
-// The verdict of a check fed `bytes` in pieces of `piece` bytes.
-DecodeError CheckInPieces(const std::vector<std::uint8_t>& bytes, std::size_t piece,
-                          vorn::Layout* layout = nullptr) {
-  vorn::FileCheck check(bytes);
-  for (std::size_t available = 0; available < bytes.size(); available += piece)
-    check.Advance(available);
-  check.Advance(bytes.size());
-  vorn::Layout ignored;
-  return check.Finish(layout != nullptr ? layout : &ignored);
+// The verdict of the whole file's checks, fed `bytes` in pieces of `piece` bytes.
+DecodeError CheckInPieces(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
+  std::uint32_t count = 0;
+  return testing::CheckFile(bytes, piece, &count);
 }
 
 // The walk's verdict on `bytes` fed in pieces of `piece` bytes after the
@@ -348,26 +343,6 @@ TEST(VornFormatTest, LayoutWalkAcceptsTheGoldenFileAndRefusesEveryCut) {
     walk.Feed(golden.data() + vorn::kHeaderSize, cut - vorn::kHeaderSize);
     EXPECT_EQ(walk.Finish(), DecodeError::kTruncated) << "cut at " << cut;
   }
-}
-
-// A file checked as it arrives, in pieces of every size, gets the verdict
-// and layout of the whole file's check.
-TEST(VornFormatTest, CheckingInPiecesGivesTheWholeFilesVerdict) {
-  const std::vector<std::uint8_t> golden = GoldenFile();
-  vorn::Layout whole;
-  ASSERT_EQ(testing::ParseFile(golden, &whole), DecodeError::kNone);
-  for (std::size_t piece = 1; piece <= golden.size(); ++piece) {
-    vorn::Layout layout;
-    ASSERT_EQ(CheckInPieces(golden, piece, &layout), DecodeError::kNone) << piece;
-    EXPECT_EQ(layout.entriesBegin, whole.entriesBegin);
-    EXPECT_EQ(layout.entriesEnd, whole.entriesEnd);
-    EXPECT_EQ(layout.count, whole.count);
-  }
-  // A check that never saw the whole file gives no layout.
-  vorn::FileCheck partial(golden);
-  partial.Advance(golden.size() - 30);
-  vorn::Layout layout;
-  EXPECT_NE(partial.Finish(&layout), DecodeError::kNone);
 }
 
 // Names are scanned several units at a time, the last few in the eight that

@@ -17,6 +17,8 @@
 #include "platform/com.h"
 #include "playlist/playlist_store.h"
 #include "store_ptr.h"
+#include "support/temp_dir.h"
+#include "support/wide_path.h"
 #include "test_entries.h"
 
 namespace trelmox {
@@ -114,13 +116,64 @@ TEST_F(VornStoreTest, CreatedThroughComOnceRegistered) {
   CoUninitialize();
 }
 
-TEST_F(VornStoreTest, UnusedSlotsAreNotImplemented) {
+// The interface as the component's clients see it: a table of slots, known
+// by number only. IUnknown's three come first, then these, in this order.
+enum Slot : std::size_t {
+  kMoveNext = 3,
+  kNotUsed1,
+  kNotUsed2,
+  kGetCount,
+  kAddItem,
+  kNotUsed3,
+  kNotUsed4,
+  kNotUsed5,
+  kNotUsed6,
+  kGetCurrentItem,
+  kLoad,
+  kSave,
+};
+
+// Calls `slot` of the store's table as a client does that knows the method
+// there by its place alone.
+template <typename... Args>
+HRESULT CallSlot(IPlaylistStore& store, Slot slot, Args... args) {
+  using Method = HRESULT(STDMETHODCALLTYPE*)(IPlaylistStore*, Args...);
+  const Method* table = *reinterpret_cast<const Method* const*>(&store);
+  return table[slot](&store, args...);
+}
+
+TEST_F(VornStoreTest, EachSlotOfTheTableIsItsMethod) {
+  testing::TempDir dir;
+  const WideString path = testing::Wide(dir.File("list.vorn"));
   StorePtr store = NewStore();
-  using Slot = decltype(&IPlaylistStore::NotUsed1);  // with the interface's calling convention
-  const Slot slots[] = {&IPlaylistStore::NotUsed1, &IPlaylistStore::NotUsed2,
-                        &IPlaylistStore::NotUsed3, &IPlaylistStore::NotUsed4,
-                        &IPlaylistStore::NotUsed5, &IPlaylistStore::NotUsed6};
-  for (const Slot slot : slots) EXPECT_EQ(((*store).*slot)(), E_NOTIMPL);
+  ASSERT_EQ(Add(*store, WIDE("a")), S_OK);
+
+  // The slots without arguments: the unused ones answer E_NOTIMPL.
+  const struct {
+    Slot slot;
+    HRESULT result;
+  } plain[] = {{kNotUsed1, E_NOTIMPL}, {kNotUsed2, E_NOTIMPL}, {kNotUsed3, E_NOTIMPL},
+               {kNotUsed4, E_NOTIMPL}, {kNotUsed5, E_NOTIMPL}, {kNotUsed6, E_NOTIMPL}};
+  for (const auto& c : plain) EXPECT_EQ(CallSlot(*store, c.slot), c.result) << c.slot;
+
+  PlaylistItem item = PatternItem(2);
+  WideString name = WIDE("b");
+  item.fileName = name.data();
+  EXPECT_EQ(CallSlot(*store, kAddItem, &item, std::int32_t{-1}), S_OK);
+  std::uint32_t count = 0;
+  EXPECT_EQ(CallSlot(*store, kGetCount, &count), S_OK);
+  EXPECT_EQ(count, 2u);
+  PlaylistItem current{};
+  ASSERT_EQ(CallSlot(*store, kGetCurrentItem, &current), S_OK);
+  EXPECT_TRUE(WideString(current.fileName) == WIDE("a"));
+  CoTaskMemFree(current.fileName);
+  EXPECT_EQ(CallSlot(*store, kMoveNext), S_OK);
+  EXPECT_TRUE(GetCurrent(*store).name == WIDE("b"));
+
+  EXPECT_EQ(CallSlot(*store, kSave, path.c_str(), std::int32_t{0}), S_OK);
+  StorePtr loaded = NewStore();
+  EXPECT_EQ(CallSlot(*loaded, kLoad, path.c_str()), S_OK);
+  EXPECT_TRUE(RemainingNames(*loaded) == (Names{WIDE("a"), WIDE("b")}));
 }
 
 TEST_F(VornStoreTest, NewInstanceIsEmpty) {

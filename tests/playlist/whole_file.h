@@ -1,8 +1,10 @@
 #pragma once
 // Whole files checked and decoded in memory, for tests that hold a file's
 // bytes rather than a file: the store itself only ever reads a file through
-// ReadVornFile, which checks it piece by piece as it arrives.
+// VornReader, which checks it piece by piece as it arrives, with the same
+// header check and walk.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,11 +17,17 @@
 namespace trelmox::testing {
 
 // Checks a whole file strictly: header, every entry's bounds, pointer slot
-// and name, no trailing bytes, and the checksum.
-inline vorn::DecodeError ParseFile(std::span<const std::uint8_t> file, vorn::Layout* layout) {
-  vorn::FileCheck check(file);
-  check.Advance(file.size());
-  return check.Finish(layout);
+// and name, no trailing bytes, and the checksum. The bytes after the header
+// reach the walk in pieces of `piece` bytes; `*count` is the header's count.
+inline vorn::DecodeError CheckFile(std::span<const std::uint8_t> file, std::size_t piece,
+                                   std::uint32_t* count) {
+  const std::size_t headerBytes = std::min(file.size(), vorn::kHeaderSize);
+  const vorn::DecodeError header = vorn::CheckHeader(file.first(headerBytes), file.size(), count);
+  if (header != vorn::DecodeError::kNone) return header;
+  vorn::LayoutWalk walk(file.data(), file.size(), *count);
+  for (std::size_t at = vorn::kHeaderSize; at < file.size(); at += piece)
+    walk.Feed(file.data() + at, std::min(piece, file.size() - at));
+  return walk.Finish();
 }
 
 // Parses the `size` bytes at `file` and, when they are a playlist file, makes
@@ -27,10 +35,10 @@ inline vorn::DecodeError ParseFile(std::span<const std::uint8_t> file, vorn::Lay
 // `*entries` is untouched on failure.
 inline vorn::DecodeError DecodeFile(std::unique_ptr<std::uint8_t[]> file, std::size_t size,
                                     EntryBlocks* entries) {
-  vorn::Layout layout;
-  const vorn::DecodeError error = ParseFile({file.get(), size}, &layout);
+  std::uint32_t count = 0;
+  const vorn::DecodeError error = CheckFile({file.get(), size}, size, &count);
   if (error != vorn::DecodeError::kNone) return error;
-  entries->Adopt(std::move(file), layout.entriesBegin, layout.entriesEnd, layout.count);
+  entries->Adopt(std::move(file), vorn::kHeaderSize, size - vorn::kChecksumSize, count);
   return vorn::DecodeError::kNone;
 }
 

@@ -355,14 +355,15 @@ TEST(WriteCsv, RowsThatCannotReadBackAreRefusedAndNothingIsWritten) {
 }
 
 TEST(WriteCsv, FalseOnceTheStreamFailed) {
-  // A sink that takes nothing.
+  // A sink that takes nothing, with a number of its own.
+  static constexpr long kTakesNothing = 28;
   struct BrokenSink final : platform::ByteSink {
     bool Write(const void*, std::size_t, platform::Failure* failure) override {
-      *failure = {0, "takes nothing"};
+      *failure = {kTakesNothing};
       return false;
     }
     bool Close(platform::Failure* failure) override {
-      *failure = {0, "takes nothing"};
+      *failure = {kTakesNothing};
       return false;
     }
   };
@@ -379,7 +380,7 @@ TEST(WriteCsv, FalseOnceTheStreamFailed) {
   EXPECT_FALSE(WriteCsvHeader(out));
   platform::Failure failure;
   EXPECT_FALSE(out.Close(&failure));
-  EXPECT_EQ(platform::Describe(failure), "takes nothing");
+  EXPECT_EQ(failure.code, kTakesNothing);
 }
 
 TEST(WriteCsv, RowsReadBackAsWritten) {

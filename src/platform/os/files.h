@@ -42,7 +42,7 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 // The refusal of a file that another program holds; `code` is the system's
 // number for it (EAGAIN or EACCES on POSIX, ERROR_SHARING_VIOLATION on
 // Windows).
-inline Failure InUse(long code) { return {code, refusal::kInUse}; }
+inline Failure InUse(long code) { return {code, Refusal::kInUse}; }
 
 // What makes a file itself, whatever its names: device and inode on POSIX,
 // volume serial number and file ID on Windows.
@@ -138,9 +138,10 @@ bool CloseHandle(Handle handle, Failure* failure);
 
 // A file's place: its folder and its single name in that folder. On POSIX
 // the folder is held open (`folder`), so every name a replacement touches is
-// one name inside it and paths longer than the system's limit work. On
-// Windows `folder` stays kNoHandle: names are joined to `folderPath` and
-// given to the system in their long form when they need it.
+// one name inside it and paths longer than the system's limit work;
+// `folderPath` stays empty. On Windows `folder` stays kNoHandle: names are
+// joined to `folderPath` and given to the system in their long form when
+// they need it.
 // Move-only; an open folder closes with it.
 class Place {
  public:
@@ -152,7 +153,7 @@ class Place {
   ~Place();
 
   Handle folder = kNoHandle;
-  NativeName folderPath;  // the folder as the path named it ("." for none)
+  NativeName folderPath;  // Windows: the folder as the path named it
   NativeName name;
 };
 

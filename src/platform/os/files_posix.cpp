@@ -60,12 +60,12 @@ auto RetryOnInterrupt(Call call) {
 const PosixCalls& Calls() { return CurrentPosixCalls(); }
 
 bool Fail(Failure* failure) {
-  *failure = {errno, nullptr};
+  *failure = {errno};
   return false;
 }
 
 bool FailWith(int error, Failure* failure) {
-  *failure = {error, nullptr};
+  *failure = {error};
   return false;
 }
 
@@ -488,7 +488,6 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   int folder = OpenFolderAnyLength(folderPath);
   if (folder < 0) return Fail(failure);
   place->folder = folder;
-  place->folderPath = folderPath;
   place->name = name;
   for (int hop = 0;; ++hop) {
     char target[PATH_MAX];
@@ -514,7 +513,6 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
     CloseQuietly(folder);
     folder = next;
     place->folder = folder;
-    place->folderPath = linkFolder[0] == '/' ? linkFolder : place->folderPath + "/" + linkFolder;
     place->name = name;
   }
 }
@@ -726,8 +724,14 @@ void DeferInterrupts(bool defer) {
 namespace trelmox::platform {
 
 std::string Describe(const Failure& failure) {
-  if (failure.words != nullptr) return failure.words;
+  if (const char* words = RefusalWords(failure.refusal)) return words;
   return std::strerror(static_cast<int>(failure.code));
+}
+
+FailureKind KindOf(const Failure& failure) {
+  if (failure.refusal != Refusal::kNone) return FailureKind::kOther;
+  // Another process's lock shows as the refusal kInUse, never as a number.
+  return failure.code == ENOMEM ? FailureKind::kOutOfMemory : FailureKind::kOther;
 }
 
 }  // namespace trelmox::platform

@@ -41,12 +41,12 @@ namespace {
 const WinCalls& Calls() { return CurrentWinCalls(); }
 
 bool Fail(Failure* failure) {
-  *failure = {static_cast<long>(GetLastError()), nullptr};
+  *failure = {static_cast<long>(GetLastError())};
   return false;
 }
 
 bool FailWith(DWORD error, Failure* failure) {
-  *failure = {static_cast<long>(error), nullptr};
+  *failure = {static_cast<long>(error)};
   return false;
 }
 
@@ -289,7 +289,7 @@ bool OpenFailed(const NativeName& path, Failure* failure) {
   const DWORD attributes = Calls().getFileAttributes(path.c_str());
   if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    *failure = {static_cast<long>(error), refusal::kFolder};
+    *failure = {static_cast<long>(error), Refusal::kFolder};
     return false;
   }
   return FailWith(error, failure);
@@ -311,7 +311,7 @@ BOOL WINAPI CleanUpAndExit(DWORD) {
 bool NativeFromPath(const std::string& path, NativeName* native, Failure* failure) {
   WideString wide;
   if (path.empty() || !PathToWide(path, &wide) || !FullName(wide, native)) {
-    *failure = {0, refusal::kNoSystemName};
+    *failure = {0, Refusal::kNoSystemName};
     return false;
   }
   return true;
@@ -466,7 +466,7 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   const DWORD attributes = Calls().getFileAttributes(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     failure->code = ERROR_CANT_RESOLVE_FILENAME;
-    failure->words = refusal::kDanglingLink;
+    failure->refusal = Refusal::kDanglingLink;
     return false;
   }
   Split(path, place);
@@ -495,7 +495,7 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   const DWORD attributes = Calls().getFileAttributes(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
     failure->code = ERROR_ACCESS_DENIED;
-    failure->words = refusal::kReadOnly;
+    failure->refusal = Refusal::kReadOnly;
     return false;
   }
   FileFacts facts;
@@ -665,8 +665,23 @@ void DeferInterrupts(bool) {}
 
 namespace trelmox::platform {
 
+FailureKind KindOf(const Failure& failure) {
+  if (failure.refusal != Refusal::kNone) return FailureKind::kOther;
+  switch (failure.code) {
+    // Another program's share mode or lock is what a held file shows.
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return FailureKind::kInUse;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return FailureKind::kOutOfMemory;
+    default:
+      return FailureKind::kOther;
+  }
+}
+
 std::string Describe(const Failure& failure) {
-  if (failure.words != nullptr) return failure.words;
+  if (const char* words = RefusalWords(failure.refusal)) return words;
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -15,7 +15,7 @@ bool MemorySource::Read(void* buffer, std::size_t size, std::size_t* got, Failur
 
 bool MemorySink::Write(const void* data, std::size_t size, Failure* failure) {
   if (closed_) {
-    *failure = {0, "is closed"};
+    *failure = {0, Refusal::kClosed};
     return false;
   }
   bytes_->append(static_cast<const char*>(data), size);
@@ -24,7 +24,7 @@ bool MemorySink::Write(const void* data, std::size_t size, Failure* failure) {
 
 bool MemorySink::Close(Failure* failure) {
   if (closed_) {
-    *failure = {0, "is closed"};
+    *failure = {0, Refusal::kClosed};
     return false;
   }
   closed_ = true;

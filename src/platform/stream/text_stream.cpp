@@ -140,7 +140,7 @@ bool TextWriter::Flush() {
     return !failed_;
   }
   if (!sink_) {
-    failure_ = {0, "is closed"};
+    failure_ = {0, Refusal::kClosed};
     failed_ = true;
   } else if (!sink_->Write(buffer_.get(), used_, &failure_)) {
     failed_ = true;
@@ -151,7 +151,7 @@ bool TextWriter::Flush() {
 
 bool TextWriter::Close(Failure* failure) {
   if (!sink_) {
-    *failure = failed_ ? failure_ : Failure{0, "is closed"};
+    *failure = failed_ ? failure_ : Failure{0, Refusal::kClosed};
     return false;
   }
   Flush();

@@ -32,7 +32,7 @@ bool FakeIsConsole(os::Handle) { return g_console; }
 
 bool FakeWriteCharacters(os::Handle, WideStringView text, Failure* failure) {
   if (g_fails) {
-    *failure = {6, nullptr};  // ERROR_INVALID_HANDLE
+    *failure = {6};  // ERROR_INVALID_HANDLE
     return false;
   }
   g_written.push_back({StandardStream::kOutput, WideString(text), {}, true});
@@ -41,7 +41,7 @@ bool FakeWriteCharacters(os::Handle, WideStringView text, Failure* failure) {
 
 bool FakeWriteBytes(StandardStream stream, std::string_view bytes, Failure* failure) {
   if (g_fails) {
-    *failure = {112, nullptr};  // ERROR_DISK_FULL
+    *failure = {112};  // ERROR_DISK_FULL
     return false;
   }
   g_written.push_back({stream, {}, std::string(bytes), false});

@@ -85,10 +85,10 @@ TEST(FileReplacementFaultsWin, EveryFailingCallLeavesOldOrNewAndNothingBeside) {
         moves = faults.Count(WinCall::kMoveFile);
       }
       if (!committed && call == WinCall::kFullPathName) {
-        EXPECT_EQ(Describe(failure), refusal::kNoSystemName);
+        EXPECT_EQ(failure.refusal, Refusal::kNoSystemName);
       } else if (!committed) {
         EXPECT_EQ(failure.code, static_cast<long>(error)) << Describe(failure);
-        EXPECT_EQ(failure.words, nullptr) << failure.words;
+        EXPECT_EQ(failure.refusal, Refusal::kNone) << Describe(failure);
       }
       const std::string now = ReadBytes(path);
       if (committed) {

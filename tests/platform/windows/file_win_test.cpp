@@ -74,7 +74,7 @@ bool IsWine() {
 }
 
 // The words of a system error as the system gives them.
-std::string SystemWords(DWORD code) { return Describe({static_cast<long>(code), nullptr}); }
+std::string SystemWords(DWORD code) { return Describe(Failure{static_cast<long>(code)}); }
 
 // Why a file cannot be opened or replaced: the system's words for its own
 // errors (FormatMessage), the tool's for what it refuses itself.
@@ -121,7 +121,7 @@ TEST(FileFailuresWin, EachFailureSaysWhy) {
     if (c.words != nullptr) {
       EXPECT_EQ(Describe(failure), c.words);
     } else {
-      EXPECT_EQ(failure.words, nullptr);
+      EXPECT_EQ(failure.refusal, Refusal::kNone);
       EXPECT_EQ(Describe(failure), SystemWords(c.code));
       EXPECT_EQ(Describe(failure).find("system error"), std::string::npos) << Describe(failure);
     }

@@ -1,4 +1,4 @@
-#include "com_server/server_module.h"
+#include "windows/store_server/server_module.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
-#include "com_server/class_factory.h"
+#include "windows/store_server/class_factory.h"
 
 #include <unknwn.h>
 
-#include "com_server/server_module.h"
+#include "windows/store_server/server_module.h"
 #include "playlist/vorn_store.h"
 
 namespace trelmox::server {

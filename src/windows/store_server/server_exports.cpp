@@ -4,8 +4,8 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include "com_server/class_factory.h"
-#include "com_server/server_module.h"
+#include "windows/store_server/class_factory.h"
+#include "windows/store_server/server_module.h"
 #include "playlist/playlist_ids.h"
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <type_traits>
 
-#include "com_server/server_module.h"
+#include "windows/store_server/server_module.h"
 #include "playlist/playlist_ids.h"
 
 namespace {
