@@ -14,7 +14,7 @@ int RunTool(int argc, const char* const* argv) {
   // Before any file is opened: a source must never take the number of a
   // closed standard stream and then be written as that stream.
   if (!platform::os::OpenClosedStandardDescriptors()) return 1;
-  platform::InstallSignalHandling();
+  platform::RemoveNewFilesOnInterrupt();
   RegisterVornStore();
   std::string console;
   std::string errors;
