@@ -20,8 +20,9 @@ int RunTool(int argc, const char* const* argv) {
   std::string errors;
   int status = RunCommandLine(argc, argv, &console, &errors);
   platform::Failure failure;
-  if (!console.empty() &&
-      !platform::WriteToStandardStream(platform::StandardStream::kOutput, console, &failure)) {
+  const bool said = console.empty() ||
+                    platform::WriteToStandardStream(platform::StandardStream::kOutput, console, &failure);
+  if (!said || !platform::CloseStandardOutput(&failure)) {
     // What the tool cannot say where it was asked fails the run.
     errors.append("trelmox: write error: ").append(platform::Describe(failure)).append("\n");
     status = 1;
