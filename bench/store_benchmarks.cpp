@@ -17,7 +17,7 @@ namespace {
 using trelmox::EntryBlocks;
 using trelmox::PlaylistItem;
 
-class MemorySink final : public trelmox::vorn::ByteSink {
+class MemorySink final : public trelmox::vorn::EncodedSink {
  public:
   bool Write(const std::uint8_t* data, std::size_t size) override {
     bytes.insert(bytes.end(), data, data + size);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/text_files.h"
-#include "text/csv_rows.h"
+#include "text/read_csv_rows.h"
 #include "text/csv_writer.h"
 #include "text/speed_text.h"
 

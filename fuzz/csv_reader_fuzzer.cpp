@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_rows.h"
-#include "text/csv_rows.h"
+#include "text/read_csv_rows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::size_t rows = 0;

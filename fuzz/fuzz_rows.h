@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/stream/memory_stream.h"
-#include "text/csv_rows.h"
+#include "text/read_csv_rows.h"
 
 namespace trelmox::fuzzing {
 

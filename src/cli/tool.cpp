@@ -14,14 +14,15 @@ int RunTool(int argc, const char* const* argv) {
   // Before any file is opened: a source must never take the number of a
   // closed standard stream and then be written as that stream.
   if (!platform::os::OpenClosedStandardDescriptors()) return 1;
-  platform::InstallSignalHandling();
+  platform::RemoveNewFilesOnInterrupt();
   RegisterVornStore();
   std::string console;
   std::string errors;
   int status = RunCommandLine(argc, argv, &console, &errors);
   platform::Failure failure;
-  if (!console.empty() &&
-      !platform::WriteToStandardStream(platform::StandardStream::kOutput, console, &failure)) {
+  const bool said = console.empty() ||
+                    platform::WriteToStandardStream(platform::StandardStream::kOutput, console, &failure);
+  if (!said || !platform::CloseStandardOutput(&failure)) {
     // What the tool cannot say where it was asked fails the run.
     errors.append("trelmox: write error: ").append(platform::Describe(failure)).append("\n");
     status = 1;

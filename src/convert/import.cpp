@@ -15,7 +15,7 @@
 #include "platform/replace_file.h"
 #include "platform/failure.h"
 #include "platform/text_files.h"
-#include "text/csv_rows.h"
+#include "text/read_csv_rows.h"
 #include "text/shown_text.h"
 
 namespace trelmox {

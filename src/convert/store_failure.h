@@ -10,7 +10,7 @@
 #include "platform/com.h"
 #include "platform/failure.h"
 #include "playlist/playlist_store.h"
-#include "playlist/store_detail.h"
+#include "playlist/playlist_damage.h"
 #include "playlist/store_results.h"
 
 namespace trelmox {

@@ -20,6 +20,7 @@
 #endif
 
 #include "platform/codepage.h"
+#include "platform/utf8.h"
 
 namespace trelmox::platform {
 namespace {
@@ -32,41 +33,9 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0u) == 0x80u; }
 
-// The length of the well-formed sequence that starts at `text[0]`, and its
-// code point; 0 when the bytes there do not form one. `size` counts the
-// bytes available.
+// The well-formed sequence at `text`, `size` bytes available (utf8.h).
 std::size_t DecodeSequence(const unsigned char* text, std::size_t size, char32_t* code_point) {
-  const unsigned char lead = text[0];
-  std::size_t length = 0;
-  char32_t value = 0;
-  // The second byte's range is where overlongs, surrogates and values above
-  // U+10FFFF are ruled out.
-  unsigned char second_low = 0x80;
-  unsigned char second_high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0Fu;
-    if (lead == 0xE0) second_low = 0xA0;   // overlong below U+0800
-    if (lead == 0xED) second_high = 0x9F;  // U+D800..U+DFFF
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07u;
-    if (lead == 0xF0) second_low = 0x90;   // overlong below U+10000
-    if (lead == 0xF4) second_high = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;  // ASCII is handled by the caller; C0, C1, F5..FF never lead
-  }
-  if (size < length) return 0;
-  if (text[1] < second_low || text[1] > second_high) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!IsContinuation(text[i])) return 0;
-    value = (value << 6) | (text[i] & 0x3Fu);
-  }
-  *code_point = value;
-  return length;
+  return DecodeUtf8Sequence({reinterpret_cast<const char*>(text), size}, code_point);
 }
 
 // Writes the UTF-16 form of `code_point` at `out`; returns the end.

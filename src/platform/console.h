@@ -21,6 +21,12 @@ enum class StandardStream { kOutput, kError };
 // is read in the ANSI code page. Elsewhere the bytes go as they are. False, with `*failure`, when the write fails.
 bool WriteToStandardStream(StandardStream stream, std::string_view text, Failure* failure);
 
+// Closes standard output once the tool has said everything there: a write
+// that the system fails only on closing (a full disk behind a network file
+// system) fails the run as a failed write does. False, with `*failure`,
+// when closing fails.
+bool CloseStandardOutput(Failure* failure);
+
 // When `*file` is a console window (only on Windows: a POSIX terminal takes
 // bytes as they are), takes it into a sink that shows the text written to
 // it as characters: UTF-8 after a byte-order mark, the ANSI code page

@@ -19,4 +19,11 @@ bool WriteToStandardStream(StandardStream stream, std::string_view text, Failure
   return false;
 }
 
+bool CloseStandardOutput(Failure* failure) {
+  errno = 0;
+  if (std::fclose(stdout) == 0) return true;
+  *failure = {errno, errno == 0 ? Refusal::kCannotBeWritten : Refusal::kNone};
+  return false;
+}
+
 }  // namespace trelmox::platform

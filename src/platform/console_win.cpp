@@ -138,6 +138,10 @@ bool WriteToStandardStream(StandardStream stream, std::string_view text, Failure
   return calls.writeBytes(stream, utf8, failure);
 }
 
+// Each write of standard output goes to the system unbuffered and says its
+// own failure; closing the handle reports nothing a write did not.
+bool CloseStandardOutput(Failure*) { return true; }
+
 bool ConsoleSinkFor(File* file, std::unique_ptr<ByteSink>* sink) {
   if (!file->IsOpen() || !ConsoleSystemCalls().isConsole(file->handle())) return false;
   *sink = std::make_unique<ConsoleSink>(std::move(*file));

@@ -175,6 +175,6 @@ void NewFile::Discard(const os::Place& place) {
 
 os::Handle NewFile::ReleaseHandle() { return std::exchange(handle_, os::kNoHandle); }
 
-void InstallSignalHandling() { os::InstallInterruptHook(RemoveRegisteredFiles); }
+void RemoveNewFilesOnInterrupt() { os::InstallInterruptHook(RemoveRegisteredFiles); }
 
 }  // namespace trelmox::platform

@@ -54,8 +54,8 @@ class NewFile {
 // file systems' limit of 255 units for one name.
 os::NativeName TemporaryNameFor(const os::NativeName& name);
 
-// Prepares the process for its conversions (os::InstallInterruptHook says
-// how), the cleanup on an interrupt removing the registered temporary files.
-void InstallSignalHandling();
+// Makes an interrupt remove the new files not yet in place before the
+// process ends (os::InstallInterruptHook says how); called once, at start.
+void RemoveNewFilesOnInterrupt();
 
 }  // namespace trelmox::platform

@@ -2,12 +2,13 @@
 
 #include <cstddef>
 
+#include "platform/utf8.h"
+
 namespace trelmox::platform {
 namespace {
 
 bool IsLeadSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsTrailSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0u) == 0x80u; }
 
 void Append(char32_t value, std::string* bytes) {
   if (value < 0x80) {
@@ -32,34 +33,11 @@ void Append(char32_t value, std::string* bytes) {
 // the caller decides about them.
 std::size_t Decode(std::string_view bytes, char32_t* value) {
   const auto lead = static_cast<unsigned char>(bytes[0]);
-  std::size_t length = 0;
-  char32_t smallest = 0;
   if (lead < 0x80) {
     *value = lead;
     return 1;
   }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    smallest = 0x80;
-    *value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    smallest = 0x800;
-    *value = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    smallest = 0x10000;
-    *value = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(bytes[i]);
-    if (!IsContinuation(next)) return 0;
-    *value = (*value << 6) | (next & 0x3Fu);
-  }
-  return *value >= smallest && *value <= 0x10FFFF ? length : 0;
+  return DecodeUtf8Sequence(bytes, value, Surrogates::kAllowed);
 }
 
 }  // namespace

@@ -327,7 +327,7 @@ DecodeError LayoutWalk::Finish() const {
   return DecodeError::kNone;
 }
 
-bool EncodeFile(const EntryBlocks& entries, ByteSink& sink) {
+bool EncodeFile(const EntryBlocks& entries, EncodedSink& sink) {
   Crc32 crc;
   std::uint8_t header[kHeaderSize];
   EncodeHeader(entries.count(), header);

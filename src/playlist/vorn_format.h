@@ -145,12 +145,12 @@ class LayoutWalk {
 };
 
 // Where encoded bytes go, in order.
-class ByteSink {
+class EncodedSink {
  public:
   virtual bool Write(const std::uint8_t* data, std::size_t size) = 0;
 
  protected:
-  ~ByteSink() = default;
+  ~EncodedSink() = default;
 };
 
 // The most bytes of entries EncodeFile hands to the sink at once: a piece
@@ -159,7 +159,7 @@ inline constexpr std::size_t kEncodePiece = std::size_t{128} << 10;
 
 // Writes the whole file for `entries` to `sink`, the entries in pieces of at
 // most kEncodePiece bytes; false when the sink fails.
-bool EncodeFile(const EntryBlocks& entries, ByteSink& sink);
+bool EncodeFile(const EntryBlocks& entries, EncodedSink& sink);
 
 }  // namespace vorn
 }  // namespace trelmox

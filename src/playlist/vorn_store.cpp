@@ -12,8 +12,8 @@
 #include "platform/mutex.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/playlist_store.h"
-#include "playlist/store_detail.h"
-#include "playlist/vorn_file.h"
+#include "playlist/playlist_damage.h"
+#include "playlist/vorn_writer.h"
 #include "playlist/vorn_format.h"
 #include "playlist/vorn_reader.h"
 

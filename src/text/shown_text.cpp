@@ -4,42 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace trelmox {
 
 namespace {
 
 constexpr std::string_view kLeftOut = "...";
-
-bool IsContinuation(unsigned char c) { return (c & 0xC0u) == 0x80u; }
-
-// The length of the valid UTF-8 character at the start of `text` and its
-// code point, or 0 when the first byte begins none.
-std::size_t Utf8Character(std::string_view text, char32_t* point) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  char32_t value = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07u;
-  }
-  if (length == 0 || text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if (!IsContinuation(next)) return 0;
-    value = value << 6 | (next & 0x3Fu);
-  }
-  // Overlong forms, surrogates and points past U+10FFFF are no characters.
-  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kLeast[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return 0;
-  *point = value;
-  return length;
-}
 
 // Characters a message must not show as they are: the C1 controls, which
 // terminals obey, and the bidirectional overrides, which reorder the line.
@@ -81,7 +52,7 @@ ShownUnit Escaped(std::string_view text, bool escapeNonUtf8) {
   if (byte < 0x20 || byte == 0x7f) return spelt("\\x" + Hex(byte, 2));
   if (byte < 0x80) return spelt(std::string(1, text[0]));
   char32_t point = 0;
-  const std::size_t length = Utf8Character(text, &point);
+  const std::size_t length = platform::DecodeUtf8Sequence(text, &point);
   if (length == 0) {
     // A byte of no UTF-8 character: a C1 control, or a byte of a name in
     // another code page, shown as it is unless asked otherwise.

@@ -289,7 +289,7 @@ int SignalDuringReplace(const std::string& path, int signal, bool named) {
   if (child == 0) {
     FaultInjector faults;
     if (named) faults.FailAlways(kUnnamedOpen, EOPNOTSUPP);
-    InstallSignalHandling();
+    RemoveNewFilesOnInterrupt();
     FileReplacement writer;
     Failure failure;
     if (!writer.Begin(path, &failure) || !writer.Write("half", 4, &failure)) _exit(3);
@@ -343,7 +343,7 @@ TEST(FileReplacement, ASignalAfterTheRenameLetsTheReplacementFinish) {
       PosixCalls calls = CurrentPosixCalls();
       calls.fsync = SignallingFsync;
       const ScopedPosixCalls signalling(calls);
-      InstallSignalHandling();
+      RemoveNewFilesOnInterrupt();
       _exit(Replace(path, "new") ? 0 : 3);
     }
     int status = 0;

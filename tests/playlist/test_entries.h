@@ -57,7 +57,7 @@ inline void AppendEntry(EntryBlocks* entries, const PlaylistItem& item, WideStri
   vorn::EncodeEntry(item, name, out);
 }
 
-class VectorSink final : public vorn::ByteSink {
+class VectorSink final : public vorn::EncodedSink {
  public:
   bool Write(const std::uint8_t* data, std::size_t size) override {
     bytes.insert(bytes.end(), data, data + size);

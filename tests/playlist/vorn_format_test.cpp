@@ -227,7 +227,7 @@ TEST(VornFormatTest, LongRunsAreEncodedInPieces) {
   ASSERT_EQ(DecodeBytes(file, &loaded), DecodeError::kNone);
   ASSERT_EQ(loaded.run_count(), 1u);
 
-  struct PieceSink final : vorn::ByteSink {
+  struct PieceSink final : vorn::EncodedSink {
     bool Write(const std::uint8_t* data, std::size_t size) override {
       largest = std::max(largest, size);
       bytes.insert(bytes.end(), data, data + size);

@@ -353,7 +353,7 @@ TEST(ConsoleEventsWin, InterruptRemovesTheNewFileOfAReplacement) {
   wchar_t childFile[1024];
   if (GetEnvironmentVariableW(kChildVariable, childFile, 1024) > 0) {
     // The child: begins replacing the file, says so, and waits to be stopped.
-    InstallSignalHandling();
+    RemoveNewFilesOnInterrupt();
     FileReplacement replacement;
     Failure failure;
     const WideString path = childFile;

@@ -1,4 +1,4 @@
-#include "text/csv_rows.h"
+#include "text/read_csv_rows.h"
 
 #include <algorithm>
 #include <array>

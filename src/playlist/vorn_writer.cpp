@@ -1,4 +1,4 @@
-#include "playlist/vorn_file.h"
+#include "playlist/vorn_writer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,16 +18,16 @@
 namespace trelmox {
 namespace {
 
-// The atomic writer passes each Write straight to the system: pieces of
+// The gathering writer passes each large Write straight to the system: pieces of
 // entries (EncodeFile's, up to kEncodePiece bytes) go out as they are, from
 // the playlist's own memory, and smaller ones (the header, the checksum) are
 // gathered first.
 constexpr std::size_t kWriteChunk = vorn::kEncodePiece;
 constexpr std::size_t kWriteDirectly = std::size_t{16} << 10;
 
-class AtomicFileSink final : public vorn::ByteSink {
+class GatheringWriter final : public vorn::EncodedSink {
  public:
-  AtomicFileSink(platform::FileReplacement& writer, std::uint8_t* buffer)
+  GatheringWriter(platform::FileReplacement& writer, std::uint8_t* buffer)
       : writer_(writer), buffer_(buffer) {}
 
   bool Write(const std::uint8_t* data, std::size_t size) override {
@@ -72,7 +72,7 @@ HRESULT WriteVornFile(const WideString& path, const EntryBlocks& entries) {
   std::string text;
   platform::WideToPath(path, &text);
   if (!writer.Begin(text, &failure)) return store_result::FromFailure(failure);
-  AtomicFileSink sink(writer, buffer.get());
+  GatheringWriter sink(writer, buffer.get());
   // A replacement that is not committed removes its new file.
   if (!vorn::EncodeFile(entries, sink) || !sink.Flush()) {
     writer.Abandon();

@@ -10,7 +10,7 @@
 
 #include "platform/codepage.h"
 #include "platform/stream/memory_stream.h"
-#include "text/csv_rows.h"
+#include "text/read_csv_rows.h"
 
 namespace trelmox {
 namespace {
