@@ -161,7 +161,7 @@ bool File::Close(Failure* failure) {
     return false;
   }
   EndReading();
-  return os::CloseHandle(std::exchange(handle_, os::kNoHandle), failure);
+  return os::Close(std::exchange(handle_, os::kNoHandle), failure);
 }
 
 void File::EndReading() {

@@ -65,7 +65,7 @@ bool FileReplacement::Commit(Failure* failure) {
   writing_ = false;
   const bool synced = os::SyncFolder(place_, new_.handle(), failure);
   Failure closing;
-  const bool closed = os::CloseHandle(new_.ReleaseHandle(), &closing);
+  const bool closed = os::Close(new_.ReleaseHandle(), &closing);
   ReleaseHold();
   place_ = os::Place();
   if (!synced) return false;
@@ -86,7 +86,7 @@ void FileReplacement::Abandon() {
 void FileReplacement::ReleaseHold() {
   if (hold_ == os::kNoHandle) return;
   Failure ignored;
-  os::CloseHandle(std::exchange(hold_, os::kNoHandle), &ignored);
+  os::Close(std::exchange(hold_, os::kNoHandle), &ignored);
 }
 
 bool FileReplacement::Fail() {

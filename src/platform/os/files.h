@@ -131,7 +131,7 @@ bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure);
 
 // Closes a handle; false when the system reports an error on closing. On
 // POSIX close is never repeated: the descriptor is gone even after EINTR.
-bool CloseHandle(Handle handle, Failure* failure);
+bool Close(Handle handle, Failure* failure);
 
 // ---------------------------------------------------------------------------
 // Places: where a replacement puts its file.
@@ -261,7 +261,7 @@ void InstallInterruptHook(bool (*cleanup)());
 // blocked) and comes when deferring ends. Windows: nothing to do.
 void DeferInterrupts(bool defer);
 
-// The same on every system: only closing the folder differs, and CloseHandle
+// The same on every system: only closing the folder differs, and Close
 // does that.
 inline Place::Place(Place&& other) noexcept
     : folder(std::exchange(other.folder, kNoHandle)),
@@ -271,7 +271,7 @@ inline Place::Place(Place&& other) noexcept
 inline Place& Place::operator=(Place&& other) noexcept {
   if (this != &other) {
     Failure ignored;
-    if (folder != kNoHandle) CloseHandle(folder, &ignored);
+    if (folder != kNoHandle) Close(folder, &ignored);
     folder = std::exchange(other.folder, kNoHandle);
     folderPath = std::move(other.folderPath);
     name = std::move(other.name);
@@ -281,7 +281,7 @@ inline Place& Place::operator=(Place&& other) noexcept {
 
 inline Place::~Place() {
   Failure ignored;
-  if (folder != kNoHandle) CloseHandle(folder, &ignored);
+  if (folder != kNoHandle) Close(folder, &ignored);
 }
 
 }  // namespace trelmox::platform::os

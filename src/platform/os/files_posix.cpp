@@ -474,7 +474,7 @@ bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure) {
   return true;
 }
 
-bool CloseHandle(Handle handle, Failure* failure) {
+bool Close(Handle handle, Failure* failure) {
   if (CloseRecorded(static_cast<int>(handle)) != 0) return Fail(failure);
   return true;
 }

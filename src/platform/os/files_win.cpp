@@ -426,7 +426,7 @@ bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure) {
   return FactsOf(AsHandle(file), facts) || Fail(failure);
 }
 
-bool CloseHandle(Handle handle, Failure* failure) {
+bool Close(Handle handle, Failure* failure) {
   return Calls().closeHandle(AsHandle(handle)) || Fail(failure);
 }
 
