@@ -10,6 +10,7 @@
 
 #include "platform/codepage.h"
 #include "platform/mutex.h"
+#include "playlist/component_boundary.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/playlist_store.h"
 #include "playlist/playlist_damage.h"
@@ -23,20 +24,6 @@ namespace {
 // The module's only state: how many stores are alive, so that a server
 // knows when it may be unloaded.
 constinit std::atomic<long> g_liveStores{0};
-
-// The boundary of each method that may allocate. No C++ exception may leave
-// a method of the component (in the Windows DLL, with a runtime of its own,
-// one that did would be undefined): memory that runs out ends the method
-// with E_OUTOFMEMORY instead. The body makes every allocation that can fail
-// before it changes anything, so the store is then as it was.
-template <typename Body>
-HRESULT Guarded(Body&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-}
 
 // Registered as usable from any apartment, an instance may be called from
 // several threads at once; one lock per instance keeps each call whole.

@@ -19,6 +19,7 @@
 #include <type_traits>
 
 #include "windows/store_server/server_module.h"
+#include "playlist/component_boundary.h"
 #include "playlist/playlist_ids.h"
 
 namespace {
@@ -91,29 +92,33 @@ LSTATUS RemoveEntries(HKEY root, const std::wstring& class_key) {
 }  // namespace
 
 STDAPI DllRegisterServer() {
-  std::wstring class_key;
-  std::wstring module_path;
-  if (!ClassKeyPath(&class_key) || !ModulePath(&module_path)) return SELFREG_E_CLASS;
+  return trelmox::Guarded([]() -> HRESULT {
+    std::wstring class_key;
+    std::wstring module_path;
+    if (!ClassKeyPath(&class_key) || !ModulePath(&module_path)) return SELFREG_E_CLASS;
 
-  if (WriteEntries(HKEY_LOCAL_MACHINE, class_key, module_path) == ERROR_SUCCESS) {
-    // An older per-user entry would be found first and shadow this one.
+    if (WriteEntries(HKEY_LOCAL_MACHINE, class_key, module_path) == ERROR_SUCCESS) {
+      // An older per-user entry would be found first and shadow this one.
+      RemoveEntries(HKEY_CURRENT_USER, class_key);
+      return S_OK;
+    }
+    // Whatever part of the machine-wide entry was written goes again.
+    RemoveEntries(HKEY_LOCAL_MACHINE, class_key);
+
+    const LSTATUS status = WriteEntries(HKEY_CURRENT_USER, class_key, module_path);
+    if (status == ERROR_SUCCESS) return S_OK;
     RemoveEntries(HKEY_CURRENT_USER, class_key);
-    return S_OK;
-  }
-  // Whatever part of the machine-wide entry was written goes again.
-  RemoveEntries(HKEY_LOCAL_MACHINE, class_key);
-
-  const LSTATUS status = WriteEntries(HKEY_CURRENT_USER, class_key, module_path);
-  if (status == ERROR_SUCCESS) return S_OK;
-  RemoveEntries(HKEY_CURRENT_USER, class_key);
-  return HRESULT_FROM_WIN32(static_cast<unsigned long>(status));
+    return HRESULT_FROM_WIN32(static_cast<unsigned long>(status));
+  });
 }
 
 STDAPI DllUnregisterServer() {
-  std::wstring class_key;
-  if (!ClassKeyPath(&class_key)) return SELFREG_E_CLASS;
-  const LSTATUS machine = RemoveEntries(HKEY_LOCAL_MACHINE, class_key);
-  const LSTATUS user = RemoveEntries(HKEY_CURRENT_USER, class_key);
-  const LSTATUS status = machine != ERROR_SUCCESS ? machine : user;
-  return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<unsigned long>(status));
+  return trelmox::Guarded([]() -> HRESULT {
+    std::wstring class_key;
+    if (!ClassKeyPath(&class_key)) return SELFREG_E_CLASS;
+    const LSTATUS machine = RemoveEntries(HKEY_LOCAL_MACHINE, class_key);
+    const LSTATUS user = RemoveEntries(HKEY_CURRENT_USER, class_key);
+    const LSTATUS status = machine != ERROR_SUCCESS ? machine : user;
+    return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<unsigned long>(status));
+  });
 }
