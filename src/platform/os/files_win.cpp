@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -625,10 +626,15 @@ void DiscardNew(Handle file, const Place& place, const NativeName& name) {
     Calls().closeHandle(AsHandle(file));
   }
   if (!deleted && !name.empty()) {
-    Place temporary;
-    temporary.folderPath = place.folderPath;
-    temporary.name = name;
-    Calls().deleteFile(Joined(temporary).c_str());
+    // The full name is made in memory, which may run out on the way out of a
+    // failed replacement: the file then stays, as when deleting it fails.
+    try {
+      Place temporary;
+      temporary.folderPath = place.folderPath;
+      temporary.name = name;
+      Calls().deleteFile(Joined(temporary).c_str());
+    } catch (const std::bad_alloc&) {
+    }
   }
 }
 
