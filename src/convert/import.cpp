@@ -1,6 +1,5 @@
 #include "convert/import.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <cstddef>
@@ -25,12 +24,6 @@ namespace {
 // "1 entry" or "<n> entries".
 std::string Entries(std::size_t count) {
   return count == 1 ? "1 entry" : std::to_string(count) + " entries";
-}
-
-// True when a name read in the code page kept bytes that are not UTF-8 as
-// they are: the escapes AnsiToWide gives them where the code page is UTF-8.
-bool KeptBytesThatAreNotUtf8(const WideString& name) {
-  return std::any_of(name.begin(), name.end(), [](WideChar unit) { return unit >= 0xDC80 && unit <= 0xDCFF; });
 }
 
 // What the reading leaves for the caller to say once the playlist is saved.
@@ -63,8 +56,9 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore
     // A file that begins with a UTF-8 byte-order mark says how its names are
     // written, whatever the system's code page; a pipe whose first read was
     // UTF-8 is taken as UTF-8 too, and a later name may prove it was not.
-    if (origin.utf8 ? !platform::Utf8ToWide(row.fileName, &name)
-                    : !platform::AnsiToWide(row.fileName, &name)) {
+    bool keptBytes = false;
+    if (origin.utf8 ? !platform::Utf8ToWide(row.fileName, &name, &keptBytes)
+                    : !platform::AnsiToWide(row.fileName, &name, &keptBytes)) {
       refusal = "line " + std::to_string(origin.line) + ": File " +
                 QuotedText(row.fileName, kShownNameLength) +
                 (!origin.utf8   ? " cannot be converted"
@@ -72,7 +66,7 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore
                                  : " is not UTF-8, though the text before it was");
       return false;
     }
-    if (notUtf8.empty() && KeptBytesThatAreNotUtf8(name)) {
+    if (keptBytes && notUtf8.empty()) {
       notUtf8 = "line " + std::to_string(origin.line) + ": File " + QuotedBytes(row.fileName, kShownNameLength) +
                 " is not UTF-8; its bytes were kept as they are (save the file as UTF-8)";
     }

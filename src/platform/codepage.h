@@ -22,14 +22,16 @@
 namespace trelmox::platform {
 
 // Narrow (ANSI code page) to UTF-16, replacing `*wide`. False only when the
-// system cannot convert (never on POSIX).
-bool AnsiToWide(std::string_view narrow, WideString* wide);
+// system cannot convert (never on POSIX). `*keptBytes`, when asked for, tells
+// whether bytes that are no UTF-8 character were kept as escapes (only on
+// POSIX: the system's conversions keep none).
+bool AnsiToWide(std::string_view narrow, WideString* wide, bool* keptBytes = nullptr);
 
 // UTF-8 to UTF-16, replacing `*wide`, whatever the ANSI code page: for text
 // that says it is UTF-8 (a byte-order mark). On POSIX it is AnsiToWide, bytes
 // that are not UTF-8 escaped as there. On Windows bytes that are not UTF-8
 // fail the conversion rather than becoming U+FFFD.
-bool Utf8ToWide(std::string_view utf8, WideString* wide);
+bool Utf8ToWide(std::string_view utf8, WideString* wide, bool* keptBytes = nullptr);
 
 // UTF-16 to narrow (ANSI code page), replacing `*narrow`. A character with no
 // narrow form becomes the code page's default character; on POSIX an unpaired

@@ -184,7 +184,7 @@ bool EscapeLeadsCharacter(const WideChar* units, std::size_t size) {
 
 }  // namespace
 
-bool AnsiToWide(std::string_view narrow, WideString* wide) {
+bool AnsiToWide(std::string_view narrow, WideString* wide, bool* keptBytes) {
   // A byte gives at most one unit (the four bytes of a sequence give two), so
   // the output is written straight into a buffer of the input's length.
   const auto* text = reinterpret_cast<const unsigned char*>(narrow.data());
@@ -192,6 +192,7 @@ bool AnsiToWide(std::string_view narrow, WideString* wide) {
   wide->resize(size);
   WideChar* const begin = wide->data();
   WideChar* out = begin;
+  bool escaped = false;
   std::size_t i = 0;
   while (i < size) {
     const std::size_t run = WidenAsciiRun(text + i, size - i, out);
@@ -212,6 +213,7 @@ bool AnsiToWide(std::string_view narrow, WideString* wide) {
       // One byte is escaped; decoding starts again at the next, which may
       // lead a well-formed sequence of its own.
       *out++ = static_cast<WideChar>(kEscapeBase + text[i]);
+      escaped = true;
       ++i;
       continue;
     }
@@ -219,11 +221,14 @@ bool AnsiToWide(std::string_view narrow, WideString* wide) {
     i += length;
   }
   wide->resize(static_cast<std::size_t>(out - begin));
+  if (keptBytes != nullptr) *keptBytes = escaped;
   return true;
 }
 
 // The ANSI code page is UTF-8 here.
-bool Utf8ToWide(std::string_view utf8, WideString* wide) { return AnsiToWide(utf8, wide); }
+bool Utf8ToWide(std::string_view utf8, WideString* wide, bool* keptBytes) {
+  return AnsiToWide(utf8, wide, keptBytes);
+}
 
 bool WideToAnsi(WideStringView wide, std::string* narrow) {
   // A unit becomes at most three bytes (a surrogate pair, two units, four),

@@ -53,13 +53,15 @@ bool FromWide(UINT codePage, WideStringView wide, std::string* narrow) {
 
 }  // namespace
 
-bool AnsiToWide(std::string_view narrow, WideString* wide) {
+bool AnsiToWide(std::string_view narrow, WideString* wide, bool* keptBytes) {
+  if (keptBytes != nullptr) *keptBytes = false;
   return ToWide(CP_ACP, 0, narrow, wide);
 }
 
 // Bytes that form no UTF-8 character fail the conversion: the system would
 // otherwise make each one U+FFFD, losing it without a word.
-bool Utf8ToWide(std::string_view utf8, WideString* wide) {
+bool Utf8ToWide(std::string_view utf8, WideString* wide, bool* keptBytes) {
+  if (keptBytes != nullptr) *keptBytes = false;
   return ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, wide);
 }
 

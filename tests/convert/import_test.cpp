@@ -214,6 +214,9 @@ TEST_F(ImportTest, NotesComeBeforeTheWarningOrTheFailure) {
         "line 2: the line is empty; reading stopped before the first entry, so nothing was saved"}},
       {"a name that is not UTF-8", std::string(kHeader) + "/v/Caf\xE9.mp4,1,Original,no,1,Monitor,1\n" + row, true,
        {R"(line 2: File "/v/Caf\xE9.mp4" is not UTF-8; its bytes were kept as they are (save the file as UTF-8))"}},
+      // U+1F480 is D83D DC80 in UTF-16: a unit that is also an escape's.
+      {"a character whose second unit looks like a kept byte",
+       std::string(kHeader) + "/v/\xF0\x9F\x92\x80.mp4,1,Original,no,1,Monitor,1\n" + row, true, {}},
   };
   for (const auto& c : cases) {
     WriteBytes(vorn_, "old playlist");

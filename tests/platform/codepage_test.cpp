@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <string>
@@ -69,8 +70,13 @@ TEST(Codepage, DecodesWellFormedAndEscapesEverythingElse) {
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
     WideString wide = u"stale";
-    ASSERT_TRUE(AnsiToWide(c.narrow, &wide));
+    bool keptBytes = true;
+    ASSERT_TRUE(AnsiToWide(c.narrow, &wide, &keptBytes));
     EXPECT_EQ(wide, c.wide);
+    // Kept bytes are said exactly when an escape stands for one.
+    const bool escapes = std::any_of(c.wide.begin(), c.wide.end(),
+                                     [](WideChar unit) { return unit >= 0xDC80 && unit <= 0xDCFF; });
+    EXPECT_EQ(keptBytes, escapes);
     std::string narrow = "stale";
     ASSERT_TRUE(WideToAnsi(wide, &narrow));
     EXPECT_EQ(Hex(narrow), Hex(c.narrow));
