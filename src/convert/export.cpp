@@ -188,10 +188,6 @@ bool WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
 }  // namespace
 
 bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic* diagnostic) {
-  const auto fail = [&](const char* path, const std::string& reason) {
-    diagnostic->Report(path, reason);
-    return false;
-  };
   ConversionScope scope;
   if (!CreateStore(source, &scope, diagnostic)) return false;
   IPlaylistStore& store = *scope.store;
@@ -209,12 +205,12 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   std::unique_ptr<platform::TextWriter> out;
   platform::Failure failure;
   if (!OpenTextDestination(destination, target, &out, &failure)) {
-    return fail(destination, platform::Describe(failure));
+    return run.Fail(destination, platform::Describe(failure));
   }
   if (!WriteEntries(run, *out, utf8)) return false;
   // Closing flushes the last buffer and puts a replaced file in place: a
   // full disk may show only here.
-  if (!out->Close(&failure)) return fail(destination, platform::Describe(failure));
+  if (!out->Close(&failure)) return run.Fail(destination, platform::Describe(failure));
   return true;
 }
 
