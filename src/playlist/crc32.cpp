@@ -213,3 +213,37 @@ std::uint32_t UpdateAtRunTime(std::uint32_t crc, const std::uint8_t* data, std::
 }
 
 }  // namespace trelmox::crc32_detail
+
+namespace trelmox {
+namespace {
+
+// Checksums as polynomials over GF(2) modulo the CRC's own, in its
+// reflected order: the top bit holds the coefficient of x^0.
+constexpr std::uint32_t kOne = 0x80000000u;
+
+// a times b, modulo the polynomial: b is multiplied by x once for each of
+// a's coefficients, from x^0 up.
+std::uint32_t MultiplyModulo(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t product = 0;
+  for (std::uint32_t bit = kOne; bit != 0; bit >>= 1) {
+    if ((a & bit) != 0) product ^= b;
+    b = (b & 1u) != 0 ? (b >> 1) ^ 0xEDB88320u : b >> 1;
+  }
+  return product;
+}
+
+}  // namespace
+
+std::uint32_t Crc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondSize) {
+  // Appending n bytes multiplies the first piece's checksum by x^(8n); the
+  // power is built by squaring, x^8 first.
+  std::uint32_t power = kOne;
+  std::uint32_t square = kOne >> 8;
+  for (; secondSize != 0; secondSize >>= 1) {
+    if ((secondSize & 1u) != 0) power = MultiplyModulo(power, square);
+    square = MultiplyModulo(square, square);
+  }
+  return MultiplyModulo(power, first) ^ second;
+}
+
+}  // namespace trelmox

@@ -86,4 +86,9 @@ class Crc32 {
   std::uint32_t state_ = 0xFFFFFFFFu;
 };
 
+// The checksum of two pieces one after the other, from each piece's own
+// checksum and the second's size: a file whose start is written last (its
+// header) is summed without being read back.
+std::uint32_t Crc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondSize);
+
 }  // namespace trelmox

@@ -16,7 +16,8 @@ inline constexpr IID IID_IPlaylistDamage = {
     0x7D2E9A14, 0x6C3B, 0x4F85, {0xB1, 0xD0, 0x2E, 0x8F, 0x5A, 0x9C, 0x4B, 0x73}};
 
 struct IPlaylistDamage : public IUnknown {
-  // After a Load that failed on a damaged file: the entries found whole
+  // After a Load, or a step of a walk checked on the way (kLoadCheckOnWalk),
+  // that failed on a damaged file: the entries found whole
   // before the damage and the count the file's header gives, S_OK. S_FALSE,
   // with nothing stored, when the last Load did not fail that way or the
   // damage showed before any entry was read (a count the file cannot hold).

@@ -67,4 +67,67 @@ struct IPlaylistWalk : public IUnknown {
   ~IPlaylistWalk() = default;
 };
 
+// The caller's open file that a store reads a playlist from. It stays
+// open, and these calls work, until the store loads again or is released.
+struct IPlaylistSource {
+  // The file's size and the last change in the system's own ticks, compared
+  // to tell whether the file changed while it was read.
+  virtual HRESULT STDMETHODCALLTYPE GetVersion(std::uint64_t* size, std::uint64_t* changed) = 0;
+  // Reads up to `size` bytes at `offset`; `*got` is 0 at or past the end.
+  virtual HRESULT STDMETHODCALLTYPE ReadAt(std::uint64_t offset, void* buffer, std::uint32_t size,
+                                           std::uint32_t* got) = 0;
+
+ protected:
+  ~IPlaylistSource() = default;
+};
+
+// The caller's new file that a store writes a playlist into; the caller puts
+// it in place, or discards it, once the save has ended.
+struct IPlaylistSink {
+  // Appends all `size` bytes.
+  virtual HRESULT STDMETHODCALLTYPE Write(const void* data, std::uint32_t size) = 0;
+  // Writes all `size` bytes at `offset`, over bytes written before.
+  virtual HRESULT STDMETHODCALLTYPE WriteAt(std::uint64_t offset, const void* data,
+                                            std::uint32_t size) = 0;
+
+ protected:
+  ~IPlaylistSink() = default;
+};
+
+// An interface our store answers to besides IPlaylistStore, asked for like
+// IPlaylistWalk: the store as a codec between its file layout and files the
+// caller opened, checks and puts in place itself. Load and Save by path
+// stay for callers that leave their files to the store.
+// {9E41C7B2-5D08-4A63-B8F1-0C3A6E2D9F57}
+inline constexpr IID IID_IPlaylistStream = {
+    0x9E41C7B2, 0x5D08, 0x4A63, {0xB8, 0xF1, 0x0C, 0x3A, 0x6E, 0x2D, 0x9F, 0x57}};
+
+// LoadFrom's flags.
+// The whole file is checked before LoadFrom returns, as Load checks it.
+inline constexpr std::uint32_t kLoadCheckFirst = 0;
+// Only the header is checked at once; the rest is checked as it is walked,
+// in the one reading the walk makes, and the call that meets damage fails
+// with it (at the latest the one that leaves the last entry). For a caller
+// that can still undo what it built from the entries.
+inline constexpr std::uint32_t kLoadCheckOnWalk = 1;
+
+struct IPlaylistStream : public IUnknown {
+  // Load from `source` instead of a path; `flags` is kLoadCheckFirst or
+  // kLoadCheckOnWalk.
+  virtual HRESULT STDMETHODCALLTYPE LoadFrom(IPlaylistSource* source, std::uint32_t flags) = 0;
+  // Starts writing the playlist into `sink`: the entries held go there at
+  // once, and each one added until EndSave goes there as it comes, in memory
+  // of a fixed size whatever their number. The store keeps none of them:
+  // while the save lasts it takes entries only at its end, and GetCount
+  // counts those written; afterwards it is empty.
+  virtual HRESULT STDMETHODCALLTYPE BeginSave(IPlaylistSink* sink) = 0;
+  // Writes what only the end of the entries tells (their count and the
+  // checksum) and ends the save; the sink is not used after it. A save that
+  // failed on the way gives its failure here too.
+  virtual HRESULT STDMETHODCALLTYPE EndSave() = 0;
+
+ protected:
+  ~IPlaylistStream() = default;
+};
+
 }  // namespace trelmox

@@ -42,41 +42,113 @@ HRESULT FromDecodeError(vorn::DecodeError error) {
 }
 
 // Reads at `offset` until `size` bytes are in or the file ends.
-bool ReadFullyAt(File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size,
-                 std::size_t* done, Failure* failure) {
+HRESULT ReadFullyAt(IPlaylistSource* source, std::uint64_t offset, std::uint8_t* buffer,
+                    std::size_t size, std::size_t* done) {
+  constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
   *done = 0;
   while (*done < size) {
-    std::size_t got = 0;
-    if (!file.ReadAt(offset + *done, buffer + *done, size - *done, &got, failure)) return false;
+    std::uint32_t got = 0;
+    const auto want = static_cast<std::uint32_t>(std::min(size - *done, kMostAtOnce));
+    if (const HRESULT result = source->ReadAt(offset + *done, buffer + *done, want, &got);
+        FAILED(result)) {
+      return result;
+    }
     if (got == 0) break;
     *done += got;
   }
-  return true;
+  return S_OK;
 }
 
 }  // namespace
 
+// The file a load by path opens and reads, kept open (and held against
+// writers) for as long as the reader reads it.
+class VornReader::FileSource final : public IPlaylistSource {
+ public:
+  HRESULT Open(const WideString& path) {
+    Failure failure;
+    std::string text;
+    platform::WideToPath(path, &text);
+    if (!File::OpenRegularForReading(text, &file_, &failure)) return store_result::FromFailure(failure);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetVersion(std::uint64_t* size, std::uint64_t* changed) override {
+    Failure failure;
+    File::Version version;
+    if (!file_.LookUpVersion(&version, &failure)) return store_result::FromFailure(failure);
+    *size = version.size;
+    *changed = version.changed;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ReadAt(std::uint64_t offset, void* buffer, std::uint32_t size,
+                                   std::uint32_t* got) override {
+    Failure failure;
+    std::size_t read = 0;
+    const bool ok = file_.ReadAt(offset, buffer, size, &read, &failure);
+    *got = static_cast<std::uint32_t>(read);
+    return ok ? S_OK : store_result::FromFailure(failure);
+  }
+  void Close() {
+    Failure ignored;
+    if (file_.IsOpen()) file_.Close(&ignored);
+  }
+
+ private:
+  File file_;
+};
+
+VornReader::VornReader() = default;
+VornReader::~VornReader() = default;
+
 HRESULT VornReader::Open(const WideString& path) {
-  Failure failure;
-  std::string text;
-  platform::WideToPath(path, &text);
-  if (!File::OpenRegularForReading(text, &file_, &failure)) return store_result::FromFailure(failure);
-  if (!file_.LookUpVersion(&opened_, &failure)) return store_result::FromFailure(failure);
+  file_.reset(new (std::nothrow) FileSource);
+  if (!file_) return E_OUTOFMEMORY;
+  if (const HRESULT opened = file_->Open(path); FAILED(opened)) return opened;
+  source_ = file_.get();
+  return Start();
+}
+
+HRESULT VornReader::Open(IPlaylistSource* source, std::uint32_t flags) {
+  source_ = source;
+  checkOnWalk_ = flags == kLoadCheckOnWalk;
+  return Start();
+}
+
+HRESULT VornReader::Start() {
+  if (const HRESULT looked = source_->GetVersion(&opened_.size, &opened_.changed); FAILED(looked)) {
+    return looked;
+  }
   size_ = opened_.size;
   windowSize_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(size_, 1, kWindow));
   window_.reset(new (std::nothrow) std::uint8_t[windowSize_]);
   if (!window_) return E_OUTOFMEMORY;
-  return CheckWhole();
+  if (!checkOnWalk_) return CheckWhole();
+  std::size_t got = 0;
+  const auto headerBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size_, sizeof header_));
+  if (const HRESULT read = ReadFullyAt(source_, 0, header_, headerBytes, &got); FAILED(read)) {
+    return read;
+  }
+  if (const vorn::DecodeError error = vorn::CheckHeader({header_, got}, size_, &count_);
+      error != vorn::DecodeError::kNone) {
+    return Damaged(error);
+  }
+  // No entry to walk: nothing but the header and the checksum to check, now.
+  if (count_ == 0) {
+    checkOnWalk_ = false;
+    return CheckWhole();
+  }
+  entriesEnd_ = size_ - vorn::kChecksumSize;
+  walk_.emplace(header_, size_, count_);
+  return S_OK;
 }
 
 // The first pass: the header, then the rest through the window. A file that
 // is not ours, or whose count it cannot hold, fails before the rest is read.
 HRESULT VornReader::CheckWhole() {
-  Failure failure;
   std::size_t got = 0;
   const auto headerBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size_, sizeof header_));
-  if (!ReadFullyAt(file_, 0, header_, headerBytes, &got, &failure)) {
-    return store_result::FromFailure(failure);
+  if (const HRESULT read = ReadFullyAt(source_, 0, header_, headerBytes, &got); FAILED(read)) {
+    return read;
   }
   if (const vorn::DecodeError error = vorn::CheckHeader({header_, got}, size_, &count_);
       error != vorn::DecodeError::kNone) {
@@ -85,18 +157,15 @@ HRESULT VornReader::CheckWhole() {
   vorn::LayoutWalk walk(header_, size_, count_);
   std::uint64_t at = got;
   do {
-    if (!ReadFullyAt(file_, at, window_.get(), windowSize_, &got, &failure)) {
-      return store_result::FromFailure(failure);
+    if (const HRESULT read = ReadFullyAt(source_, at, window_.get(), windowSize_, &got);
+        FAILED(read)) {
+      return read;
     }
     walk.Feed(window_.get(), got);
     at += got;
   } while (got > 0 && walk.error() == vorn::DecodeError::kNone);
   if (const vorn::DecodeError error = walk.Finish(); error != vorn::DecodeError::kNone) {
-    const HRESULT result = Damaged(error);
-    if (result == store_result::kChangedWhileRead) return result;
-    entriesWhole_ = walk.entriesWhole();
-    damageInEntries_ = error != vorn::DecodeError::kChecksumMismatch;
-    return result;
+    return DamagedInEntries(error, walk.entriesWhole());
   }
   entriesEnd_ = size_ - vorn::kChecksumSize;
   checksum_ = walk.storedChecksum();
@@ -108,17 +177,66 @@ HRESULT VornReader::CheckWhole() {
 // time moved since it was opened, that is what is said.
 HRESULT VornReader::Damaged(vorn::DecodeError error) {
   platform::File::Version now;
-  Failure ignored;
-  if (file_.LookUpVersion(&now, &ignored) && now != opened_) return store_result::kChangedWhileRead;
+  if (SUCCEEDED(source_->GetVersion(&now.size, &now.changed)) && now != opened_) {
+    return store_result::kChangedWhileRead;
+  }
   return FromDecodeError(error);
 }
 
-HRESULT VornReader::Fail(HRESULT result) {
-  failed_ = result;
+// The same for damage the walk of the entries found, noting where.
+HRESULT VornReader::DamagedInEntries(vorn::DecodeError error, std::uint32_t entriesWhole) {
+  const HRESULT result = Damaged(error);
+  if (result == store_result::kChangedWhileRead) return result;
+  entriesWhole_ = entriesWhole;
+  damageInEntries_ = error != vorn::DecodeError::kChecksumMismatch;
   return result;
 }
 
-void VornReader::Sum(const std::uint8_t* data, std::size_t size, std::uint64_t at) {
+HRESULT VornReader::Fail(HRESULT result) {
+  failed_ = checkOnWalk_ ? WalkVerdict(result) : result;
+  return failed_;
+}
+
+// A pass checked on the walk that stops where the layout does not hold:
+// damage, said as the layout check says it. The pass itself stops on a
+// count or a length that runs past the end before the check has seen the
+// bytes that show it; the check then reads the rest of the file.
+HRESULT VornReader::WalkVerdict(HRESULT result) {
+  if (result != store_result::kChangedWhileRead && walk_->error() == vorn::DecodeError::kNone) {
+    return result;
+  }
+  while (walk_->error() == vorn::DecodeError::kNone && readAt_ < size_) {
+    std::size_t got = 0;
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(windowSize_, size_ - readAt_));
+    if (const HRESULT read = ReadFullyAt(source_, readAt_, window_.get(), want, &got);
+        FAILED(read)) {
+      return read;
+    }
+    if (got == 0) break;
+    Take(window_.get(), got, readAt_);
+    readAt_ += got;
+  }
+  begin_ = end_ = 0;
+  const vorn::DecodeError error = walk_->Finish();
+  if (error == vorn::DecodeError::kNone) return result;
+  return DamagedInEntries(error, walk_->entriesWhole());
+}
+
+// On the walk, bytes read that break the layout end the pass, whatever
+// entry they belong to (Fail says how).
+HRESULT VornReader::WalkStillWhole() const {
+  if (!checkOnWalk_ || walk_->error() == vorn::DecodeError::kNone) return S_OK;
+  return store_result::kChangedWhileRead;
+}
+
+// Bytes the pass read at `at`: summed (checked first) or checked (on the walk).
+void VornReader::Take(const std::uint8_t* data, std::size_t size, std::uint64_t at) {
+  if (checkOnWalk_) {
+    if (at + size <= vorn::kHeaderSize) return;
+    const std::size_t header = at < vorn::kHeaderSize ? vorn::kHeaderSize - at : 0;
+    walk_->Feed(data + header, size - header);
+    return;
+  }
   if (at >= entriesEnd_) return;
   crc_.Update(data, static_cast<std::size_t>(std::min<std::uint64_t>(size, entriesEnd_ - at)));
 }
@@ -135,17 +253,18 @@ HRESULT VornReader::Need(std::size_t size) {
     const auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(windowSize_ - end_, size_ - readAt_));
     if (want == 0) return store_result::kChangedWhileRead;
-    Failure failure;
-    std::size_t got = 0;
-    if (!file_.ReadAt(readAt_, window_.get() + end_, want, &got, &failure)) {
-      return store_result::FromFailure(failure);
+    std::uint32_t got = 0;
+    if (const HRESULT read = source_->ReadAt(readAt_, window_.get() + end_,
+                                             static_cast<std::uint32_t>(want), &got);
+        FAILED(read)) {
+      return read;
     }
     if (got == 0) return store_result::kChangedWhileRead;
-    Sum(window_.get() + end_, got, readAt_);
+    Take(window_.get() + end_, got, readAt_);
     readAt_ += got;
     end_ += got;
   }
-  return S_OK;
+  return WalkStillWhole();
 }
 
 void VornReader::Advance(std::size_t size) { begin_ += size; }
@@ -168,15 +287,15 @@ HRESULT VornReader::CopyOut(std::uint8_t* out, std::uint64_t size) {
   if (size > std::numeric_limits<std::size_t>::max() || size > size_ - readAt_) {
     return store_result::kChangedWhileRead;
   }
-  Failure failure;
   std::size_t got = 0;
-  if (!ReadFullyAt(file_, readAt_, out, static_cast<std::size_t>(size), &got, &failure)) {
-    return store_result::FromFailure(failure);
+  if (const HRESULT read = ReadFullyAt(source_, readAt_, out, static_cast<std::size_t>(size), &got);
+      FAILED(read)) {
+    return read;
   }
   if (got != size) return store_result::kChangedWhileRead;
-  Sum(out, got, readAt_);
+  Take(out, got, readAt_);
   readAt_ += got;
-  return S_OK;
+  return WalkStillWhole();
 }
 
 // Passes over the next `size` bytes, through the window.
@@ -229,6 +348,11 @@ HRESULT VornReader::EndSecondPass() {
   if (const HRESULT result = Need(vorn::kChecksumSize); FAILED(result)) return result;
   const std::uint32_t stored = vorn::LoadLittleEndian32(window_.get() + begin_);
   Advance(vorn::kChecksumSize);
+  if (checkOnWalk_) {
+    const vorn::DecodeError error = walk_->Finish();
+    return error == vorn::DecodeError::kNone ? S_OK
+                                             : DamagedInEntries(error, walk_->entriesWhole());
+  }
   if (stored != checksum_ || crc_.value() != checksum_) return store_result::kChangedWhileRead;
   return S_OK;
 }
@@ -283,6 +407,7 @@ HRESULT VornReader::Restart() {
   begin_ = 0;
   end_ = 0;
   crc_ = Crc32();
+  if (checkOnWalk_) walk_.emplace(header_, size_, count_);
   index_ = 0;
   taken_ = false;
   return S_OK;
@@ -316,25 +441,32 @@ HRESULT VornReader::ReadAll(EntryBlocks* entries) {
   vorn::LayoutWalk walk(header_, size_, count_);
   std::size_t done = 0;
   while (done < fileSize && walk.error() == vorn::DecodeError::kNone) {
-    Failure failure;
     std::size_t got = 0;
-    if (!ReadFullyAt(file_, done, bytes.get() + done, std::min(kWindow, fileSize - done), &got,
-                     &failure)) {
-      return store_result::FromFailure(failure);
+    if (const HRESULT read = ReadFullyAt(source_, done, bytes.get() + done,
+                                         std::min(kWindow, fileSize - done), &got);
+        FAILED(read)) {
+      return read;
     }
     if (got == 0) break;
     const std::size_t walked = std::max(done, vorn::kHeaderSize);
     done += got;
     if (done > walked) walk.Feed(bytes.get() + walked, done - walked);
   }
-  if (done != fileSize || std::memcmp(bytes.get(), header_, sizeof header_) != 0 ||
-      walk.Finish() != vorn::DecodeError::kNone || walk.storedChecksum() != checksum_) {
+  if (done != fileSize || std::memcmp(bytes.get(), header_, sizeof header_) != 0) {
+    return store_result::kChangedWhileRead;
+  }
+  // A file not checked before: what the walk finds is damage.
+  const vorn::DecodeError error = walk.Finish();
+  if (checkOnWalk_ && error != vorn::DecodeError::kNone) {
+    return Fail(DamagedInEntries(error, walk.entriesWhole()));
+  }
+  if (error != vorn::DecodeError::kNone || (!checkOnWalk_ && walk.storedChecksum() != checksum_)) {
     return store_result::kChangedWhileRead;
   }
   entries->Adopt(std::move(bytes), vorn::kHeaderSize, fileSize - vorn::kChecksumSize, count_);
   entries->Seek(index_);
-  Failure ignored;
-  file_.Close(&ignored);
+  if (file_) file_->Close();
+  source_ = nullptr;
   return S_OK;
 }
 

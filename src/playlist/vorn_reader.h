@@ -1,16 +1,19 @@
 #pragma once
 // A ".vorn" file loaded for a walk from front to back without holding the
-// playlist in memory. Open checks the whole file (layout, names, checksum)
-// in one sequential pass through a window of at most kWindow bytes; the
+// playlist in memory, read through a source (IPlaylistSource): a file it
+// opened itself for a load by path, or one the caller opened. Checked first
+// (kLoadCheckFirst), Open checks the whole file (layout, names, checksum) in
+// one sequential pass through a window of at most kWindow bytes, and the
 // entries are then decoded in a second pass through the same window (a name
-// longer than half of it is read straight into its own memory) from the same
-// open file, whose reader's hold (platform/os/files.h) keeps conversions from
-// writing it meanwhile. A program that ignores holds may still change it:
-// the second pass checks the header, the size and the checksum again, and
-// the call that meets a difference fails with kChangedWhileRead, at the
-// latest the one that reaches the end of the entries, so that nothing built
-// from them is taken for whole. Restart begins that pass again, as often
-// as asked, on the same open file.
+// longer than half of it is read straight into its own memory). A program
+// that ignores holds may change the file between the two: the second pass
+// checks the header, the size and the checksum again, and the call that
+// meets a difference fails with kChangedWhileRead, at the latest the one
+// that reaches the end of the entries, so that nothing built from them is
+// taken for whole. Checked on the walk (kLoadCheckOnWalk), Open reads the
+// header only and the one pass checks the layout as it decodes: the call
+// that meets damage fails with it. Restart begins the pass again, as often
+// as asked, from the same source.
 //
 // Whatever does not walk the entries in order (an entry asked for twice, an
 // entry added, a save) reads the whole file into an EntryBlocks first:
@@ -19,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/com.h"
 #include "platform/file.h"
@@ -26,6 +30,7 @@
 #include "playlist/crc32.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/playlist_item.h"
+#include "playlist/playlist_store.h"
 #include "playlist/vorn_format.h"
 
 namespace trelmox {
@@ -36,19 +41,26 @@ class VornReader {
   // for a smaller file.
   static constexpr std::size_t kWindow = std::size_t{256} << 10;
 
-  VornReader() = default;
   VornReader(const VornReader&) = delete;
   VornReader& operator=(const VornReader&) = delete;
+
+  VornReader();
+  ~VornReader();
 
   // Opens and checks the file at `path`; the cursor goes to the first entry.
   // A result of store_results.h on failure; DamagePlace then tells where a
   // damaged file's damage was found.
   HRESULT Open(const WideString& path);
 
+  // The same for the file `source` reads, which stays the caller's; `flags`
+  // as IPlaylistStream::LoadFrom takes them.
+  HRESULT Open(IPlaylistSource* source, std::uint32_t flags);
+
   std::uint32_t count() const { return count_; }
 
-  // After an Open that failed on damage found in the entries: how many were
-  // whole before it. False when the damage showed before the entries.
+  // After an Open, or a walk checked on the way, that failed on damage found
+  // in the entries: how many were whole before it. False when the damage
+  // showed before the entries.
   bool DamagePlace(std::uint32_t* entriesWhole) const {
     *entriesWhole = entriesWhole_;
     return damageInEntries_;
@@ -80,9 +92,15 @@ class VornReader {
   HRESULT ReadAll(EntryBlocks* entries);
 
  private:
+  class FileSource;
+
+  HRESULT Start();
   HRESULT CheckWhole();
   HRESULT Damaged(vorn::DecodeError error);
+  HRESULT DamagedInEntries(vorn::DecodeError error, std::uint32_t entriesWhole);
   HRESULT Fail(HRESULT result);
+  HRESULT WalkVerdict(HRESULT result);
+  HRESULT WalkStillWhole() const;
   HRESULT StartSecondPass();
   HRESULT Need(std::size_t size);
   void Advance(std::size_t size);
@@ -91,17 +109,19 @@ class VornReader {
   HRESULT EntryAtCursor(std::uint32_t* nameLength);
   HRESULT Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem* item);
   HRESULT EndSecondPass();
-  void Sum(const std::uint8_t* data, std::size_t size, std::uint64_t at);
+  void Take(const std::uint8_t* data, std::size_t size, std::uint64_t at);
   std::uint64_t Offset() const { return readAt_ - (end_ - begin_); }
 
-  platform::File file_;
+  std::unique_ptr<FileSource> file_;  // the file a load by path opened
+  IPlaylistSource* source_ = nullptr;
+  bool checkOnWalk_ = false;
   platform::File::Version opened_;  // as the file was when opened
   std::unique_ptr<std::uint8_t[]> window_;
   std::size_t windowSize_ = 0;
   std::uint64_t size_ = 0;
   std::uint64_t entriesEnd_ = 0;  // where the checksum starts
   std::uint32_t count_ = 0;
-  std::uint32_t checksum_ = 0;    // as the first pass found it
+  std::uint32_t checksum_ = 0;    // as the first pass found it, checked first
   std::uint8_t header_[16] = {};
   std::uint32_t entriesWhole_ = 0;
   bool damageInEntries_ = false;
@@ -112,7 +132,8 @@ class VornReader {
   std::uint64_t readAt_ = 0;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
-  Crc32 crc_;
+  Crc32 crc_;                             // checked first
+  std::optional<vorn::LayoutWalk> walk_;  // checked on the walk
   std::uint32_t index_ = 0;
   bool taken_ = false;
   HRESULT failed_ = S_OK;

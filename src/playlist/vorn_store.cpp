@@ -27,7 +27,10 @@ constinit std::atomic<long> g_liveStores{0};
 
 // Registered as usable from any apartment, an instance may be called from
 // several threads at once; one lock per instance keeps each call whole.
-class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IPlaylistWalk {
+class VornStore final : public IPlaylistStore,
+                        public IPlaylistDamage,
+                        public IPlaylistWalk,
+                        public IPlaylistStream {
  public:
   VornStore() { g_liveStores.fetch_add(1, std::memory_order_relaxed); }
   VornStore(const VornStore&) = delete;
@@ -47,6 +50,11 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
     }
     if (iid == IID_IPlaylistWalk) {
       *object = static_cast<IPlaylistWalk*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (iid == IID_IPlaylistStream) {
+      *object = static_cast<IPlaylistStream*>(this);
       AddRef();
       return S_OK;
     }
@@ -71,7 +79,7 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
   HRESULT STDMETHODCALLTYPE MoveNext() override {
     return Guarded([&]() -> HRESULT {
       const std::lock_guard<platform::Mutex> hold(lock_);
-      if (reader_) return reader_->MoveNext();
+      if (reader_) return Walked(reader_->MoveNext());
       return entries_.MoveNext() ? S_OK : S_FALSE;
     });
   }
@@ -84,7 +92,7 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
   HRESULT STDMETHODCALLTYPE GetCount(std::uint32_t* count) override {
     if (count == nullptr) return E_POINTER;
     const std::lock_guard<platform::Mutex> hold(lock_);
-    *count = reader_ ? reader_->count() : entries_.count();
+    *count = save_.active() ? save_.count() : reader_ ? reader_->count() : entries_.count();
     return S_OK;
   }
 
@@ -92,6 +100,13 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
     return Guarded([&]() -> HRESULT {
       if (item == nullptr || item->fileName == nullptr) return E_POINTER;
       const std::lock_guard<platform::Mutex> hold(lock_);
+      const WideStringView name(item->fileName, platform::WideLength(item->fileName));
+      if (save_.active()) {
+        if (position != -1 && static_cast<std::uint32_t>(position) != save_.count()) {
+          return E_INVALIDARG;
+        }
+        return save_.Add(*item, name);
+      }
       if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
       std::uint32_t at = entries_.count();
       if (position != -1) {
@@ -100,7 +115,6 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
         }
         at = static_cast<std::uint32_t>(position);
       }
-      const WideStringView name(item->fileName, platform::WideLength(item->fileName));
       std::size_t size = 0;
       if (!vorn::EntrySizeFor(name.size(), &size)) return E_INVALIDARG;
       std::uint8_t* entry = entries_.Insert(at, size);
@@ -120,7 +134,7 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
     return Guarded([&]() -> HRESULT {
       if (item == nullptr) return E_POINTER;
       const std::lock_guard<platform::Mutex> hold(lock_);
-      if (reader_ && !reader_->taken()) return reader_->TakeCurrent(item);
+      if (reader_ && !reader_->taken()) return Walked(reader_->TakeCurrent(item));
       if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
       const std::uint8_t* entry = entries_.Current();
       if (entry == nullptr) return E_BOUNDS;
@@ -136,19 +150,34 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
   // The file is checked whole here, and held against writers until the
   // playlist is read in full or the store goes.
   HRESULT STDMETHODCALLTYPE Load(const WideChar* path) override {
+    if (path == nullptr) return E_POINTER;
+    return LoadWith([&](VornReader& reader) { return reader.Open(WideString(path)); });
+  }
+
+  HRESULT STDMETHODCALLTYPE LoadFrom(IPlaylistSource* source, std::uint32_t flags) override {
+    if (source == nullptr) return E_POINTER;
+    if (flags != kLoadCheckFirst && flags != kLoadCheckOnWalk) return E_INVALIDARG;
+    return LoadWith([&](VornReader& reader) { return reader.Open(source, flags); });
+  }
+
+  HRESULT STDMETHODCALLTYPE BeginSave(IPlaylistSink* sink) override {
     return Guarded([&]() -> HRESULT {
-      if (path == nullptr) return E_POINTER;
       const std::lock_guard<platform::Mutex> hold(lock_);
-      std::unique_ptr<VornReader> reader(new (std::nothrow) VornReader);
-      if (!reader) return E_OUTOFMEMORY;
-      const HRESULT result = reader->Open(WideString(path));
-      damageKnown_ = FAILED(result) && reader->DamagePlace(&damageEntriesWhole_);
-      damageCount_ = reader->count();
-      if (FAILED(result)) return result;
-      reader_ = std::move(reader);
-      entries_ = EntryBlocks();
+      if (save_.active()) return E_UNEXPECTED;
+      if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
+      if (const HRESULT begun = save_.Begin(sink, entries_); FAILED(begun)) {
+        save_.End();
+        return begun;
+      }
+      entries_ = EntryBlocks();  // in the sink now
       return S_OK;
     });
+  }
+
+  HRESULT STDMETHODCALLTYPE EndSave() override {
+    const std::lock_guard<platform::Mutex> hold(lock_);
+    if (!save_.active()) return E_UNEXPECTED;
+    return save_.End();
   }
 
   HRESULT STDMETHODCALLTYPE Restart() override {
@@ -166,7 +195,7 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
       if (name == nullptr || item == nullptr || nameUnits == nullptr) return E_POINTER;
       const std::lock_guard<platform::Mutex> hold(lock_);
       if (reader_ && !reader_->taken()) {
-        const HRESULT taken = reader_->TakeCurrentInto(name, capacity, item, nameUnits);
+        const HRESULT taken = Walked(reader_->TakeCurrentInto(name, capacity, item, nameUnits));
         if (taken != S_OK) return taken;
         return reader_->MoveNext();  // the entry was whole: nothing left to fail on
       }
@@ -196,6 +225,7 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
       if (path == nullptr) return E_POINTER;
       if (flags != 0) return E_INVALIDARG;
       const std::lock_guard<platform::Mutex> hold(lock_);
+      if (save_.active()) return E_UNEXPECTED;
       if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
       return WriteVornFile(WideString(path), entries_);
     });
@@ -213,12 +243,40 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
     *item = filled;
   }
 
+  // Load's steps around `open`, which opens `reader` one way or another.
+  template <typename Open>
+  HRESULT LoadWith(Open open) {
+    return Guarded([&]() -> HRESULT {
+      const std::lock_guard<platform::Mutex> hold(lock_);
+      if (save_.active()) return E_UNEXPECTED;
+      std::unique_ptr<VornReader> reader(new (std::nothrow) VornReader);
+      if (!reader) return E_OUTOFMEMORY;
+      const HRESULT result = open(*reader);
+      damageKnown_ = FAILED(result) && reader->DamagePlace(&damageEntriesWhole_);
+      damageCount_ = reader->count();
+      if (FAILED(result)) return result;
+      reader_ = std::move(reader);
+      entries_ = EntryBlocks();
+      return S_OK;
+    });
+  }
+
+  // The result of a step of the walk: a walk checked on the way may find the
+  // file damaged, which GetDamagePlace then tells as after a Load.
+  HRESULT Walked(HRESULT result) {
+    if (FAILED(result)) {
+      damageKnown_ = reader_->DamagePlace(&damageEntriesWhole_);
+      damageCount_ = reader_->count();
+    }
+    return result;
+  }
+
   // Whatever does not walk a loaded file once from front to back works on
   // the whole playlist in memory: read it in, once. Called with lock_ held.
   HRESULT ReadWholeFile() {
     if (!reader_) return S_OK;
     EntryBlocks loaded;
-    if (const HRESULT result = reader_->ReadAll(&loaded); FAILED(result)) return result;
+    if (const HRESULT result = Walked(reader_->ReadAll(&loaded)); FAILED(result)) return result;
     entries_ = std::move(loaded);
     reader_.reset();
     return S_OK;
@@ -232,7 +290,9 @@ class VornStore final : public IPlaylistStore, public IPlaylistDamage, public IP
   // both guarded by lock_.
   std::unique_ptr<VornReader> reader_;
   EntryBlocks entries_;
-  // Where the last Load's file was damaged, when it was.
+  // A save into a caller's sink, while one lasts.
+  StreamingSave save_;
+  // Where the last Load's file, or the walk of it, found damage, if it did.
   bool damageKnown_ = false;
   std::uint32_t damageEntriesWhole_ = 0;
   std::uint32_t damageCount_ = 0;

@@ -6,8 +6,9 @@
 
 namespace trelmox {
 
-// Creates a new, empty store and asks it for `iid` (IUnknown or
-// IPlaylistStore); the class creator registered under CLSID_PlaylistStore.
+// Creates a new, empty store and asks it for `iid` (IUnknown,
+// IPlaylistStore, IPlaylistWalk, IPlaylistStream or IPlaylistDamage); the
+// class creator registered under CLSID_PlaylistStore.
 HRESULT CreateVornStore(REFIID iid, void** object);
 
 // Makes CoCreateInstance(CLSID_PlaylistStore, ...) create our store, as

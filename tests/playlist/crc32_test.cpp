@@ -50,6 +50,22 @@ TEST(Crc32Test, AnySplitOfTheInputGivesTheBitwiseResult) {
   EXPECT_EQ(empty.value(), 0u);
 }
 
+// The checksum of a whole from its two pieces' checksums, at every split,
+// an empty piece on either side included.
+TEST(Crc32Test, CombiningTwoPiecesGivesTheWhole) {
+  std::vector<std::uint8_t> bytes(300);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  const std::uint32_t whole = BitwiseCrc(bytes);
+  for (std::size_t split = 0; split <= bytes.size(); ++split) {
+    Crc32 first;
+    first.Update(bytes.data(), split);
+    Crc32 second;
+    second.Update(bytes.data() + split, bytes.size() - split);
+    ASSERT_EQ(Crc32Combine(first.value(), second.value(), bytes.size() - split), whole)
+        << "split at " << split;
+  }
+}
+
 // Each path this processor has (carry-less folding in 128-bit and in
 // 256-bit registers) against the tables: every length across the paths'
 // thresholds and step sizes, each start alignment, and registers other than

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/com.h"
+#include "playlist/playlist_damage.h"
 #include "playlist/playlist_store.h"
 #include "playlist/vorn_store.h"
 
@@ -34,6 +35,18 @@ inline WalkPtr WalkOf(IPlaylistStore& store) {
   void* object = nullptr;
   EXPECT_EQ(store.QueryInterface(IID_IPlaylistWalk, &object), S_OK);
   return WalkPtr(static_cast<IPlaylistWalk*>(object));
+}
+
+struct ReleaseDamage {
+  void operator()(IPlaylistDamage* damage) const { damage->Release(); }
+};
+using DamagePtr = std::unique_ptr<IPlaylistDamage, ReleaseDamage>;
+
+// The store's damage interface, which our store always offers.
+inline DamagePtr DamageOf(IPlaylistStore& store) {
+  void* object = nullptr;
+  EXPECT_EQ(store.QueryInterface(IID_IPlaylistDamage, &object), S_OK);
+  return DamagePtr(static_cast<IPlaylistDamage*>(object));
 }
 
 inline std::uint32_t CountOf(IPlaylistStore& store) {
