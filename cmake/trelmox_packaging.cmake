@@ -1,13 +1,14 @@
 # What the packages hold beyond the programs and the manual page (installed
 # where they are built), and how CPack names and describes them:
 #   Debian  trelmox_<version>_<arch>.deb: /usr/bin/trelmox, its manual page
-#           (compressed), README and the licence in Debian's machine-readable
-#           copyright file in /usr/share/doc/trelmox
+#           (compressed), and in /usr/share/doc/trelmox the README with the
+#           pages it links (docs/), a changelog and the licence in Debian's
+#           machine-readable copyright file
 #   Windows trelmox-<version>-win32.zip: trelmox.exe, trelmox-store.dll, a
 #           README.txt and LICENSE.txt, in one folder
 # The version is project(VERSION) in the top CMakeLists.txt; the package names
 # and the Windows version resources take it from there.
-#   cpack --preset deb          (after the "release" build)
+#   cpack --preset deb          (after the "release" build; its tests need not run)
 #   cpack --preset windows-zip  (after the "mingw" build)
 
 include(GNUInstallDirs)
@@ -24,7 +25,14 @@ if(WIN32)
           DESTINATION .)
 else()
   set(TRELMOX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/trelmox)
+  # The user's page and every page it links, in the folders they have in the
+  # sources, so that the links between them resolve where they are installed
+  # (tests/install/check_doc_links.sh checks it). Uncompressed: a link to a
+  # page cannot follow it into a .gz.
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${TRELMOX_DOC_DIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/DEVELOPING.md ${PROJECT_SOURCE_DIR}/docs/vorn-format.md
+                ${PROJECT_SOURCE_DIR}/docs/bad-input.md
+          DESTINATION ${TRELMOX_DOC_DIR}/docs)
   # The licence as Debian's machine-readable copyright file, its terms taken
   # from LICENSE: the copyright line, then the terms as one indented
   # paragraph with "." for each empty line.

@@ -29,6 +29,7 @@ constexpr std::string_view kHelpStart =
     "extension is .vorn (in any letter case) is the playlist side, the other path\n"
     "the text side, whatever its extension: exactly one of the two is a .vorn path.\n"
     "On the text side \"-\" is standard input (import) or standard output (export).\n"
+    "An import saves every entry or nothing: at a bad line the playlist is kept.\n"
     "\n"
     "Exit status: 0 when the conversion succeeded, 1 when the arguments were wrong\n"
     "or the conversion failed; a failure says why on standard error.\n"

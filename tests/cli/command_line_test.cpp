@@ -89,7 +89,8 @@ TEST(RunCommandLineTest, HelpAndVersionAloneAnswerOnStandardOutput) {
     std::string errors;
     EXPECT_EQ(RunArgs({help}, &console, &errors), 0) << help;
     EXPECT_EQ(console.rfind("Usage: trelmox <srcfile> <destfile>\n", 0), 0u) << console;
-    for (const char* part : {".vorn", "Exit status", "0 when", "1 when", "--version", "manual"}) {
+    for (const char* part : {".vorn", "every entry or nothing", "Exit status", "0 when", "1 when",
+                             "--version", "manual"}) {
       EXPECT_NE(console.find(part), std::string::npos) << help << " lacks " << part;
     }
     EXPECT_EQ(errors, "");

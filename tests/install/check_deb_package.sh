@@ -1,13 +1,14 @@
 #!/bin/sh
 # Checks the Debian package with lintian (no error, no warning), installs it
 # with dpkg, uses the installed tool and manual page as a person who installed
-# the package would, reads its licence, then removes the package and checks
-# that it left nothing behind. Needs root (or sudo); meant for a CI machine,
-# where no other trelmox package is installed.
+# the package would, follows the links of its pages, reads its licence, then
+# removes the package and checks that it left nothing behind. Needs root (or
+# sudo); meant for a CI machine, where no other trelmox package is installed.
 #   tests/install/check_deb_package.sh <trelmox_*.deb> <example.csv>
 set -eu
 deb=$1
 example=$2
+checks=$(cd "$(dirname "$0")" && pwd)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 work=$(mktemp -d)
@@ -33,13 +34,16 @@ cp "$example" "$work/example.csv"
 cmp "$work/example.csv" "$work/back.csv"
 
 # The manual page is where man finds it, compressed by gzip -9n (no name, no
-# time stamp); the README is in the package's documentation folder.
+# time stamp).
 [ "$(man -w trelmox)" = /usr/share/man/man1/trelmox.1.gz ]
 gzip -t /usr/share/man/man1/trelmox.1.gz
 [ "$(od -An -tx1 -j3 -N5 /usr/share/man/man1/trelmox.1.gz | tr -d ' ')" = 0000000000 ] ||
   { echo "check_deb_package: the manual page's gzip header holds a name or a time stamp" >&2; exit 1; }
 MANWIDTH=80 man trelmox 2>/dev/null | grep -q 'EXIT STATUS'
-test -f /usr/share/doc/trelmox/README.md
+
+# The user's page is there with every page it links, and each relative link
+# of the installed pages resolves in the installed documentation folder.
+"$checks/check_doc_links.sh" /usr/share/doc/trelmox
 
 # The licence, in Debian's machine-readable copyright format: the MIT
 # License's terms under the short name Expat.

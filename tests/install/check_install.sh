@@ -4,6 +4,7 @@
 set -eu
 cmake_command=$1
 build_dir=$2
+checks=$(cd "$(dirname "$0")" && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -30,3 +31,7 @@ MANWIDTH=80 man -l "$page" | grep -q 'EXIT STATUS'
 # The licence is installed with the documentation, in Debian's
 # machine-readable copyright format.
 grep -qx 'License: Expat' "$prefix/share/doc/trelmox/copyright"
+
+# The user's page is installed with every page it links, and every link
+# between them resolves where they are installed.
+"$checks/check_doc_links.sh" "$prefix/share/doc/trelmox" >/dev/null
