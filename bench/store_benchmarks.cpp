@@ -11,20 +11,34 @@
 
 #include "playlist/entry_blocks.h"
 #include "playlist/vorn_format.h"
+#include "playlist/vorn_writer.h"
 
 namespace {
 
 using trelmox::EntryBlocks;
 using trelmox::PlaylistItem;
 
-class MemorySink final : public trelmox::vorn::EncodedSink {
+class MemorySink final : public trelmox::IPlaylistSink {
  public:
-  bool Write(const std::uint8_t* data, std::size_t size) override {
-    bytes.insert(bytes.end(), data, data + size);
-    return true;
+  HRESULT STDMETHODCALLTYPE Write(const void* data, std::uint32_t size) override {
+    const auto* begin = static_cast<const std::uint8_t*>(data);
+    bytes.insert(bytes.end(), begin, begin + size);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE WriteAt(std::uint64_t offset, const void* data,
+                                    std::uint32_t size) override {
+    std::memcpy(bytes.data() + offset, data, size);
+    return S_OK;
   }
   std::vector<std::uint8_t> bytes;
 };
+
+// The whole file for `entries` into `sink`, as a save writes it.
+void Encode(const EntryBlocks& entries, MemorySink* sink) {
+  trelmox::StreamingSave save;
+  save.Begin(sink, entries);
+  save.End();
+}
 
 // A playlist of `count` entries with names of 20 to 120 units.
 EntryBlocks MakeEntries(std::uint32_t count) {
@@ -46,7 +60,7 @@ void BM_EncodeFile(benchmark::State& state) {
   MemorySink sink;
   for (auto _ : state) {
     sink.bytes.clear();
-    trelmox::vorn::EncodeFile(entries, sink);
+    Encode(entries, &sink);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sink.bytes.size()));
@@ -58,7 +72,7 @@ BENCHMARK(BM_EncodeFile)->Arg(100000);
 void BM_WalkFile(benchmark::State& state) {
   const EntryBlocks entries = MakeEntries(static_cast<std::uint32_t>(state.range(0)));
   MemorySink sink;
-  trelmox::vorn::EncodeFile(entries, sink);
+  Encode(entries, &sink);
   const std::size_t size = sink.bytes.size();
   constexpr std::size_t kPiece = std::size_t{256} << 10;
   for (auto _ : state) {

@@ -49,6 +49,21 @@ inline StorePtr CreatePlaylistStore() {
   return StorePtr(static_cast<IPlaylistStore*>(object));
 }
 
+struct ReleaseStream {
+  void operator()(IPlaylistStream* stream) const { stream->Release(); }
+};
+using StreamPtr = std::unique_ptr<IPlaylistStream, ReleaseStream>;
+
+// The store's stream interface (playlist_store.h); null for a store without
+// it, which then loads and saves by path.
+inline StreamPtr StreamOf(IPlaylistStore& store) {
+  void* object = nullptr;
+  if (FAILED(store.QueryInterface(IID_IPlaylistStream, &object)) || object == nullptr) {
+    return nullptr;
+  }
+  return StreamPtr(static_cast<IPlaylistStream*>(object));
+}
+
 // A name handed out by GetCurrentItem, freed with CoTaskMemFree.
 struct FreeTaskMemory {
   void operator()(void* memory) const { CoTaskMemFree(memory); }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include "platform/destination.h"
 #include "platform/failure.h"
 #include "platform/text_files.h"
+#include "playlist/file_stream.h"
 #include "text/csv_reader.h"
 #include "text/csv_writer.h"
 #include "text/shown_text.h"
@@ -22,24 +24,33 @@ namespace trelmox {
 
 namespace {
 
-// Opens the text destination as its kind asks: standard output's own file
-// through standard output, a device or pipe in place, a regular file (or a
-// new one) through the replace protocol, which refuses a folder. False, with
-// `*failure`, when it cannot be opened.
-bool OpenTextDestination(const std::string& path, const platform::Destination& destination,
-                         std::unique_ptr<platform::TextWriter>* out, platform::Failure* failure) {
-  if (destination.isStandardOutput) return platform::OpenTextOnStandardOutput(out, failure);
-  if (destination.kind == platform::os::FileKind::kOther) {
-    return platform::OpenTextInPlace(path, out, failure);
-  }
-  return platform::OpenTextReplacing(path, out, failure);
+// Whether the destination is written where nothing can be undone (standard
+// output, a device or pipe), so that every entry must be known whole first.
+bool WrittenInPlace(const platform::Destination& destination) {
+  return destination.isStandardOutput || destination.kind == platform::os::FileKind::kOther;
 }
 
-// One export under way: the loaded store, its walk when it offers one, and
-// where each step reports why it failed (every step returns false then).
+// Opens the text destination as its kind asks: standard output's own file
+// through standard output, a device or pipe in place, a regular file (or a
+// new one) through the replace protocol, which refuses a folder; never the
+// file `source` names. False, with `*failure`, when it cannot be opened.
+bool OpenTextDestination(const std::string& path, const platform::Destination& destination,
+                         const std::optional<platform::os::FileIdentity>& source,
+                         std::unique_ptr<platform::TextWriter>* out, platform::Failure* failure) {
+  if (destination.isStandardOutput) return platform::OpenTextOnStandardOutput(out, failure);
+  if (WrittenInPlace(destination)) return platform::OpenTextInPlace(path, source, out, failure);
+  return platform::OpenTextReplacing(path, source, out, failure);
+}
+
+// One export under way: the store, its walk and its stream interface when it
+// offers them, the playlist file the conversion holds, and where each step
+// reports why it failed (every step returns false then).
 struct ExportRun {
   IPlaylistStore& store;
-  IPlaylistWalk* walk;  // null for a store without it
+  IPlaylistWalk* walk;      // null for a store without it
+  IPlaylistStream* stream;  // null for a store without it: it loads by path
+  FileSource& file;
+  std::uint32_t loadFlags;  // how the stream checks the file
   const char* source;
   const char* destination;
   Diagnostic* diagnostic;
@@ -48,8 +59,9 @@ struct ExportRun {
     diagnostic->Report(path, reason);
     return false;
   }
+  // A walk checked on the way may find the file damaged, and says where.
   bool FailOnStore(HRESULT result, const char* otherwise) const {
-    return Fail(source, StoreFailureReason(result, otherwise));
+    return Fail(source, LoadFailureReason(store, result, otherwise));
   }
 };
 
@@ -65,6 +77,10 @@ WalkPtr WalkOf(IPlaylistStore& store) {
 }
 
 bool LoadSource(const ExportRun& run) {
+  if (run.stream != nullptr) {
+    const HRESULT loaded = run.stream->LoadFrom(&run.file, run.loadFlags);
+    return SUCCEEDED(loaded) || run.FailOnStore(loaded, "cannot be loaded as a playlist");
+  }
   WideString path;
   if (!platform::PathToWide(run.source, &path)) return run.Fail(run.source, "the name cannot be converted");
   if (const HRESULT loaded = run.store.Load(path.c_str()); FAILED(loaded)) {
@@ -188,23 +204,34 @@ bool WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
 }  // namespace
 
 bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic* diagnostic) {
+  // The playlist file is the conversion's, open before the store and held
+  // until the text is in place; the store reads it through this source.
+  FileSource file;
   ConversionScope scope;
   if (!CreateStore(source, &scope, diagnostic)) return false;
   IPlaylistStore& store = *scope.store;
-
+  platform::Failure failure;
+  if (!file.Open(source, &failure)) {
+    diagnostic->Report(source, platform::Describe(failure));
+    return false;
+  }
+  platform::Destination target;
+  if (!InspectOpenedDestination(destination, file.identity(), &target, diagnostic)) return false;
+  // A new file is read once, checked as it is written, and discarded when
+  // the playlist proves damaged; what cannot be undone waits for a whole
+  // check first.
   const WalkPtr walk = WalkOf(store);
-  const ExportRun run{store, walk.get(), source, destination, diagnostic};
+  const StreamPtr stream = StreamOf(store);
+  const std::uint32_t flags = WrittenInPlace(target) ? kLoadCheckFirst : kLoadCheckOnWalk;
+  const ExportRun run{store,  walk.get(), stream.get(), file,
+                      flags,  source,     destination,  diagnostic};
   // The playlist is loaded, and its encoding chosen, before the destination
   // is opened (and emptied): a source that cannot be read leaves an existing
   // destination as it was.
   bool utf8 = false;
-  if (!LoadSource(run)) return false;
-  platform::Destination target;
-  if (!InspectOpenedDestination(destination, &target, diagnostic)) return false;
-  if (!ChooseEncoding(run, &utf8)) return false;
+  if (!LoadSource(run) || !ChooseEncoding(run, &utf8)) return false;
   std::unique_ptr<platform::TextWriter> out;
-  platform::Failure failure;
-  if (!OpenTextDestination(destination, target, &out, &failure)) {
+  if (!OpenTextDestination(destination, target, file.identity(), &out, &failure)) {
     return run.Fail(destination, platform::Describe(failure));
   }
   if (!WriteEntries(run, *out, utf8)) return false;

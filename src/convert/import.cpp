@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "convert/com_scope.h"
@@ -14,6 +15,7 @@
 #include "platform/replace_file.h"
 #include "platform/failure.h"
 #include "platform/text_files.h"
+#include "playlist/file_stream.h"
 #include "text/read_csv_rows.h"
 #include "text/shown_text.h"
 
@@ -39,10 +41,20 @@ struct AfterSave {
 // entry it is a warning, left in `*after` for the caller to give once the
 // playlist is saved. False when the file cannot be read, an entry cannot be
 // added, or no line gave an entry though one had content.
-bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore& store,
+// Where the entries go: the store, and the destination's new file when the
+// store encodes them into it as they come (a failure to write it is said
+// against the destination).
+struct EntriesTarget {
+  IPlaylistStore& store;
+  const ReplacementSink* sink;  // null when the store saves by path
+  const char* destination;
+};
+
+bool AddRowsFromCsv(const char* source, platform::TextReader* in, const EntriesTarget& target,
                     Diagnostic* diagnostic, AfterSave* after) {
+  const char* failedPath = source;
   const auto fail = [&](const std::string& reason) {
-    diagnostic->Report(source, reason);
+    diagnostic->Report(failedPath, reason);
     return false;
   };
 
@@ -72,8 +84,13 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore
     }
     item.fileName = name.data();
     ItemFromRow(row, &item);
-    if (const HRESULT result = store.AddItem(&item, -1); FAILED(result)) {
-      refusal = StoreFailureReason(result, "an entry cannot be added to the playlist");
+    if (const HRESULT result = target.store.AddItem(&item, -1); FAILED(result)) {
+      if (target.sink != nullptr && target.sink->failed()) {
+        failedPath = target.destination;
+        refusal = platform::Describe(target.sink->failure());
+      } else {
+        refusal = StoreFailureReason(result, "an entry cannot be added to the playlist");
+      }
       return false;
     }
     return true;
@@ -105,34 +122,80 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore
   return true;
 }
 
+// One import under way, with where each step reports why it failed.
+struct ImportRun {
+  IPlaylistStore& store;
+  const char* source;
+  const char* destination;
+  const std::optional<platform::os::FileIdentity>& identity;  // the source's, when a file
+  Diagnostic* diagnostic;
+
+  bool Fail(const std::string& reason) const {
+    diagnostic->Report(destination, reason);
+    return false;
+  }
+};
+
+// The entries go into the destination's new file as they are read, which
+// the conversion checks and puts in place itself; a stop discards it.
+bool ImportStreamed(const ImportRun& run, platform::TextReader& in, IPlaylistStream& stream,
+                    AfterSave* after) {
+  ReplacementSink sink;
+  platform::Failure failure;
+  if (!sink.Begin(run.destination, run.identity, &failure)) {
+    return run.Fail(platform::Describe(failure));
+  }
+  if (const HRESULT begun = stream.BeginSave(&sink); FAILED(begun)) {
+    return run.Fail(StoreFailureReason(begun, "cannot be saved"));
+  }
+  const EntriesTarget target{run.store, &sink, run.destination};
+  if (!AddRowsFromCsv(run.source, &in, target, run.diagnostic, after)) return false;
+  if (const HRESULT ended = stream.EndSave(); FAILED(ended)) {
+    return run.Fail(sink.failed() ? platform::Describe(sink.failure())
+                                   : StoreFailureReason(ended, "cannot be saved"));
+  }
+  if (!sink.Commit(&failure)) return run.Fail(platform::Describe(failure));
+  return true;
+}
+
+// A store without the stream interface holds the entries and saves them by
+// path, with whatever safety it gives; the destination is looked at again
+// just before.
+bool ImportThenSave(const ImportRun& run, platform::TextReader& in, AfterSave* after) {
+  const EntriesTarget target{run.store, nullptr, run.destination};
+  if (!AddRowsFromCsv(run.source, &in, target, run.diagnostic, after)) return false;
+  platform::Destination now;
+  if (!InspectOpenedDestination(run.destination, run.identity, &now, run.diagnostic)) return false;
+  WideString path;
+  if (!platform::PathToWide(run.destination, &path)) return run.Fail("the name cannot be converted");
+  if (const HRESULT saved = run.store.Save(path.c_str(), 0); FAILED(saved)) {
+    return run.Fail(StoreFailureReason(saved, "cannot be saved"));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic* diagnostic) {
   ConversionScope scope;
   if (!CreateStore(source, &scope, diagnostic)) return false;
-  // The text stays open until the playlist is saved: a destination that is
-  // the source under another name is refused up to the moment it is replaced.
+  // The text stays open until the playlist is in place: a destination that
+  // is the source under another name is refused up to that moment.
   std::unique_ptr<platform::TextReader> in;
-  if (!OpenTextSource(source, &in, diagnostic)) return false;
+  std::optional<platform::os::FileIdentity> identity;
+  if (!OpenTextSource(source, &in, &identity, diagnostic)) return false;
   // Only a regular file (or none) is replaced by a playlist, and refused
   // before any row is read.
   platform::Destination target;
-  if (!InspectOpenedDestination(destination, &target, diagnostic)) return false;
+  if (!InspectOpenedDestination(destination, identity, &target, diagnostic)) return false;
   if (platform::Failure failure; !platform::CanBeReplaced(target.kind, &failure)) {
     diagnostic->Report(destination, platform::Describe(failure));
     return false;
   }
-  IPlaylistStore& store = *scope.store;
+  const ImportRun run{*scope.store, source, destination, identity, diagnostic};
   AfterSave after;
-  if (!AddRowsFromCsv(source, in.get(), store, diagnostic, &after)) return false;
-
-  WideString destinationPath;
-  if (!platform::PathToWide(destination, &destinationPath)) {
-    diagnostic->Report(destination, "the name cannot be converted");
-    return false;
-  }
-  if (const HRESULT saved = store.Save(destinationPath.c_str(), 0); FAILED(saved)) {
-    diagnostic->Report(destination, StoreFailureReason(saved, "cannot be saved"));
+  const StreamPtr stream = StreamOf(run.store);
+  if (!(stream ? ImportStreamed(run, *in, *stream, &after) : ImportThenSave(run, *in, &after))) {
     return false;
   }
   // What the reading left to say, only once the entries are saved: a failed

@@ -13,20 +13,22 @@ bool CreateStore(const char* source, ConversionScope* scope, Diagnostic* diagnos
 }
 
 bool OpenTextSource(const char* source, std::unique_ptr<platform::TextReader>* in,
-                    Diagnostic* diagnostic) {
+                    std::optional<platform::os::FileIdentity>* identity, Diagnostic* diagnostic) {
   platform::Failure failure;
-  const bool opened = IsStandardStream(source) ? platform::OpenTextOnStandardInput(in, &failure)
-                                               : platform::OpenTextReader(source, in, &failure);
+  const bool opened = IsStandardStream(source)
+                          ? platform::OpenTextOnStandardInput(in, identity, &failure)
+                          : platform::OpenTextReader(source, in, identity, &failure);
   if (!opened) diagnostic->Report(source, platform::Describe(failure));
   return opened;
 }
 
-bool InspectOpenedDestination(const char* destination, platform::Destination* found,
-                              Diagnostic* diagnostic) {
+bool InspectOpenedDestination(const char* destination,
+                              const std::optional<platform::os::FileIdentity>& source,
+                              platform::Destination* found, Diagnostic* diagnostic) {
   platform::Failure failure;
   const bool inspected = IsStandardStream(destination)
-                             ? platform::InspectStandardOutput(found, &failure)
-                             : platform::InspectDestination(destination, found, &failure);
+                             ? platform::InspectStandardOutput(source, found, &failure)
+                             : platform::InspectDestination(destination, source, found, &failure);
   if (!inspected) diagnostic->Report(destination, platform::Describe(failure));
   return inspected;
 }

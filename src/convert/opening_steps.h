@@ -6,6 +6,7 @@
 // (/dev/fd/3), or be switched to the source meanwhile.
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "convert/com_scope.h"
@@ -30,15 +31,17 @@ struct ConversionScope {
 bool CreateStore(const char* source, ConversionScope* scope, Diagnostic* diagnostic);
 
 // Opens the text source, standard input for "-"; false, said against it,
-// when it cannot be opened.
+// when it cannot be opened. `*identity` is the source's when it is a
+// regular file.
 bool OpenTextSource(const char* source, std::unique_ptr<platform::TextReader>* in,
-                    Diagnostic* diagnostic);
+                    std::optional<platform::os::FileIdentity>* identity, Diagnostic* diagnostic);
 
 // Looks at the destination once the source is open (platform/destination.h);
-// false, said against it, when it is the source under another name or
-// cannot be looked up. "-" is standard output (never a ".vorn" path, it is
-// always the text side).
-bool InspectOpenedDestination(const char* destination, platform::Destination* found,
-                              Diagnostic* diagnostic);
+// false, said against it, when it is the file `source` names under another
+// name, or cannot be looked up. "-" is standard output (never a ".vorn"
+// path, it is always the text side).
+bool InspectOpenedDestination(const char* destination,
+                              const std::optional<platform::os::FileIdentity>& source,
+                              platform::Destination* found, Diagnostic* diagnostic);
 
 }  // namespace trelmox

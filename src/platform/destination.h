@@ -1,8 +1,10 @@
 #pragma once
 // What a conversion's destination is, looked at once its source is open and
-// before anything is opened for writing: never a file the conversion reads,
-// whatever name it is given, and what kind of file decides how it is written.
+// before anything is opened for writing: never the file the conversion
+// reads, whatever name it is given, and what kind of file decides how it is
+// written.
 
+#include <optional>
 #include <string>
 
 #include "platform/failure.h"
@@ -18,13 +20,15 @@ struct Destination {
   bool isStandardOutput = false;
 };
 
-// Looks up `path`. False, with `*failure`, when it is a file open for
-// reading (sources.h: a hard link, a symbolic link, a link to its folder,
-// /dev/stdout redirected to it, /dev/fd/N), or cannot be looked up (a link
-// loop, a folder that may not be searched).
-bool InspectDestination(const std::string& path, Destination* destination, Failure* failure);
+// Looks up `path`. False, with `*failure`, when it is the file `source`
+// names (a hard link, a symbolic link, a link to its folder, /dev/stdout
+// redirected to it, /dev/fd/N), or cannot be looked up (a link loop, a
+// folder that may not be searched).
+bool InspectDestination(const std::string& path, const std::optional<os::FileIdentity>& source,
+                        Destination* destination, Failure* failure);
 
 // The same for standard output itself.
-bool InspectStandardOutput(Destination* destination, Failure* failure);
+bool InspectStandardOutput(const std::optional<os::FileIdentity>& source,
+                           Destination* destination, Failure* failure);
 
 }  // namespace trelmox::platform

@@ -4,8 +4,6 @@
 
 #include <utility>
 
-#include "platform/sources.h"
-
 namespace trelmox::platform {
 namespace {
 
@@ -15,16 +13,14 @@ constexpr Failure kNotOpen = {0, Refusal::kNotOpen};
 
 File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, os::kNoHandle)),
-      reading_(std::exchange(other.reading_, false)),
-      identity_(other.identity_) {}
+      identity_(std::exchange(other.identity_, std::nullopt)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Failure ignored;
     if (IsOpen()) Close(&ignored);
     handle_ = std::exchange(other.handle_, os::kNoHandle);
-    reading_ = std::exchange(other.reading_, false);
-    identity_ = other.identity_;
+    identity_ = std::exchange(other.identity_, std::nullopt);
   }
   return *this;
 }
@@ -41,22 +37,18 @@ bool File::BeginReading(const os::FileFacts& facts, bool regularOnly, Failure* f
     *failure = {0, Refusal::kNotRegularFile};
     return false;
   }
-  if (!NoteReading(facts.identity)) {
-    *failure = {0, Refusal::kTooManyOpenForReading};
-    return false;
-  }
-  reading_ = true;
   identity_ = facts.identity;
   return true;
 }
 
-bool File::Open(const std::string& path, Use use, File* file, Failure* failure) {
+bool File::Open(const std::string& path, Use use, const std::optional<os::FileIdentity>& source,
+                File* file, Failure* failure) {
   *file = File();
   os::NativeName native;
   if (!os::NativeFromPath(path, &native, failure)) return false;
   os::Handle handle = os::kNoHandle;
   if (use == Use::kWrite) {
-    if (!os::OpenForWriting(native, &handle, failure)) return false;
+    if (!os::OpenForWriting(native, source, &handle, failure)) return false;
     *file = File(handle);
     return true;
   }
@@ -71,15 +63,16 @@ bool File::Open(const std::string& path, Use use, File* file, Failure* failure) 
 }
 
 bool File::OpenForReading(const std::string& path, File* file, Failure* failure) {
-  return Open(path, Use::kRead, file, failure);
+  return Open(path, Use::kRead, std::nullopt, file, failure);
 }
 
 bool File::OpenRegularForReading(const std::string& path, File* file, Failure* failure) {
-  return Open(path, Use::kReadRegular, file, failure);
+  return Open(path, Use::kReadRegular, std::nullopt, file, failure);
 }
 
-bool File::OpenForWriting(const std::string& path, File* file, Failure* failure) {
-  return Open(path, Use::kWrite, file, failure);
+bool File::OpenForWriting(const std::string& path, const std::optional<os::FileIdentity>& source,
+                          File* file, Failure* failure) {
+  return Open(path, Use::kWrite, source, file, failure);
 }
 
 bool File::OpenStandardInput(File* file, Failure* failure) {
@@ -160,12 +153,8 @@ bool File::Close(Failure* failure) {
     *failure = kNotOpen;
     return false;
   }
-  EndReading();
+  identity_.reset();
   return os::Close(std::exchange(handle_, os::kNoHandle), failure);
-}
-
-void File::EndReading() {
-  if (std::exchange(reading_, false)) platform::EndReading(identity_);
 }
 
 }  // namespace trelmox::platform

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/failure.h"
@@ -30,9 +31,7 @@ class File {
 
   // Opens as os::OpenForReading does, with the holds and refusals it says; a
   // path with no form the system can use is refused first
-  // (Refusal::kNoSystemName). A regular file open for reading counts as being
-  // read (sources.h) until it is closed: nothing this process writes
-  // replaces it.
+  // (Refusal::kNoSystemName).
   static bool OpenForReading(const std::string& path, File* file, Failure* failure);
 
   // The same for a file that must be a regular file: anything else (a FIFO,
@@ -44,8 +43,10 @@ class File {
   // leaves standard input open.
   static bool OpenStandardInput(File* file, Failure* failure);
 
-  // Opens as os::OpenForWriting does, the path refused first as above.
-  static bool OpenForWriting(const std::string& path, File* file, Failure* failure);
+  // Opens as os::OpenForWriting does, the path refused first as above, and
+  // the file `source` names refused by the open.
+  static bool OpenForWriting(const std::string& path, const std::optional<os::FileIdentity>& source,
+                             File* file, Failure* failure);
 
   // Standard output as a file of its own: os::DuplicateStandardOutput.
   static bool OpenStandardOutput(File* file, Failure* failure);
@@ -53,6 +54,10 @@ class File {
   bool IsOpen() const { return handle_ != os::kNoHandle; }
   // The system's handle, still owned by the file.
   os::Handle handle() const { return handle_; }
+
+  // What makes the file itself when it was opened for reading and is a
+  // regular file (what a destination is checked against); none otherwise.
+  const std::optional<os::FileIdentity>& identity() const { return identity_; }
 
   // The size in bytes of a regular file; a failure for anything else.
   bool Size(std::uint64_t* size, Failure* failure);
@@ -85,16 +90,14 @@ class File {
   enum class Use { kRead, kReadRegular, kWrite };
 
   explicit File(os::Handle handle) : handle_(handle) {}
-  static bool Open(const std::string& path, Use use, File* file, Failure* failure);
+  static bool Open(const std::string& path, Use use, const std::optional<os::FileIdentity>& source,
+                   File* file, Failure* failure);
   // Starts reading the file `facts` describe: refused when it must be a
-  // regular file and is not (or stands in for a closed standard stream);
-  // noted as being read when it is a regular file.
+  // regular file and is not (or stands in for a closed standard stream).
   bool BeginReading(const os::FileFacts& facts, bool regularOnly, Failure* failure);
-  void EndReading();
 
   os::Handle handle_ = os::kNoHandle;
-  bool reading_ = false;  // noted as being read, by `identity_`
-  os::FileIdentity identity_;
+  std::optional<os::FileIdentity> identity_;
 };
 
 }  // namespace trelmox::platform

@@ -7,11 +7,22 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/replace_file.h"
+
 namespace trelmox::platform {
 namespace {
 
 // A clash is rare; this many in a row means something else is wrong.
 constexpr int kAttempts = 100;
+
+// Interrupts wait while it lives, and come when it goes, on every path out.
+class InterruptsDeferred {
+ public:
+  InterruptsDeferred() { os::DeferInterrupts(true); }
+  ~InterruptsDeferred() { os::DeferInterrupts(false); }
+  InterruptsDeferred(const InterruptsDeferred&) = delete;
+  InterruptsDeferred& operator=(const InterruptsDeferred&) = delete;
+};
 
 // The interrupt handler's view of the temporary files. A slot's target is
 // written only while the slot is being filled, and read only by the handler
@@ -130,18 +141,19 @@ bool NewFile::Create(const os::Place& place, Failure* failure) {
   });
 }
 
-bool NewFile::Publish(const os::Place& place, Failure* failure) {
+bool NewFile::Publish(const os::Place& place, const std::optional<os::FileIdentity>& source,
+                      Failure* failure) {
   // An interrupt that comes while the name is given waits for the outcome:
   // it ends the process when the name could not be given, and is too late
   // once it was.
-  os::DeferInterrupts(true);
-  const bool named = GiveName(place, failure);
+  const InterruptsDeferred deferred;
+  const bool named = GiveName(place, source, failure);
   if (named) g_committed.store(true, std::memory_order_release);
-  os::DeferInterrupts(false);
   return named;
 }
 
-bool NewFile::GiveName(const os::Place& place, Failure* failure) {
+bool NewFile::GiveName(const os::Place& place, const std::optional<os::FileIdentity>& source,
+                       Failure* failure) {
   if (temporaryName_.empty()) {
     // The unnamed file: straight to the destination's name when it is free.
     switch (os::NameUnnamed(handle_, place, place.name, failure)) {
@@ -158,10 +170,42 @@ bool NewFile::GiveName(const os::Place& place, Failure* failure) {
     };
     if (!TakeTemporaryName(place, failure, name)) return false;
   }
-  if (!os::MoveOver(place, temporaryName_, failure)) return false;
+  return TakePlace(place, source, failure);
+}
+
+// Moves the file from its temporary name to `place`'s, by an exchange where
+// there is one: what is displaced then has the temporary name, and goes, or
+// takes its name back when it may not be replaced.
+bool NewFile::TakePlace(const os::Place& place, const std::optional<os::FileIdentity>& source,
+                        Failure* failure) {
+  os::FileFacts displaced;
+  switch (os::ExchangeNames(place, temporaryName_, &displaced, failure)) {
+    case os::Exchange::kFailed:
+      return false;
+    case os::Exchange::kNothingThere:
+    case os::Exchange::kUnsupported:
+      if (!os::MoveOver(place, temporaryName_, failure)) return false;
+      break;
+    case os::Exchange::kDone:
+      if (!CanBeReplaced(displaced.kind, failure) || !RefuseIfSource(displaced, source, failure)) {
+        Failure notBack;
+        if (os::ExchangeNames(place, temporaryName_, &displaced, &notBack) != os::Exchange::kDone) {
+          // The displaced file keeps the temporary name, never removed.
+          Named();
+        }
+        return false;
+      }
+      os::DiscardNew(os::kNoHandle, place, temporaryName_);  // the old file
+      break;
+  }
+  Named();
+  return true;
+}
+
+// The temporary name is no longer the new file's.
+void NewFile::Named() {
   UnregisterCleanup(std::exchange(cleanupSlot_, -1));
   temporaryName_.clear();
-  return true;
 }
 
 void NewFile::Discard(const os::Place& place) {

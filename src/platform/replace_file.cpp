@@ -4,8 +4,6 @@
 
 #include <utility>
 
-#include "platform/sources.h"
-
 namespace trelmox::platform {
 
 bool CanBeReplaced(os::FileKind kind, Failure* failure) {
@@ -23,16 +21,25 @@ bool CanBeReplaced(os::FileKind kind, Failure* failure) {
   return false;
 }
 
+bool RefuseIfSource(const os::FileFacts& facts, const std::optional<os::FileIdentity>& source,
+                    Failure* failure) {
+  if (!source || facts.kind == os::FileKind::kMissing || facts.identity != *source) return true;
+  *failure = {0, Refusal::kSameAsSource};
+  return false;
+}
+
 FileReplacement::~FileReplacement() { Abandon(); }
 
-bool FileReplacement::Begin(const std::string& path, Failure* failure) {
+bool FileReplacement::Begin(const std::string& path, const std::optional<os::FileIdentity>& source,
+                            Failure* failure) {
   Abandon();
+  source_ = source;
   os::NativeName native;
   if (!os::NativeFromPath(path, &native, failure)) return false;
   if (!os::ResolvePlace(native, &place_, failure)) return Fail();
   os::FileFacts old;
   if (!os::LookUpPlace(place_, &old, failure)) return Fail();
-  if (!CanBeReplaced(old.kind, failure) || !RefuseIfBeingRead(old, failure)) return Fail();
+  if (!CanBeReplaced(old.kind, failure) || !RefuseIfSource(old, source_, failure)) return Fail();
   const bool replacing = old.kind == os::FileKind::kRegular;
   if (replacing && !os::HoldForReplacing(place_, &hold_, failure)) return Fail();
   if (!new_.Create(place_, failure)) return Fail();
@@ -50,6 +57,16 @@ bool FileReplacement::Write(const void* data, std::size_t size, Failure* failure
   return true;
 }
 
+bool FileReplacement::WriteAt(std::uint64_t offset, const void* data, std::size_t size,
+                              Failure* failure) {
+  if (!writing_) {
+    *failure = {0, Refusal::kNotBeingReplaced};
+    return false;
+  }
+  if (!os::WriteAllAt(new_.handle(), offset, data, size, failure)) return Fail();
+  return true;
+}
+
 bool FileReplacement::Commit(Failure* failure) {
   if (!writing_) {
     *failure = {0, Refusal::kNotBeingReplaced};
@@ -58,10 +75,12 @@ bool FileReplacement::Commit(Failure* failure) {
   // The content reaches the disk before the name points at it.
   if (!os::SyncFile(new_.handle(), failure)) return Fail();
   // The place held now, not the path's file when the replacement began:
-  // whatever was moved or linked there meanwhile is never a file being read.
+  // whatever was moved or linked there meanwhile is never the source.
   os::FileFacts now;
-  if (!os::LookUpPlace(place_, &now, failure) || !RefuseIfBeingRead(now, failure)) return Fail();
-  if (!new_.Publish(place_, failure)) return Fail();
+  if (!os::LookUpPlace(place_, &now, failure) || !RefuseIfSource(now, source_, failure)) {
+    return Fail();
+  }
+  if (!new_.Publish(place_, source_, failure)) return Fail();
   writing_ = false;
   const bool synced = os::SyncFolder(place_, new_.handle(), failure);
   Failure closing;

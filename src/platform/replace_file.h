@@ -10,13 +10,17 @@
 // dangling link names the file to create, so the link stays a link). A
 // destination that exists and is not a regular file is refused, as is one
 // that another program reads or writes (its hold), that the user may not
-// write, or that this process reads (sources.h), whenever it becomes so
-// before the new file takes the place. Replacing breaks hard links: the other
-// names keep the old content.
+// write, or that is the caller's source (by its identity, whatever its
+// name): when replacing begins, at the last look before the new file takes
+// the place, and, where the file system exchanges names (new_file.h), in
+// what the new file displaced. Replacing breaks hard links: the other names
+// keep the old content.
 //
 // Every step that fails says why in `*failure` and gives the replacement up.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/failure.h"
@@ -29,6 +33,12 @@ namespace trelmox::platform {
 // "is a folder" or "is not a regular file", for any other `kind`.
 bool CanBeReplaced(os::FileKind kind, Failure* failure);
 
+// False, with the refusal "is the same file as the source", when `facts`
+// are those of the file `source` names; a conversion never writes the file
+// it reads.
+bool RefuseIfSource(const os::FileFacts& facts, const std::optional<os::FileIdentity>& source,
+                    Failure* failure);
+
 class FileReplacement {
  public:
   FileReplacement() = default;
@@ -36,12 +46,17 @@ class FileReplacement {
   FileReplacement& operator=(const FileReplacement&) = delete;
   ~FileReplacement();
 
-  // Starts replacing `path` (path text, codepage.h). False, with nothing
-  // created, when it cannot.
-  bool Begin(const std::string& path, Failure* failure);
+  // Starts replacing `path` (path text, codepage.h), never by the file
+  // `source` names (none: std::nullopt). False, with nothing created, when
+  // it cannot.
+  bool Begin(const std::string& path, const std::optional<os::FileIdentity>& source,
+             Failure* failure);
 
   // Appends to the new content.
   bool Write(const void* data, std::size_t size, Failure* failure);
+
+  // Writes over new content already written, at `offset`.
+  bool WriteAt(std::uint64_t offset, const void* data, std::size_t size, Failure* failure);
 
   // Puts the new content in place. False, and the destination untouched, on
   // any error, except that a failed sync of the folder or close of the new
@@ -57,6 +72,7 @@ class FileReplacement {
   void ReleaseHold();
 
   os::Place place_;
+  std::optional<os::FileIdentity> source_;
   NewFile new_;
   os::Handle hold_ = os::kNoHandle;
   bool writing_ = false;

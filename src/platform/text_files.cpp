@@ -48,8 +48,9 @@ class FileSink final : public ByteSink {
 // The new content of a file being replaced: Close puts it in place.
 class ReplacementSink final : public ByteSink {
  public:
-  bool Begin(const std::string& path, Failure* failure) {
-    return replacement_.Begin(path, failure);
+  bool Begin(const std::string& path, const std::optional<os::FileIdentity>& source,
+             Failure* failure) {
+    return replacement_.Begin(path, source, failure);
   }
   bool Write(const void* data, std::size_t size, Failure* failure) override {
     return replacement_.Write(data, size, failure);
@@ -60,7 +61,9 @@ class ReplacementSink final : public ByteSink {
   FileReplacement replacement_;
 };
 
-void ReadFrom(File file, std::unique_ptr<TextReader>* reader) {
+void ReadFrom(File file, std::unique_ptr<TextReader>* reader,
+              std::optional<os::FileIdentity>* identity) {
+  if (identity != nullptr) *identity = file.identity();
   *reader = std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(file)));
 }
 
@@ -75,36 +78,37 @@ void WriteTo(File file, std::unique_ptr<TextWriter>* writer) {
 }  // namespace
 
 bool OpenTextReader(const std::string& path, std::unique_ptr<TextReader>* reader,
-                    Failure* failure) {
+                    std::optional<os::FileIdentity>* identity, Failure* failure) {
   reader->reset();
   File file;
   if (!File::OpenForReading(path, &file, failure)) return false;
-  ReadFrom(std::move(file), reader);
+  ReadFrom(std::move(file), reader, identity);
   return true;
 }
 
-bool OpenTextOnStandardInput(std::unique_ptr<TextReader>* reader, Failure* failure) {
+bool OpenTextOnStandardInput(std::unique_ptr<TextReader>* reader,
+                             std::optional<os::FileIdentity>* identity, Failure* failure) {
   reader->reset();
   File file;
   if (!File::OpenStandardInput(&file, failure)) return false;
-  ReadFrom(std::move(file), reader);
+  ReadFrom(std::move(file), reader, identity);
   return true;
 }
 
-bool OpenTextReplacing(const std::string& path, std::unique_ptr<TextWriter>* writer,
-                       Failure* failure) {
+bool OpenTextReplacing(const std::string& path, const std::optional<os::FileIdentity>& source,
+                       std::unique_ptr<TextWriter>* writer, Failure* failure) {
   writer->reset();
   auto sink = std::make_unique<ReplacementSink>();
-  if (!sink->Begin(path, failure)) return false;
+  if (!sink->Begin(path, source, failure)) return false;
   *writer = std::make_unique<TextWriter>(std::move(sink));
   return true;
 }
 
-bool OpenTextInPlace(const std::string& path, std::unique_ptr<TextWriter>* writer,
-                     Failure* failure) {
+bool OpenTextInPlace(const std::string& path, const std::optional<os::FileIdentity>& source,
+                     std::unique_ptr<TextWriter>* writer, Failure* failure) {
   writer->reset();
   File file;
-  if (!File::OpenForWriting(path, &file, failure)) return false;
+  if (!File::OpenForWriting(path, source, &file, failure)) return false;
   WriteTo(std::move(file), writer);
   return true;
 }

@@ -10,7 +10,6 @@
 #endif
 
 #include "playlist/crc32.h"
-#include "playlist/entry_blocks.h"
 
 namespace trelmox::vorn {
 namespace {
@@ -325,27 +324,6 @@ DecodeError LayoutWalk::Finish() const {
   if (fed_ > end_ + kChecksumSize) return DecodeError::kTrailingBytes;  // it grew while read
   if (crc_.value() != LoadU32(stored_)) return DecodeError::kChecksumMismatch;
   return DecodeError::kNone;
-}
-
-bool EncodeFile(const EntryBlocks& entries, EncodedSink& sink) {
-  Crc32 crc;
-  std::uint8_t header[kHeaderSize];
-  EncodeHeader(entries.count(), header);
-  crc.Update(header, sizeof header);
-  if (!sink.Write(header, sizeof header)) return false;
-  // Each piece is summed and then written while it is still in the
-  // processor's cache.
-  for (std::size_t i = 0; i < entries.run_count(); ++i) {
-    const std::span<const std::uint8_t> run = entries.run(i);
-    for (std::size_t at = 0; at < run.size(); at += kEncodePiece) {
-      const std::size_t piece = std::min(kEncodePiece, run.size() - at);
-      crc.Update(run.data() + at, piece);
-      if (!sink.Write(run.data() + at, piece)) return false;
-    }
-  }
-  std::uint8_t checksum[kChecksumSize];
-  StoreU32(crc.value(), checksum);
-  return sink.Write(checksum, sizeof checksum);
 }
 
 }  // namespace trelmox::vorn

@@ -23,8 +23,6 @@
 
 namespace trelmox {
 
-class EntryBlocks;
-
 namespace vorn {
 
 inline constexpr std::uint8_t kMagic[8] = {'T', 'R', 'M', 'X', 'V', 'O', 'R', 'N'};
@@ -143,23 +141,6 @@ class LayoutWalk {
   Crc32 crc_;
   std::uint8_t stored_[kChecksumSize] = {};
 };
-
-// Where encoded bytes go, in order.
-class EncodedSink {
- public:
-  virtual bool Write(const std::uint8_t* data, std::size_t size) = 0;
-
- protected:
-  ~EncodedSink() = default;
-};
-
-// The most bytes of entries EncodeFile hands to the sink at once: a piece
-// small enough to stay in the processor's cache between summing and writing.
-inline constexpr std::size_t kEncodePiece = std::size_t{128} << 10;
-
-// Writes the whole file for `entries` to `sink`, the entries in pieces of at
-// most kEncodePiece bytes; false when the sink fails.
-bool EncodeFile(const EntryBlocks& entries, EncodedSink& sink);
 
 }  // namespace vorn
 }  // namespace trelmox

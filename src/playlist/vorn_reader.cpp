@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/codepage.h"
+#include "playlist/file_stream.h"
 #include "playlist/store_results.h"
 #include "playlist/vorn_format.h"
 
@@ -61,49 +62,16 @@ HRESULT ReadFullyAt(IPlaylistSource* source, std::uint64_t offset, std::uint8_t*
 
 }  // namespace
 
-// The file a load by path opens and reads, kept open (and held against
-// writers) for as long as the reader reads it.
-class VornReader::FileSource final : public IPlaylistSource {
- public:
-  HRESULT Open(const WideString& path) {
-    Failure failure;
-    std::string text;
-    platform::WideToPath(path, &text);
-    if (!File::OpenRegularForReading(text, &file_, &failure)) return store_result::FromFailure(failure);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetVersion(std::uint64_t* size, std::uint64_t* changed) override {
-    Failure failure;
-    File::Version version;
-    if (!file_.LookUpVersion(&version, &failure)) return store_result::FromFailure(failure);
-    *size = version.size;
-    *changed = version.changed;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE ReadAt(std::uint64_t offset, void* buffer, std::uint32_t size,
-                                   std::uint32_t* got) override {
-    Failure failure;
-    std::size_t read = 0;
-    const bool ok = file_.ReadAt(offset, buffer, size, &read, &failure);
-    *got = static_cast<std::uint32_t>(read);
-    return ok ? S_OK : store_result::FromFailure(failure);
-  }
-  void Close() {
-    Failure ignored;
-    if (file_.IsOpen()) file_.Close(&ignored);
-  }
-
- private:
-  File file_;
-};
-
 VornReader::VornReader() = default;
 VornReader::~VornReader() = default;
 
 HRESULT VornReader::Open(const WideString& path) {
   file_.reset(new (std::nothrow) FileSource);
   if (!file_) return E_OUTOFMEMORY;
-  if (const HRESULT opened = file_->Open(path); FAILED(opened)) return opened;
+  // The file stays open, and held against writers, while the reader reads it.
+  std::string text;
+  platform::WideToPath(path, &text);
+  if (Failure failure; !file_->Open(text, &failure)) return store_result::FromFailure(failure);
   source_ = file_.get();
   return Start();
 }

@@ -28,6 +28,7 @@
 #include "platform/file.h"
 #include "platform/wide_char.h"
 #include "playlist/crc32.h"
+#include "playlist/file_stream.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/playlist_item.h"
 #include "playlist/playlist_store.h"
@@ -92,8 +93,6 @@ class VornReader {
   HRESULT ReadAll(EntryBlocks* entries);
 
  private:
-  class FileSource;
-
   HRESULT Start();
   HRESULT CheckWhole();
   HRESULT Damaged(vorn::DecodeError error);

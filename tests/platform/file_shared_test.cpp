@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ bool ReadingRefused(const std::string& path) {
 bool WritingRefused(const std::string& path) {
   File file;
   Failure failure;
-  return InUse(File::OpenForWriting(path, &file, &failure), file, failure);
+  return InUse(File::OpenForWriting(path, std::nullopt, &file, &failure), file, failure);
 }
 
 TEST(File, BytesPassUntranslatedWithTheirSize) {

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,7 +60,7 @@ TEST(File, OpeningSaysWhyItFailed) {
     faults.FailAlways({Call::kOpen, "list.csv"}, EACCES);
     File file;
     Failure failure;
-    const bool opened = c.writing ? File::OpenForWriting(c.path, &file, &failure)
+    const bool opened = c.writing ? File::OpenForWriting(c.path, std::nullopt, &file, &failure)
                                   : File::OpenForReading(c.path, &file, &failure);
     EXPECT_FALSE(opened);
     EXPECT_FALSE(file.IsOpen());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ using Names = std::vector<std::string>;
 bool Replace(const std::string& path, const std::string& content) {
   FileReplacement writer;
   Failure failure;
-  if (!writer.Begin(path, &failure)) return false;
+  if (!writer.Begin(path, std::nullopt, &failure)) return false;
   // Two writes, so that a replacement in pieces is tried too.
   const std::size_t half = content.size() / 2;
   return writer.Write(content.data(), half, &failure) &&
@@ -39,7 +40,7 @@ bool Replace(const std::string& path, const std::string& content) {
 std::string WhyNotBegun(const std::string& path) {
   FileReplacement writer;
   Failure failure;
-  if (writer.Begin(path, &failure)) return "(begun)";
+  if (writer.Begin(path, std::nullopt, &failure)) return "(begun)";
   return Describe(failure);
 }
 
@@ -60,7 +61,7 @@ TEST(FileReplacement, AbandonedWriterLeavesTheOldBytes) {
   {
     FileReplacement writer;
     Failure failure;
-    ASSERT_TRUE(writer.Begin(path, &failure));
+    ASSERT_TRUE(writer.Begin(path, std::nullopt, &failure));
     ASSERT_TRUE(writer.Write("new", 3, &failure));
     EXPECT_EQ(Listing(dir.path()).size(), testing::kNewFileNamedWhileWritten ? 2u : 1u);
   }
@@ -73,14 +74,14 @@ TEST(FileReplacement, WriterIsSpentAfterCommitAndCanBeginAgain) {
   const std::string path = dir.File("f");
   FileReplacement writer;
   Failure failure;
-  ASSERT_TRUE(writer.Begin(path, &failure));
+  ASSERT_TRUE(writer.Begin(path, std::nullopt, &failure));
   ASSERT_TRUE(writer.Write("one", 3, &failure));
   ASSERT_TRUE(writer.Commit(&failure));
   EXPECT_FALSE(writer.Write("x", 1, &failure));
   EXPECT_EQ(Describe(failure), "is not being replaced");
   EXPECT_FALSE(writer.Commit(&failure));
   EXPECT_EQ(ReadBytes(path), "one");
-  ASSERT_TRUE(writer.Begin(path, &failure));
+  ASSERT_TRUE(writer.Begin(path, std::nullopt, &failure));
   ASSERT_TRUE(writer.Write("two", 3, &failure));
   ASSERT_TRUE(writer.Commit(&failure));
   EXPECT_EQ(ReadBytes(path), "two");

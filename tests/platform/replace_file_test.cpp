@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -37,7 +40,7 @@ using testing::WriteBytes;
 
 bool Replace(const std::string& path, const std::string& content, Failure* failure) {
   FileReplacement writer;
-  if (!writer.Begin(path, failure)) return false;
+  if (!writer.Begin(path, std::nullopt, failure)) return false;
   // Two writes, so that a failure of the second one is tried too.
   const std::size_t half = content.size() / 2;
   if (!writer.Write(content.data(), half, failure)) return false;
@@ -54,7 +57,7 @@ bool Replace(const std::string& path, const std::string& content) {
 std::string WhyNotBegun(const std::string& path) {
   FileReplacement writer;
   Failure failure;
-  if (writer.Begin(path, &failure)) return "(begun)";
+  if (writer.Begin(path, std::nullopt, &failure)) return "(begun)";
   return Describe(failure);
 }
 
@@ -145,7 +148,7 @@ TEST(FileReplacement, OneProcessNeverLocksItselfOut) {
   EXPECT_TRUE(File::OpenForReading(path, &again, &failure));
   for (int round = 0; round < 1000; ++round) {
     File written;
-    ASSERT_TRUE(File::OpenForWriting(dir.File("round.csv"), &written, &failure));
+    ASSERT_TRUE(File::OpenForWriting(dir.File("round.csv"), std::nullopt, &written, &failure));
     ASSERT_TRUE(written.Write("x", 1, &failure));
     ASSERT_TRUE(written.Close(&failure));
     File read;
@@ -155,27 +158,122 @@ TEST(FileReplacement, OneProcessNeverLocksItselfOut) {
 
 // A file this process reads is never replaced, under any of its names, for
 // as long as any of its opens lasts.
-TEST(FileReplacement, AFileBeingReadIsNeverReplaced) {
+// The source, by the identity of the file in the caller's hand, under any
+// of its names; a file read by nobody's conversion is replaced.
+TEST(FileReplacement, TheSourceIsNeverReplacedByAnyName) {
   TempDir dir;
   const std::string path = dir.File("list.csv");
   WriteBytes(path, "old");
+  WriteBytes(dir.File("other.csv"), "other");
   ASSERT_EQ(link(path.c_str(), dir.File("twin.csv").c_str()), 0);
   ASSERT_EQ(symlink("list.csv", dir.File("link.csv").c_str()), 0);
   Failure failure;
-  File first;
-  File second;
-  ASSERT_TRUE(File::OpenForReading(path, &first, &failure));
-  ASSERT_TRUE(File::OpenForReading(dir.File("twin.csv"), &second, &failure));
-  File moved = std::move(second);
+  File opened;
+  ASSERT_TRUE(File::OpenForReading(dir.File("twin.csv"), &opened, &failure));
+  const File source = std::move(opened);
+  ASSERT_TRUE(source.identity().has_value());
   for (const char* name : {"list.csv", "twin.csv", "link.csv"}) {
-    EXPECT_EQ(WhyNotBegun(dir.File(name)), "is the same file as the source") << name;
+    FileReplacement writer;
+    EXPECT_FALSE(writer.Begin(dir.File(name), source.identity(), &failure)) << name;
+    EXPECT_EQ(Describe(failure), "is the same file as the source") << name;
   }
-  ASSERT_TRUE(first.Close(&failure));
-  EXPECT_EQ(WhyNotBegun(path), "is the same file as the source");  // `moved` still reads it
-  ASSERT_TRUE(moved.Close(&failure));
-  EXPECT_TRUE(Replace(dir.File("twin.csv"), "new"));
-  EXPECT_EQ(ReadBytes(dir.File("twin.csv")), "new");
+  FileReplacement writer;
+  ASSERT_TRUE(writer.Begin(dir.File("other.csv"), source.identity(), &failure));
+  ASSERT_TRUE(writer.Write("new", 3, &failure));
+  ASSERT_TRUE(writer.Commit(&failure)) << Describe(failure);
+  EXPECT_EQ(ReadBytes(dir.File("other.csv")), "new");
   EXPECT_EQ(ReadBytes(path), "old");
+}
+
+// What another program puts on the destination's name between the last
+// look and the rename, run by the call table at the rename itself: the
+// source or a folder is found in what the exchange displaced and gets its
+// name back; a file nobody reads is replaced. Where the file system cannot
+// exchange names, the replacement is a plain rename.
+struct LastMoment {
+  static inline std::string folder;
+  static inline void (*action)() = nullptr;
+  static inline bool exchangeUnsupported = false;
+
+  static int Rename(int fromFolder, const char* from, int toFolder, const char* to,
+                    unsigned flags) {
+    if (action != nullptr) std::exchange(action, nullptr)();
+    if (exchangeUnsupported && flags == RENAME_EXCHANGE) {
+      errno = EINVAL;
+      return -1;
+    }
+    return RealPosixCalls().renameat(fromFolder, from, toFolder, to, flags);
+  }
+
+  static int OpenWithoutUnnamedFiles(int folder, const char* path, int flags, mode_t mode) {
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+      errno = EOPNOTSUPP;
+      return -1;
+    }
+    return RealPosixCalls().openat(folder, path, flags, mode);
+  }
+};
+
+TEST(FileReplacement, WhatTheExchangeDisplacesIsLookedAt) {
+  const struct Case {
+    const char* what;
+    void (*action)();
+    bool unsupported;
+    const char* refusal;  // null: replaced
+  } cases[] = {
+      {"the source moved onto the name",
+       [] { std::rename((LastMoment::folder + "/src").c_str(), (LastMoment::folder + "/dst").c_str()); },
+       false, "is the same file as the source"},
+      {"a folder put there",
+       [] {
+         std::remove((LastMoment::folder + "/dst").c_str());
+         mkdir((LastMoment::folder + "/dst").c_str(), 0700);
+       },
+       false, "is a folder"},
+      {"another file put there",
+       [] { WriteBytes(LastMoment::folder + "/dst", "another"); }, false, nullptr},
+      {"no exchange on this file system", [] {}, true, nullptr},
+  };
+  for (const bool named : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (named ? ", named new file" : ""));
+      TempDir dir;
+      LastMoment::folder = dir.path();
+      WriteBytes(dir.File("src"), "source");
+      WriteBytes(dir.File("dst"), "old");
+      Failure failure;
+      File source;
+      ASSERT_TRUE(File::OpenForReading(dir.File("src"), &source, &failure));
+      FileReplacement writer;
+      ASSERT_TRUE(writer.Begin(dir.File("dst"), source.identity(), &failure));
+      ASSERT_TRUE(writer.Write("new", 3, &failure));
+      PosixCalls calls = RealPosixCalls();
+      calls.renameat = LastMoment::Rename;
+      if (named) calls.openat = LastMoment::OpenWithoutUnnamedFiles;
+      LastMoment::action = c.action;
+      LastMoment::exchangeUnsupported = c.unsupported;
+      bool committed = false;
+      {
+        const ScopedPosixCalls scope(calls);
+        committed = writer.Commit(&failure);
+      }
+      EXPECT_EQ(LastMoment::action, nullptr) << "the rename never came";
+      if (c.refusal != nullptr) {
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(Describe(failure), c.refusal);
+        if (std::string(c.refusal) == "is the same file as the source") {
+          EXPECT_EQ(ReadBytes(dir.File("dst")), "source");
+        }
+      } else {
+        EXPECT_TRUE(committed) << Describe(failure);
+        EXPECT_EQ(ReadBytes(dir.File("dst")), "new");
+      }
+      // Nothing left by the way: the displaced file went, or took its name back.
+      for (const std::string& name : testing::Listing(dir.path())) {
+        EXPECT_TRUE(name == "src" || name == "dst") << name;
+      }
+    }
+  }
 }
 
 TEST(FileReplacement, NameThatIsNotUtf8) {
@@ -267,8 +365,10 @@ TEST(FileReplacement, EveryFailingCallLeavesOldOrNewAndNoTemporaryFile) {
         const std::string now = ReadBytes(path);
         if (committed) {
           EXPECT_EQ(now, new_bytes);
-        } else if (call == Call::kRename || renames == 0) {
-          // Failed before the new file took the name: the old one stands.
+        } else if (call == Call::kRename || renames != 1) {
+          // Failed before the new file took the name, or after the exchange
+          // took it, when what it displaced could not be looked at and was
+          // given its name back (a second rename): the old one stands.
           EXPECT_EQ(now, old_bytes);
           ++refused;
         } else {
@@ -292,7 +392,7 @@ int SignalDuringReplace(const std::string& path, int signal, bool named) {
     RemoveNewFilesOnInterrupt();
     FileReplacement writer;
     Failure failure;
-    if (!writer.Begin(path, &failure) || !writer.Write("half", 4, &failure)) _exit(3);
+    if (!writer.Begin(path, std::nullopt, &failure) || !writer.Write("half", 4, &failure)) _exit(3);
     raise(signal);
     _exit(4);
   }
@@ -443,7 +543,7 @@ TEST(FileReplacement, AnExistingFileOfTheTemporaryNameSurvives) {
     g_repeatedNames = 1;
     FileReplacement first;
     Failure failure;
-    ASSERT_TRUE(first.Begin(path, &failure)) << Describe(failure);
+    ASSERT_TRUE(first.Begin(path, std::nullopt, &failure)) << Describe(failure);
     for (const std::string& name : testing::Listing(dir.path())) {
       if (name != "list.vorn") taken = name;
     }

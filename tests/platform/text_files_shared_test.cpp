@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/text_files.h"
@@ -29,10 +30,10 @@ bool RefusedAsInUse(const std::string& path, bool forWriting) {
   bool opened;
   if (forWriting) {
     std::unique_ptr<TextWriter> writer;
-    opened = OpenTextInPlace(path, &writer, &failure);
+    opened = OpenTextInPlace(path, std::nullopt, &writer, &failure);
   } else {
     std::unique_ptr<TextReader> reader;
-    opened = OpenTextReader(path, &reader, &failure);
+    opened = OpenTextReader(path, &reader, nullptr, &failure);
   }
   return !opened && failure.refusal == Refusal::kInUse;
 }
@@ -42,7 +43,7 @@ TEST(TextFiles, LineFeedsBecomeCrLfAndBack) {
   const std::string path = dir.File("out.csv");
   std::unique_ptr<TextWriter> writer;
   Failure failure;
-  ASSERT_TRUE(OpenTextReplacing(path, &writer, &failure)) << Describe(failure);
+  ASSERT_TRUE(OpenTextReplacing(path, std::nullopt, &writer, &failure)) << Describe(failure);
   ASSERT_TRUE(writer->Write("a,b\nc\r\n\n"));
   ASSERT_TRUE(writer->Write("\xE9\x1a"));
   ASSERT_TRUE(writer->Close(&failure)) << Describe(failure);
@@ -63,7 +64,7 @@ TEST(TextFiles, ReaderAndWriterKeepEachOtherOut) {
   EXPECT_EQ(ReadBytes(path), "kept\r\n");
   std::unique_ptr<TextWriter> writer;
   Failure failure;
-  ASSERT_TRUE(OpenTextInPlace(path, &writer, &failure));
+  ASSERT_TRUE(OpenTextInPlace(path, std::nullopt, &writer, &failure));
   EXPECT_TRUE(InAnotherProcess([&] { return RefusedAsInUse(path, false); }));
   EXPECT_TRUE(InAnotherProcess([&] { return RefusedAsInUse(path, true); }));
   ASSERT_TRUE(writer->Write("new\n"));

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ TEST(TextFiles, ARegularFileIsJudgedUtf8Whole) {
     WriteBytes(path, c.bytes);
     std::unique_ptr<TextReader> reader;
     Failure failure;
-    ASSERT_TRUE(OpenTextReader(path, &reader, &failure)) << Describe(failure);
+    ASSERT_TRUE(OpenTextReader(path, &reader, nullptr, &failure)) << Describe(failure);
     const int first = reader->Get();
     EXPECT_EQ(reader->Utf8WithoutMark(), c.utf8) << c.what;
     std::string text(1, static_cast<char>(first));
@@ -63,16 +64,16 @@ TEST(TextFiles, OpeningSaysWhyItFailed) {
   std::unique_ptr<TextReader> reader;
   std::unique_ptr<TextWriter> writer;
   Failure failure;
-  EXPECT_FALSE(OpenTextReader(dir.File("missing.csv"), &reader, &failure));
+  EXPECT_FALSE(OpenTextReader(dir.File("missing.csv"), &reader, nullptr, &failure));
   EXPECT_EQ(Describe(failure), "No such file or directory");
   EXPECT_EQ(reader, nullptr);
-  EXPECT_FALSE(OpenTextReader(dir.path(), &reader, &failure));
+  EXPECT_FALSE(OpenTextReader(dir.path(), &reader, nullptr, &failure));
   EXPECT_EQ(Describe(failure), "Is a directory");
-  EXPECT_FALSE(OpenTextReplacing(dir.path(), &writer, &failure));
+  EXPECT_FALSE(OpenTextReplacing(dir.path(), std::nullopt, &writer, &failure));
   EXPECT_EQ(Describe(failure), "is a folder");
-  EXPECT_FALSE(OpenTextReplacing(dir.File("missing/out.csv"), &writer, &failure));
+  EXPECT_FALSE(OpenTextReplacing(dir.File("missing/out.csv"), std::nullopt, &writer, &failure));
   EXPECT_EQ(Describe(failure), "No such file or directory");
-  EXPECT_FALSE(OpenTextInPlace(dir.path(), &writer, &failure));
+  EXPECT_FALSE(OpenTextInPlace(dir.path(), std::nullopt, &writer, &failure));
   EXPECT_EQ(Describe(failure), "Is a directory");
   EXPECT_EQ(writer, nullptr);
 }
@@ -88,7 +89,7 @@ TEST(TextFiles, AReadErrorIsNotTheEnd) {
 TEST(TextFiles, AFullDeviceFailsOnCloseInTheSystemsWords) {
   std::unique_ptr<TextWriter> writer;
   Failure failure;
-  ASSERT_TRUE(OpenTextInPlace("/dev/full", &writer, &failure));
+  ASSERT_TRUE(OpenTextInPlace("/dev/full", std::nullopt, &writer, &failure));
   EXPECT_TRUE(writer->Write("buffered, so not yet failed\n"));
   EXPECT_FALSE(writer->Close(&failure));
   EXPECT_EQ(Describe(failure), "No space left on device");
@@ -99,7 +100,7 @@ TEST(TextFiles, AFailedCloseIsReported) {
   FaultInjector faults;
   std::unique_ptr<TextWriter> writer;
   Failure failure;
-  ASSERT_TRUE(OpenTextInPlace(dir.File("t"), &writer, &failure));
+  ASSERT_TRUE(OpenTextInPlace(dir.File("t"), std::nullopt, &writer, &failure));
   EXPECT_TRUE(writer->Write("x\n"));
   faults.FailNth(Call::kClose, 1, EIO);
   EXPECT_FALSE(writer->Close(&failure));
@@ -114,7 +115,7 @@ TEST(TextFiles, AReplacementNotClosedLeavesTheOldFile) {
   {
     std::unique_ptr<TextWriter> writer;
     Failure failure;
-    ASSERT_TRUE(OpenTextReplacing(path, &writer, &failure));
+    ASSERT_TRUE(OpenTextReplacing(path, std::nullopt, &writer, &failure));
     EXPECT_TRUE(writer->Write(std::string(200000, 'n')));  // past one buffer
   }
   EXPECT_EQ(ReadBytes(path), "old");

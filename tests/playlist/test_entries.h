@@ -57,28 +57,6 @@ inline void AppendEntry(EntryBlocks* entries, const PlaylistItem& item, WideStri
   vorn::EncodeEntry(item, name, out);
 }
 
-class VectorSink final : public vorn::EncodedSink {
- public:
-  bool Write(const std::uint8_t* data, std::size_t size) override {
-    bytes.insert(bytes.end(), data, data + size);
-    return true;
-  }
-  std::vector<std::uint8_t> bytes;
-};
-
-inline std::vector<std::uint8_t> EncodeToBytes(const EntryBlocks& entries) {
-  VectorSink sink;
-  EXPECT_TRUE(vorn::EncodeFile(entries, sink));
-  return sink.bytes;
-}
-
-// Decodes a copy of `bytes` into `*entries`.
-inline vorn::DecodeError DecodeBytes(const std::vector<std::uint8_t>& bytes, EntryBlocks* entries) {
-  std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[bytes.size() + 1]);
-  if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
-  return DecodeFile(std::move(copy), bytes.size(), entries);
-}
-
 // `bytes` with its last four bytes replaced by the checksum of the others,
 // so that a test reaches the checks behind the checksum.
 inline std::vector<std::uint8_t> WithChecksum(std::vector<std::uint8_t> bytes) {
@@ -89,6 +67,25 @@ inline std::vector<std::uint8_t> WithChecksum(std::vector<std::uint8_t> bytes) {
     bytes[bytes.size() - 4 + static_cast<std::size_t>(i)] =
         static_cast<std::uint8_t>(value >> (8 * i));
   return bytes;
+}
+
+// The whole file for `entries`, put together plainly: the header, the
+// entries' bytes, the checksum of both.
+inline std::vector<std::uint8_t> EncodeToBytes(const EntryBlocks& entries) {
+  std::vector<std::uint8_t> bytes(vorn::kHeaderSize);
+  vorn::EncodeHeader(entries.count(), bytes.data());
+  for (std::size_t i = 0; i < entries.run_count(); ++i) {
+    bytes.insert(bytes.end(), entries.run(i).begin(), entries.run(i).end());
+  }
+  bytes.resize(bytes.size() + vorn::kChecksumSize);
+  return WithChecksum(std::move(bytes));
+}
+
+// Decodes a copy of `bytes` into `*entries`.
+inline vorn::DecodeError DecodeBytes(const std::vector<std::uint8_t>& bytes, EntryBlocks* entries) {
+  std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[bytes.size() + 1]);
+  if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
+  return DecodeFile(std::move(copy), bytes.size(), entries);
 }
 
 inline void PutU32(std::vector<std::uint8_t>* bytes, std::size_t at, std::uint32_t value) {

@@ -57,8 +57,9 @@ ssize_t FailingPread(int fd, void* buffer, std::size_t size, off_t offset) {
   return FaultNow(EIO) ? -1 : RealPosixCalls().pread(fd, buffer, size, offset);
 }
 int FailingFsync(int fd) { return FaultNow(EIO) ? -1 : RealPosixCalls().fsync(fd); }
-int FailingRename(int fromFolder, const char* from, int toFolder, const char* to) {
-  return FaultNow(EXDEV) ? -1 : RealPosixCalls().renameat(fromFolder, from, toFolder, to);
+int FailingRename(int fromFolder, const char* from, int toFolder, const char* to,
+                  unsigned flags) {
+  return FaultNow(EXDEV) ? -1 : RealPosixCalls().renameat(fromFolder, from, toFolder, to, flags);
 }
 
 // A playlist of some 2.5 MB, so that saving takes several writes.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/file.h"
 #include "playlist/store_results.h"
 #include "playlist/vorn_reader.h"
+#include "playlist/vorn_writer.h"
 #include "playlist/vorn_store.h"
 #include "store_ptr.h"
 #include "support/temp_dir.h"
@@ -230,7 +232,7 @@ TEST_F(VornFileTest, LoadFailsWhileAWriterHoldsTheFile) {
   const std::string path = dir_.File("list.vorn");
   platform::File writer;
   platform::Failure failure;
-  ASSERT_TRUE(platform::File::OpenForWriting(path, &writer, &failure));
+  ASSERT_TRUE(platform::File::OpenForWriting(path, std::nullopt, &writer, &failure));
   const std::string bytes = SampleFileBytes();
   ASSERT_TRUE(writer.Write(bytes.data(), bytes.size(), &failure));
   StorePtr store = NewStore();
@@ -251,7 +253,7 @@ TEST_F(VornFileTest, LoadFailsWhileAWriterHoldsTheFile) {
   if (writer == 0) {
     platform::File file;
     platform::Failure failure;
-    const bool wrote = platform::File::OpenForWriting(path, &file, &failure) &&
+    const bool wrote = platform::File::OpenForWriting(path, std::nullopt, &file, &failure) &&
                        file.Write(bytes.data(), bytes.size(), &failure);
     if (write(ready[1], wrote ? "y" : "n", 1) != 1) _exit(1);
     pause();
@@ -344,7 +346,7 @@ TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
     }
     AllocationWatch watch;
     ASSERT_EQ(store->Save(Wide(path).c_str(), 0), S_OK);
-    EXPECT_LE(watch.peak(), vorn::kEncodePiece + (std::size_t{64} << 10));
+    EXPECT_LE(watch.peak(), StreamingSave::kBuffer + (std::size_t{64} << 10));
   }
   const auto fileSize = static_cast<std::size_t>(std::filesystem::file_size(path));
   ASSERT_EQ(fileSize, 20 + kEntries * (100 + 120));
@@ -361,7 +363,7 @@ TEST_F(VornFileTest, LargePlaylistIsHeldOnceInMemory) {
   const std::string copy = dir_.File("copy.vorn");
   AllocationWatch watch;
   ASSERT_EQ(store->Save(Wide(copy).c_str(), 0), S_OK);
-  EXPECT_LE(watch.peak(), fileSize + vorn::kEncodePiece + (std::size_t{64} << 10));
+  EXPECT_LE(watch.peak(), fileSize + StreamingSave::kBuffer + (std::size_t{64} << 10));
   EXPECT_TRUE(ReadBytes(copy) == ReadBytes(path));
 }
 

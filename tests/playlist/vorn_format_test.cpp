@@ -212,35 +212,6 @@ TEST(VornFormatTest, EmptyPlaylistIsHeaderAndChecksum) {
   EXPECT_EQ(decoded.count(), 0u);
 }
 
-// A loaded file is one run of entries far longer than a piece: it reaches
-// the sink in pieces of at most kEncodePiece bytes, and the bytes are those
-// of the file it was loaded from.
-TEST(VornFormatTest, LongRunsAreEncodedInPieces) {
-  EntryBlocks entries;
-  WideString name(500, WIDE('n'));
-  for (int i = 0; i < 700; ++i) {  // about 770 KB
-    name[static_cast<std::size_t>(i) % name.size()] = static_cast<WideChar>(WIDE('a') + i % 26);
-    AppendEntry(&entries, PatternItem(static_cast<std::uint8_t>(i)), name);
-  }
-  const std::vector<std::uint8_t> file = EncodeToBytes(entries);
-  EntryBlocks loaded;
-  ASSERT_EQ(DecodeBytes(file, &loaded), DecodeError::kNone);
-  ASSERT_EQ(loaded.run_count(), 1u);
-
-  struct PieceSink final : vorn::EncodedSink {
-    bool Write(const std::uint8_t* data, std::size_t size) override {
-      largest = std::max(largest, size);
-      bytes.insert(bytes.end(), data, data + size);
-      return true;
-    }
-    std::size_t largest = 0;
-    std::vector<std::uint8_t> bytes;
-  } sink;
-  ASSERT_TRUE(vorn::EncodeFile(loaded, sink));
-  EXPECT_EQ(sink.largest, vorn::kEncodePiece);
-  EXPECT_TRUE(sink.bytes == file);
-}
-
 TEST(VornFormatTest, EveryTruncationIsRejected) {
   const std::vector<std::uint8_t> file = GoldenFile();
   for (std::size_t length = 0; length < file.size(); ++length) {

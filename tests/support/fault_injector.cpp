@@ -105,6 +105,11 @@ ssize_t Write(int fd, const void* data, std::size_t size) {
   if (g_state->writeLimit != 0 && size > g_state->writeLimit) size = g_state->writeLimit;
   return RealPosixCalls().write(fd, data, size);
 }
+ssize_t Pwrite(int fd, const void* data, std::size_t size, off_t offset) {
+  if (FailsOn(Call::kWrite, fd)) return -1;
+  if (g_state->writeLimit != 0 && size > g_state->writeLimit) size = g_state->writeLimit;
+  return RealPosixCalls().pwrite(fd, data, size, offset);
+}
 int Fsync(int fd) { return FailsOn(Call::kFsync, fd) ? -1 : RealPosixCalls().fsync(fd); }
 int Syncfs(int fd) { return FailsOn(Call::kSyncfs, fd) ? -1 : RealPosixCalls().syncfs(fd); }
 // A failed close still releases the descriptor, as on Linux.
@@ -116,9 +121,10 @@ int Close(int fd) {
   errno = saved;
   return -1;
 }
-int Renameat(int fromFolder, const char* from, int toFolder, const char* to) {
-  return FailsAt(Call::kRename, from) ? -1
-                                      : RealPosixCalls().renameat(fromFolder, from, toFolder, to);
+int Renameat(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  return FailsAt(Call::kRename, from)
+             ? -1
+             : RealPosixCalls().renameat(fromFolder, from, toFolder, to, flags);
 }
 int Linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
   return FailsAt(Call::kLink, to) ? -1
@@ -164,6 +170,7 @@ constexpr PosixCalls kInjectingCalls = {
     .read = Read,
     .pread = Pread,
     .write = Write,
+    .pwrite = Pwrite,
     .fsync = Fsync,
     .syncfs = Syncfs,
     .close = Close,

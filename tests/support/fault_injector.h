@@ -19,7 +19,7 @@ namespace trelmox::testing {
 enum class Call {
   kOpen,  // openat of a file or folder, named or not (O_TMPFILE)
   kRead,  // read and pread
-  kWrite,
+  kWrite,  // write and pwrite
   kFsync,
   kSyncfs,
   kClose,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,7 @@ bool OpenForReading(const Path& path, platform::File* file) {
 }
 inline bool OpenForWriting(const std::string& path, platform::File* file) {
   platform::Failure failure;
-  return platform::File::OpenForWriting(path, file, &failure);
+  return platform::File::OpenForWriting(path, std::nullopt, file, &failure);
 }
 inline bool Write(platform::File& file, std::string_view bytes) {
   platform::Failure failure;

@@ -4,6 +4,7 @@
 // it could not be opened or read, in parentheses.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/text_files.h"
@@ -22,7 +23,7 @@ inline std::string Shown(const platform::Failure& failure) {
 inline std::string ReadText(const std::string& path) {
   std::unique_ptr<platform::TextReader> reader;
   platform::Failure failure;
-  if (!platform::OpenTextReader(path, &reader, &failure)) return Shown(failure);
+  if (!platform::OpenTextReader(path, &reader, nullptr, &failure)) return Shown(failure);
   std::string text;
   for (int c = reader->Get(); c != platform::TextReader::kEnd; c = reader->Get()) {
     text += static_cast<char>(c);

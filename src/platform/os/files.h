@@ -4,7 +4,7 @@
 // implements them on POSIX (every call on a file through the table of
 // posix_calls.h, which tests replace to inject faults), files_win.cpp on
 // Windows. The portable layers above (file.cpp, new_file.cpp,
-// replace_file.cpp, destination.cpp, sources.cpp) use nothing else.
+// replace_file.cpp, destination.cpp) use nothing else.
 //
 // Holds keep conversions from reading a file another one writes, and from
 // writing a file anyone else uses. On POSIX they are fcntl record locks of
@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -88,8 +89,11 @@ bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, Fa
 // Opens a file for writing in place, creating it or emptying it. A regular
 // file is held exclusively: opening fails while anyone else reads or writes
 // it, and it is emptied only once the hold is taken. Pipes and devices open
-// as they are, neither held nor emptied. A folder fails.
-bool OpenForWriting(const NativeName& path, Handle* file, Failure* failure);
+// as they are, neither held nor emptied. A folder fails, and so does the
+// file `source` names (kSameAsSource), found by the open itself before a
+// byte is written or emptied.
+bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& source,
+                    Handle* file, Failure* failure);
 
 enum class Standard { kInput, kOutput };
 
@@ -125,6 +129,11 @@ bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t siz
 // error. A write that takes nothing fails as a full disk (ENOSPC,
 // ERROR_DISK_FULL) rather than loop for ever.
 bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure);
+
+// Writes all `size` bytes at `offset`, leaving the file's position where it
+// was; false on any error.
+bool WriteAllAt(Handle file, std::uint64_t offset, const void* data, std::size_t size,
+                Failure* failure);
 
 // What the open `file` is (its kind, identity, size and permissions).
 bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure);
@@ -209,6 +218,17 @@ Naming NameUnnamed(Handle file, const Place& place, const NativeName& name, Fail
 // while someone has the destination open, and on the disk when it returns
 // (MOVEFILE_WRITE_THROUGH).
 bool MoveOver(const Place& place, const NativeName& from, Failure* failure);
+
+// What an exchange of two names came to.
+enum class Exchange { kDone, kNothingThere, kUnsupported, kFailed };
+
+// Swaps `other` (a name in `place`'s folder) and `place`'s own name in one
+// step; `*displaced` is then what had `place`'s name, now named `other`
+// (links followed). kNothingThere when `place`'s name is free, kUnsupported
+// where the file system or the system cannot swap names (Windows always);
+// both names are then as they were, and so after kFailed.
+Exchange ExchangeNames(const Place& place, const NativeName& other, FileFacts* displaced,
+                       Failure* failure);
 
 // Brings the file's content to the disk.
 bool SyncFile(Handle file, Failure* failure);

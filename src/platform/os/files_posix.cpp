@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>  // RENAME_EXCHANGE
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -372,13 +373,20 @@ bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, Fa
   return true;
 }
 
-bool OpenForWriting(const NativeName& path, Handle* file, Failure* failure) {
+bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& source,
+                    Handle* file, Failure* failure) {
   *file = kNoHandle;
   struct stat info {};
   // O_NOCTTY: a terminal written in place never becomes the controlling one.
   const int fd = OpenNotFolder(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, &info, failure);
   if (fd < 0) return false;
   DescriptorGuard guard(fd);
+  // The file opened, whatever the path named when it was looked at: the
+  // process's own read lock on the source would not keep its write lock out.
+  if (source && FactsFrom(info).identity == *source) {
+    *failure = {0, Refusal::kSameAsSource};
+    return false;
+  }
   // Pipes and devices are written as they are: nothing to hold or empty.
   if (S_ISREG(info.st_mode)) {
     // The hold comes first, so that a file someone else has open is never
@@ -462,6 +470,26 @@ bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure)
     }
     if (written == 0) return FailWith(ENOSPC, failure);
     bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool WriteAllAt(Handle file, std::uint64_t offset, const void* data, std::size_t size,
+                Failure* failure) {
+  const int fd = static_cast<int>(file);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return FailWith(EINVAL, failure);
+    }
+    const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
+    const auto at = static_cast<off_t>(offset);
+    const ssize_t written = RetryOnInterrupt([&] { return Calls().pwrite(fd, bytes, chunk, at); });
+    if (written < 0) return Fail(failure);
+    if (written == 0) return FailWith(ENOSPC, failure);
+    bytes += written;
+    offset += static_cast<std::uint64_t>(written);
     size -= static_cast<std::size_t>(written);
   }
   return true;
@@ -610,10 +638,33 @@ Naming NameUnnamed(Handle file, const Place& place, const NativeName& name, Fail
 bool MoveOver(const Place& place, const NativeName& from, Failure* failure) {
   const int folder = static_cast<int>(place.folder);
   const auto rename = [&] {
-    return Calls().renameat(folder, from.c_str(), folder, place.name.c_str());
+    return Calls().renameat(folder, from.c_str(), folder, place.name.c_str(), 0);
   };
   if (RetryOnInterrupt(rename) != 0) return Fail(failure);
   return true;
+}
+
+Exchange ExchangeNames(const Place& place, const NativeName& other, FileFacts* displaced,
+                       Failure* failure) {
+  const int folder = static_cast<int>(place.folder);
+  const auto exchange = [&] {
+    return Calls().renameat(folder, other.c_str(), folder, place.name.c_str(), RENAME_EXCHANGE);
+  };
+  if (RetryOnInterrupt(exchange) != 0) {
+    if (errno == ENOENT) return Exchange::kNothingThere;
+    // Kernels before 3.15 and file systems without the exchange.
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return Exchange::kUnsupported;
+    Fail(failure);
+    return Exchange::kFailed;
+  }
+  struct stat info {};
+  const int looked = StatAt(folder, other.c_str(), &info);
+  if (FactsOrMissing(looked, info, displaced, failure)) return Exchange::kDone;
+  // What cannot be looked at goes back; should that fail too, it is taken
+  // for what may not be replaced, which the caller swaps back again.
+  if (RetryOnInterrupt(exchange) == 0) return Exchange::kFailed;
+  displaced->kind = FileKind::kOther;
+  return Exchange::kDone;
 }
 
 bool SyncFile(Handle file, Failure* failure) {

@@ -334,11 +334,20 @@ bool OpenForReading(const NativeName& path, bool /*waitForWriter*/, Handle* file
   return true;
 }
 
-bool OpenForWriting(const NativeName& path, Handle* file, Failure* failure) {
+bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& source,
+                    Handle* file, Failure* failure) {
   *file = kNoHandle;
   const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
+  // The file opened, before it is emptied (the source's share mode keeps
+  // this open out already; the check costs one look).
+  FileFacts opened;
+  if (source && FactsOf(handle, &opened) && opened.identity == *source) {
+    Calls().closeHandle(handle);
+    *failure = {0, Refusal::kSameAsSource};
+    return false;
+  }
   // Devices and pipes are written as they are; a file, held by the open,
   // is emptied.
   DWORD type = 0;
@@ -420,6 +429,32 @@ bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure)
     bytes += written;
     size -= written;
   }
+  return true;
+}
+
+bool WriteAllAt(Handle file, std::uint64_t offset, const void* data, std::size_t size,
+                Failure* failure) {
+  // A write at an offset moves the position of a synchronous handle: it is
+  // put back after.
+  const HANDLE handle = AsHandle(file);
+  LARGE_INTEGER position{};
+  if (!Calls().setFilePointer(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+    return Fail(failure);
+  }
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
+    DWORD written = 0;
+    if (!Calls().writeFile(handle, bytes, chunk, &written, &at)) return Fail(failure);
+    if (written == 0) return FailWith(ERROR_DISK_FULL, failure);
+    bytes += written;
+    offset += written;
+    size -= written;
+  }
+  if (!Calls().setFilePointer(handle, position, nullptr, FILE_BEGIN)) return Fail(failure);
   return true;
 }
 
@@ -562,6 +597,10 @@ Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Fai
 Naming NameUnnamed(Handle, const Place&, const NativeName&, Failure* failure) {
   FailWith(ERROR_NOT_SUPPORTED, failure);
   return Naming::kFailed;
+}
+
+Exchange ExchangeNames(const Place&, const NativeName&, FileFacts*, Failure*) {
+  return Exchange::kUnsupported;
 }
 
 bool MoveOver(const Place& place, const NativeName& from, Failure* failure) {

@@ -5,6 +5,8 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <cstdio>  // renameat2
+
 #include <atomic>
 
 namespace trelmox::platform {
@@ -19,11 +21,14 @@ ssize_t RealPread(int fd, void* buffer, std::size_t size, off_t offset) {
   return ::pread(fd, buffer, size, offset);
 }
 ssize_t RealWrite(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+ssize_t RealPwrite(int fd, const void* data, std::size_t size, off_t offset) {
+  return ::pwrite(fd, data, size, offset);
+}
 int RealFsync(int fd) { return ::fsync(fd); }
 int RealSyncfs(int fd) { return ::syncfs(fd); }
 int RealClose(int fd) { return ::close(fd); }
-int RealRenameat(int fromFolder, const char* from, int toFolder, const char* to) {
-  return ::renameat(fromFolder, from, toFolder, to);
+int RealRenameat(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+  return ::renameat2(fromFolder, from, toFolder, to, flags);
 }
 int RealLinkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
   return ::linkat(fromFolder, from, toFolder, to, flags);
@@ -58,6 +63,7 @@ constexpr PosixCalls kRealCalls = {
     .read = RealRead,
     .pread = RealPread,
     .write = RealWrite,
+    .pwrite = RealPwrite,
     .fsync = RealFsync,
     .syncfs = RealSyncfs,
     .close = RealClose,

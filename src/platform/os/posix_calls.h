@@ -20,10 +20,12 @@ struct PosixCalls {
   ssize_t (*read)(int fd, void* buffer, std::size_t size);
   ssize_t (*pread)(int fd, void* buffer, std::size_t size, off_t offset);
   ssize_t (*write)(int fd, const void* data, std::size_t size);
+  ssize_t (*pwrite)(int fd, const void* data, std::size_t size, off_t offset);
   int (*fsync)(int fd);
   int (*syncfs)(int fd);
   int (*close)(int fd);
-  int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
+  // renameat2(2): `flags` 0 (renameat), RENAME_EXCHANGE or RENAME_NOREPLACE.
+  int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
   int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
   int (*unlinkat)(int folder, const char* path, int flags);
   // fcntl(2) F_SETLK over the whole file with a lock of `type` (F_RDLCK,

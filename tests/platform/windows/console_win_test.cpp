@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,7 @@ TEST_F(ConsoleChoice, AnExportToAConsoleShowsItsNames) {
     g_written.clear();
     File file;
     Failure failure;
-    ASSERT_TRUE(File::OpenForWriting(dir.File("shown.csv"), &file, &failure));
+    ASSERT_TRUE(File::OpenForWriting(dir.File("shown.csv"), std::nullopt, &file, &failure));
     std::unique_ptr<ByteSink> sink;
     ASSERT_TRUE(ConsoleSinkFor(&file, &sink)) << c.what;
     ASSERT_TRUE(sink->Write(c.first.data(), c.first.size(), &failure)) << c.what;
@@ -141,7 +142,7 @@ TEST_F(ConsoleChoice, AnExportToAConsoleShowsItsNames) {
   g_console = false;
   File file;
   Failure failure;
-  ASSERT_TRUE(File::OpenForWriting(dir.File("plain.csv"), &file, &failure));
+  ASSERT_TRUE(File::OpenForWriting(dir.File("plain.csv"), std::nullopt, &file, &failure));
   std::unique_ptr<ByteSink> sink;
   EXPECT_FALSE(ConsoleSinkFor(&file, &sink));
   EXPECT_TRUE(file.IsOpen());

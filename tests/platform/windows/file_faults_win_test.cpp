@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ constexpr long kIoDevice = ERROR_IO_DEVICE;
 
 bool Replace(const std::string& path, const std::string& content, Failure* failure) {
   FileReplacement writer;
-  if (!writer.Begin(path, failure)) return false;
+  if (!writer.Begin(path, std::nullopt, failure)) return false;
   // Two writes, so that a failure of the second one is tried too.
   const std::size_t half = content.size() / 2;
   return writer.Write(content.data(), half, failure) &&
@@ -189,7 +190,7 @@ TEST(FileReplacementFaultsWin, AnAbandonedNewFileIsDeletedByNameWhenTheHandleCan
       if (c.nameFails) faults.FailAlways(WinCall::kDeleteFile, ERROR_ACCESS_DENIED);
       FileReplacement writer;
       Failure failure;
-      ASSERT_TRUE(writer.Begin(path, &failure)) << Describe(failure);
+      ASSERT_TRUE(writer.Begin(path, std::nullopt, &failure)) << Describe(failure);
       ASSERT_TRUE(writer.Write(kNew, sizeof kNew - 1, &failure)) << Describe(failure);
       EXPECT_EQ(Listing(dir.path()).size(), 2u);
       writer.Abandon();
@@ -233,7 +234,7 @@ TEST(FileFaultsWin, AFailedStepOfOpeningForWritingLeavesTheFile) {
       WinFaultInjector faults;
       faults.FailNth(call, 1, ERROR_IO_DEVICE);
       File file;
-      EXPECT_FALSE(File::OpenForWriting(path, &file, &failure));
+      EXPECT_FALSE(File::OpenForWriting(path, std::nullopt, &file, &failure));
       EXPECT_FALSE(file.IsOpen());
       closes = faults.Count(WinCall::kCloseHandle);
     }
@@ -273,7 +274,7 @@ TEST(FileFaultsWin, ErrorsOfReadWriteAndCloseAreReported) {
   EXPECT_EQ(failure.code, kIoDevice);
   EXPECT_FALSE(file.IsOpen());
 
-  ASSERT_TRUE(File::OpenForWriting(path, &file, &failure)) << Describe(failure);
+  ASSERT_TRUE(File::OpenForWriting(path, std::nullopt, &file, &failure)) << Describe(failure);
   faults.FailNth(WinCall::kWriteFile, 1, ERROR_DISK_FULL);
   EXPECT_FALSE(file.Write("abc", 3, &failure));
   EXPECT_EQ(failure.code, long{ERROR_DISK_FULL});

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -114,7 +115,7 @@ TEST(FileFailuresWin, EachFailureSaysWhy) {
     Failure failure;
     File file;
     FileReplacement replacement;
-    const bool done = c.replacing ? replacement.Begin(c.path, &failure)
+    const bool done = c.replacing ? replacement.Begin(c.path, std::nullopt, &failure)
                                   : File::OpenForReading(c.path, &file, &failure);
     EXPECT_FALSE(done);
     EXPECT_EQ(failure.code, static_cast<long>(c.code)) << Describe(failure);

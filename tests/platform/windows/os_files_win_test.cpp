@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ os::FileFacts FactsOf(const std::string& path) {
 
 bool Replace(const std::string& path, const std::string& content, Failure* failure) {
   FileReplacement replacement;
-  return replacement.Begin(path, failure) &&
+  return replacement.Begin(path, std::nullopt, failure) &&
          replacement.Write(content.data(), content.size(), failure) && replacement.Commit(failure);
 }
 
@@ -142,7 +143,7 @@ TEST(FileIdentityWin, DestinationThatIsTheSourceUnderAnotherNameIsRefused) {
   for (const char* name : {"x.vorn.", "x.vorn ", "h.csv"}) {
     Destination found;
     Failure failure;
-    EXPECT_FALSE(InspectDestination(dir.File(name), &found, &failure)) << name;
+    EXPECT_FALSE(InspectDestination(dir.File(name), std::nullopt, &found, &failure)) << name;
     EXPECT_EQ(Describe(failure), "is the same file as the source") << name;
   }
   struct Case {
@@ -155,7 +156,7 @@ TEST(FileIdentityWin, DestinationThatIsTheSourceUnderAnotherNameIsRefused) {
     found.kind = os::FileKind::kFolder;
     found.isStandardOutput = true;
     Failure failure;
-    EXPECT_TRUE(InspectDestination(dir.File(c.name), &found, &failure))
+    EXPECT_TRUE(InspectDestination(dir.File(c.name), std::nullopt, &found, &failure))
         << c.name << ": " << Describe(failure);
     EXPECT_EQ(found.kind, c.kind) << c.name;
     EXPECT_FALSE(found.isStandardOutput) << c.name;
@@ -234,7 +235,7 @@ TEST(LinksWin, ReplacingThroughALinkReplacesTheFileItNames) {
   File reading;
   ASSERT_TRUE(File::OpenForReading(target, &reading, &failure)) << Describe(failure);
   Destination found;
-  EXPECT_FALSE(InspectDestination(dir.File("l.vorn"), &found, &failure));
+  EXPECT_FALSE(InspectDestination(dir.File("l.vorn"), std::nullopt, &found, &failure));
   EXPECT_EQ(Describe(failure), "is the same file as the source");
 }
 
@@ -308,7 +309,7 @@ TEST(LongPathsWin, FilesBeyondMaxPathAreReplacedReadAndWritten) {
   const std::string text = folder.path() + "\\list.csv";
   File writer;
   Failure failure;
-  ASSERT_TRUE(File::OpenForWriting(text, &writer, &failure)) << Describe(failure);
+  ASSERT_TRUE(File::OpenForWriting(text, std::nullopt, &writer, &failure)) << Describe(failure);
   ASSERT_TRUE(writer.Write("text", 4, &failure));
   ASSERT_TRUE(writer.Close(&failure));
   EXPECT_EQ(ReadAll(text), "text");
@@ -323,11 +324,11 @@ TEST(ReplaceWin, SecondReplacementOfOneFileIsRefusedUntilTheFirstEnds) {
   WriteBytes(path, "old");
   FileReplacement first;
   Failure failure;
-  ASSERT_TRUE(first.Begin(path, &failure)) << Describe(failure);
+  ASSERT_TRUE(first.Begin(path, std::nullopt, &failure)) << Describe(failure);
   ASSERT_TRUE(first.Write("first", 5, &failure));
   for (const char* name : {"list.vorn", "list.vorn.", "LIST.VORN"}) {
     FileReplacement second;
-    EXPECT_FALSE(second.Begin(dir.File(name), &failure)) << name;
+    EXPECT_FALSE(second.Begin(dir.File(name), std::nullopt, &failure)) << name;
     EXPECT_EQ(Describe(failure), "is in use by another program") << name;
   }
   ASSERT_TRUE(first.Commit(&failure)) << Describe(failure);
@@ -336,7 +337,7 @@ TEST(ReplaceWin, SecondReplacementOfOneFileIsRefusedUntilTheFirstEnds) {
   EXPECT_EQ(ReadBytes(path), "second");
   // A replacement given up lets go too.
   FileReplacement abandoned;
-  ASSERT_TRUE(abandoned.Begin(path, &failure));
+  ASSERT_TRUE(abandoned.Begin(path, std::nullopt, &failure));
   abandoned.Abandon();
   EXPECT_TRUE(Replace(path, "third"));
   EXPECT_EQ(Listing(dir.path()), Names{"list.vorn"});
@@ -357,7 +358,7 @@ TEST(ConsoleEventsWin, InterruptRemovesTheNewFileOfAReplacement) {
     FileReplacement replacement;
     Failure failure;
     const WideString path = childFile;
-    if (!replacement.Begin(testing::PathText(path), &failure) ||
+    if (!replacement.Begin(testing::PathText(path), std::nullopt, &failure) ||
         !replacement.Write("new", 3, &failure)) {
       ExitProcess(2);
     }
@@ -463,7 +464,7 @@ TEST(ReplaceWin, NoReaderWhileTheFileIsReplaced) {
   Failure failure;
   {
     FileReplacement replacement;
-    ASSERT_TRUE(replacement.Begin(path, &failure)) << Describe(failure);
+    ASSERT_TRUE(replacement.Begin(path, std::nullopt, &failure)) << Describe(failure);
     ASSERT_TRUE(replacement.Write("new", 3, &failure));
     for (const char* name : {"list.vorn", "LIST.VORN", "list.vorn."}) {
       File reader;
@@ -474,7 +475,7 @@ TEST(ReplaceWin, NoReaderWhileTheFileIsReplaced) {
   }
   EXPECT_EQ(ReadBytes(path), "new");
   FileReplacement abandoned;
-  ASSERT_TRUE(abandoned.Begin(path, &failure));
+  ASSERT_TRUE(abandoned.Begin(path, std::nullopt, &failure));
   abandoned.Abandon();
   File reader;
   EXPECT_TRUE(File::OpenForReading(path, &reader, &failure)) << Describe(failure);

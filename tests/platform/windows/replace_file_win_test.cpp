@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ using testing::Wide;
 
 bool Replace(const WideString& path, const std::string& content, Failure* failure) {
   FileReplacement writer;
-  return writer.Begin(testing::PathText(path), failure) && writer.Write(content.data(), content.size(), failure) &&
+  return writer.Begin(testing::PathText(path), std::nullopt, failure) && writer.Write(content.data(), content.size(), failure) &&
          writer.Commit(failure);
 }
 
