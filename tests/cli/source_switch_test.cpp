@@ -30,6 +30,8 @@ constexpr char kCsv[] =
 enum class Moment {
   kLinkFollowed,   // the readlinkat that follows the destination's link
   kBeforeRename,   // the fsync of the new file, the last call before its rename
+  kAtRename,       // the rename itself, after the last look
+  kOpenInPlace,    // the open of a destination written in place
 };
 
 struct Switch {
@@ -68,6 +70,17 @@ int SwitchingFsync(int fd) {
   return platform::RealPosixCalls().fsync(fd);
 }
 
+int SwitchingRename(int fromFolder, const char* from, int toFolder, const char* to,
+                    unsigned flags) {
+  RunArmed(Moment::kAtRename);
+  return platform::RealPosixCalls().renameat(fromFolder, from, toFolder, to, flags);
+}
+
+int SwitchingOpenat(int folder, const char* path, int flags, mode_t mode) {
+  if (In(g_link) == path) RunArmed(Moment::kOpenInPlace);
+  return platform::RealPosixCalls().openat(folder, path, flags, mode);
+}
+
 struct Case {
   const char* what;
   Switch change;
@@ -83,6 +96,10 @@ const Case kCases[] = {
      true},
     {"the source is moved onto the name held",
      {Moment::kBeforeRename, [] { std::rename(In(g_source).c_str(), In(g_held).c_str()); }},
+     true},
+    // Found in what the exchange of names displaced, which takes its name back.
+    {"the source is moved onto the name held after the last look",
+     {Moment::kAtRename, [] { std::rename(In(g_source).c_str(), In(g_held).c_str()); }},
      true},
     // The new file goes where the link led when it was followed.
     {"the link leads to the source once followed",
@@ -117,6 +134,7 @@ TEST_P(SourceSwitch, TheSourceIsNeverReplaced) {
   platform::PosixCalls calls = platform::RealPosixCalls();
   calls.readlinkat = SwitchingReadlinkat;
   calls.fsync = SwitchingFsync;
+  calls.renameat = SwitchingRename;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     // Fresh files, not written through a link the last case left.
@@ -149,6 +167,35 @@ TEST_P(SourceSwitch, TheSourceIsNeverReplaced) {
       EXPECT_NE(ReadBytes(dir_.File(g_held)), "old");
     }
   }
+}
+
+// A destination written in place (a FIFO here) whose link is switched to the
+// source between the look and the open: the file opened is compared with the
+// source before a byte is written or the file emptied.
+TEST_F(SourceSwitch, AnExportInPlaceNeverEmptiesTheSource) {
+  g_source = "list.vorn";
+  g_link = "out.csv";
+  ASSERT_EQ(mkfifo(dir_.File("pipe").c_str(), 0600), 0);
+  Relink(g_link, "pipe");
+  const std::string sourceBytes = ReadBytes(dir_.File(g_source));
+  g_switch = {Moment::kOpenInPlace, [] { Relink(g_link, g_source); }};
+  g_armed = true;
+  platform::PosixCalls calls = platform::RealPosixCalls();
+  calls.openat = SwitchingOpenat;
+  std::string console;
+  std::string errors;
+  int status = -1;
+  {
+    const platform::ScopedPosixCalls scope(calls);
+    const std::string source = dir_.File(g_source);
+    const std::string link = dir_.File(g_link);
+    std::vector<const char*> args = {"trelmox", source.c_str(), link.c_str()};
+    status = RunCommandLine(3, args.data(), &console, &errors);
+  }
+  EXPECT_FALSE(g_armed) << "the switch never ran";
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(errors, "trelmox: " + dir_.File(g_link) + ": is the same file as the source\n");
+  EXPECT_EQ(ReadBytes(dir_.File(g_source)), sourceBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, SourceSwitch, ::testing::Bool(),
