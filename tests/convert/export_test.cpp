@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,8 @@ TEST_F(ExportTest, ADamagedPlaylistSaysWhereItIsDamaged) {
   nul[secondName + 3] = 0;
   std::string counted = bytes;
   counted[12] = 4;
+  std::string flipped = bytes;
+  flipped[secondName + 4] ^= 1;
   const struct {
     const char* what;
     std::string bytes;
@@ -239,6 +242,8 @@ TEST_F(ExportTest, ADamagedPlaylistSaysWhereItIsDamaged) {
       {"NUL in the second name", nul,
        "is damaged: the name of entry 2 of 3 holds a NUL character"},
       {"a byte more", bytes + "x", "is damaged: bytes follow its last entry"},
+      // Found only once every row was written: the new text goes all the same.
+      {"a changed byte", flipped, "is damaged: checksum mismatch"},
   };
   for (const auto& c : cases) {
     const std::string vorn = dir_.File("bad.vorn");
@@ -246,6 +251,7 @@ TEST_F(ExportTest, ADamagedPlaylistSaysWhereItIsDamaged) {
     Diagnostic diagnostic;
     EXPECT_FALSE(ExportPlaylistToCsv(vorn.c_str(), dir_.File("out.csv").c_str(), &diagnostic));
     EXPECT_EQ(diagnostic.Line(), "trelmox: " + vorn + ": " + c.reason + "\n") << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.csv"))) << c.what;
   }
 }
 
