@@ -3,8 +3,13 @@
 // --version answer alone.
 //
 // The POSIX entry: the arguments are the system's bytes, path text as they
-// are. (Windows enters through windows/wide_main.cpp.)
+// are, and our store is a class of the program itself. (Windows enters
+// through windows/wide_main.cpp, and creates the store from its DLL.)
 
 #include "cli/tool.h"
+#include "playlist/vorn_store.h"
 
-int main(int argc, char** argv) { return trelmox::RunTool(argc, argv); }
+int main(int argc, char** argv) {
+  trelmox::RegisterVornStore();
+  return trelmox::RunTool(argc, argv);
+}

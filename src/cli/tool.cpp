@@ -6,7 +6,6 @@
 #include "platform/console.h"
 #include "platform/new_file.h"
 #include "platform/os/files.h"
-#include "playlist/vorn_store.h"
 
 namespace trelmox {
 
@@ -15,7 +14,6 @@ int RunTool(int argc, const char* const* argv) {
   // closed standard stream and then be written as that stream.
   if (!platform::os::OpenClosedStandardDescriptors()) return 1;
   platform::RemoveNewFilesOnInterrupt();
-  RegisterVornStore();
   std::string console;
   std::string errors;
   int status = RunCommandLine(argc, argv, &console, &errors);
