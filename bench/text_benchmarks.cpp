@@ -73,7 +73,7 @@ void BM_ReadCsvRow(benchmark::State& state) {
   for (auto _ : state) {
     trelmox::platform::Failure failure;
     std::unique_ptr<trelmox::platform::TextReader> in;
-    if (!trelmox::platform::OpenTextReader(path, &in, &failure)) state.SkipWithError("cannot open");
+    if (!trelmox::platform::OpenTextReader(path, &in, nullptr, &failure)) state.SkipWithError("cannot open");
     trelmox::RowsRead read;
     trelmox::ReadCsvRows(
         *in,

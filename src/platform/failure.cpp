@@ -18,7 +18,6 @@ const char* RefusalWords(Refusal refusal) {
     case Refusal::kTooManyNewFiles: return "has too many new files being written at once";
     case Refusal::kNoFreeTemporaryName: return "has no free temporary name beside it";
     case Refusal::kCannotBeWritten: return "cannot be written";
-    case Refusal::kTooManyOpenForReading: return "has too many files open for reading at once";
   }
   return nullptr;  // not reached: the switch names every refusal
 }

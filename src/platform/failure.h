@@ -24,9 +24,8 @@ enum class Refusal : unsigned char {
   kTooManyNewFiles,
   kNoFreeTemporaryName,
   kCannotBeWritten,  // a stream failed without the system's saying why
-  kTooManyOpenForReading,
 };
-inline constexpr Refusal kLastRefusal = Refusal::kTooManyOpenForReading;
+inline constexpr Refusal kLastRefusal = Refusal::kCannotBeWritten;
 
 // `code` is the system's error number (errno on POSIX, GetLastError on
 // Windows); for a refusal the system's nearest number, or 0.

@@ -75,7 +75,10 @@ class NewFile {
 os::NativeName TemporaryNameFor(const os::NativeName& name);
 
 // Makes an interrupt remove the new files not yet in place before the
-// process ends (os::InstallInterruptHook says how); called once, at start.
+// process ends (os::InstallInterruptHook says how); called once, at start,
+// by the program that runs the conversions. The list is each module's own
+// (a DLL linking this layer has another): the conversions create their new
+// files in the program, so the program's list holds them.
 void RemoveNewFilesOnInterrupt();
 
 }  // namespace trelmox::platform

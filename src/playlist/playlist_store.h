@@ -1,8 +1,9 @@
 #pragma once
 // The playlist component's interface: the operations in their interface
-// order. The conversions call MoveNext, GetCount, AddItem, GetCurrentItem,
-// Load and Save; the other slots exist so that the order matches the
-// component's and answer E_NOTIMPL in our store.
+// order. The conversions call MoveNext, GetCount, AddItem and GetCurrentItem,
+// and Load and Save where the store offers no IPlaylistStream (below); the
+// other slots exist so that the order matches the component's and answer
+// E_NOTIMPL in our store.
 
 #include <cstdint>
 

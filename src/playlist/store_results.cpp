@@ -22,7 +22,6 @@ HRESULT FromRefusal(Refusal refusal) {
     case Refusal::kTooManyNewFiles: return kTooManyNewFiles;
     case Refusal::kNoFreeTemporaryName: return kNoFreeTemporaryName;
     case Refusal::kCannotBeWritten: return kCannotBeWritten;
-    case Refusal::kTooManyOpenForReading: return kTooManyOpenForReading;
   }
   return kRefused;  // not reached: the switch names every refusal
 }

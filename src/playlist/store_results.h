@@ -31,7 +31,7 @@ inline constexpr HRESULT kNotBeingReplaced = Own(0x0A);
 inline constexpr HRESULT kTooManyNewFiles = Own(0x0B);
 inline constexpr HRESULT kNoFreeTemporaryName = Own(0x0C);
 inline constexpr HRESULT kCannotBeWritten = Own(0x0D);
-inline constexpr HRESULT kTooManyOpenForReading = Own(0x0E);
+// 0x0E: a refusal the file layer no longer makes.
 inline constexpr HRESULT kRefused = Own(0x0F);  // a failure with neither a refusal nor a number
 
 // The ways a ".vorn" file is not a playlist file we can load.

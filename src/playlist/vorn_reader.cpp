@@ -201,7 +201,8 @@ HRESULT VornReader::WalkStillWhole() const {
 void VornReader::Take(const std::uint8_t* data, std::size_t size, std::uint64_t at) {
   if (checkOnWalk_) {
     if (at + size <= vorn::kHeaderSize) return;
-    const std::size_t header = at < vorn::kHeaderSize ? vorn::kHeaderSize - at : 0;
+    const auto header =
+        static_cast<std::size_t>(at < vorn::kHeaderSize ? vorn::kHeaderSize - at : 0);
     walk_->Feed(data + header, size - header);
     return;
   }
