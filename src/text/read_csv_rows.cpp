@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/strings.h"
 #include "text/csv_reader.h"
+#include "text/line_reader.h"
 #include "text/number_text.h"
 #include "text/shown_text.h"
 #include "text/speed_text.h"

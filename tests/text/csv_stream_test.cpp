@@ -12,6 +12,7 @@
 
 #include "platform/stream/memory_stream.h"
 #include "text/csv_reader.h"
+#include "text/line_reader.h"
 #include "text/read_csv_rows.h"
 #include "text/csv_writer.h"
 
