@@ -1,6 +1,7 @@
 #include "text/csv_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -248,20 +249,24 @@ std::string UnknownWord(Column column, std::string_view word, std::string_view w
 }
 
 // Sets the row's size, bounce and style from their words. `*unknown`, when
-// given, becomes what the first word its column does not know was stored as.
+// given, says for each column what a word it does not know was stored as.
 void MapWords(std::string_view sizeWord, std::string_view bounceWord, std::string_view styleWord,
-              CsvRow* row, std::string* unknown) {
+              CsvRow* row, std::array<std::string, 3>* unknown) {
   const bool sizeKnown = SizeOfWord(sizeWord, &row->sizeMode);
   const bool bounceKnown = BounceOfWord(bounceWord, &row->bounce);
   const bool styleKnown = StyleOfWord(styleWord, &row->style);
-  if (unknown == nullptr || (sizeKnown && bounceKnown && styleKnown)) return;
-  if (!sizeKnown) {
-    *unknown = UnknownWord(Column::kSize, sizeWord, "a size", SizeWord(row->sizeMode));
-  } else if (!bounceKnown) {
-    *unknown = UnknownWord(Column::kBounce, bounceWord, "yes or no", "no");
-  } else {
-    *unknown = UnknownWord(Column::kStyle, styleWord, "a style", StyleWord(row->style));
-  }
+  if (unknown == nullptr) return;
+  for (std::string& each : *unknown) each.clear();
+  if (!sizeKnown) (*unknown)[0] = UnknownWord(Column::kSize, sizeWord, "a size", SizeWord(row->sizeMode));
+  if (!bounceKnown) (*unknown)[1] = UnknownWord(Column::kBounce, bounceWord, "yes or no", "no");
+  if (!styleKnown) (*unknown)[2] = UnknownWord(Column::kStyle, styleWord, "a style", StyleWord(row->style));
+}
+
+// The text after a lone CR in what follows a row's speed: the next row,
+// joined to this one by that CR. No value holds such a CR: it ends the row.
+std::string_view AfterLoneCr(std::string_view tail) {
+  const std::size_t cr = tail.find('\r');
+  return cr == std::string_view::npos ? std::string_view() : tail.substr(cr + 1);
 }
 
 }  // namespace
@@ -323,11 +328,9 @@ bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemar
   row->volume = volume;
   row->speed = speed;
   if (remarks != nullptr) {
-    remarks->speed = speedText;
-    remarks->tail = tail;
-    remarks->unknownWord.clear();
+    remarks->tail = AfterLoneCr(tail);
   }
-  MapWords(sizeWord, bounceWord, styleWord, row, remarks != nullptr ? &remarks->unknownWord : nullptr);
+  MapWords(sizeWord, bounceWord, styleWord, row, remarks != nullptr ? &remarks->unknownWords : nullptr);
   return true;
 }
 

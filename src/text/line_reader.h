@@ -13,10 +13,12 @@ namespace trelmox {
 inline constexpr int kMaxLineLength = 999;
 
 // What ends a line. A line feed, CR LF and CR CR LF (Python's csv writer on
-// a text-mode Windows file) always do. The first line end met decides the
-// rest: when it is a CR alone (classic Mac programs), every lone CR ends a
-// line; when it is LF CR, LF CR ends every line; otherwise a lone CR is a
-// byte of its line.
+// a text-mode Windows file) always do. The first line end of a line with
+// content decides the rest: when it is a CR alone (classic Mac programs),
+// every lone CR ends a line; when it is LF CR, LF CR ends every line;
+// otherwise a lone CR is a byte of its line. A lone CR that a line feed
+// follows within the longest line is a byte of its line (a CR in a quoted
+// name), and one on a blank line ends that line: neither decides.
 enum class LineEnds {
   kUndecided,   // no line end met yet
   kLineFeed,    // a lone CR stays in its line
@@ -26,7 +28,9 @@ enum class LineEnds {
 
 enum class LineKind {
   kLine,     // a line of at most 999 bytes, possibly empty; its end consumed
-  kTooLong,  // 1,000 bytes or more before its end: the whole line consumed
+  // 1,000 bytes or more before its end, judged at its 1,000th byte: nothing
+  // is consumed and nothing after it read, since the reading ends there.
+  kTooLong,
   kEnd,      // nothing left: the end of the input, a byte 0x1A or a read error
 };
 
@@ -43,9 +47,14 @@ struct LineRead {
   bool IsBlank() const;
 };
 
-// Reads one line; `*ends` says what ends it and is decided by the first line
-// end met. The views point into the stream's buffer and stay valid until the
+// Reads one line; `*ends` says what ends it, as LineEnds tells. The views point into the stream's buffer and stay valid until the
 // stream is read again.
 LineRead ReadLineFrom(platform::TextReader& in, LineEnds* ends);
+
+// Reads on past the byte 0x1A the stream stands on, up to the first byte
+// that is not a blank, a comma, a line end or another 0x1A, and no further:
+// true when no such byte comes before the end of the input (an editor's end
+// mark, padding and all), false when one does or a read fails.
+bool NothingFollowsEndMark(platform::TextReader& in);
 
 }  // namespace trelmox
