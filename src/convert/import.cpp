@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <memory>
-#include <cstddef>
 #include <string>
+#include <utility>
 
 #include "convert/com_scope.h"
 #include "convert/opening_steps.h"
@@ -14,6 +14,7 @@
 #include "platform/replace_file.h"
 #include "platform/failure.h"
 #include "platform/text_files.h"
+#include "text/line_note.h"
 #include "text/read_csv_rows.h"
 #include "text/shown_text.h"
 
@@ -21,26 +22,16 @@ namespace trelmox {
 
 namespace {
 
-// "1 entry" or "<n> entries".
-std::string Entries(std::size_t count) {
-  return count == 1 ? "1 entry" : std::to_string(count) + " entries";
-}
-
-// What the reading leaves for the caller to say once the playlist is saved.
-struct AfterSave {
-  bool empty = false;   // the input held no line with content
-  std::string warning;  // an early stop after the first entry
-};
+constexpr char kEmpty[] =
+    "is empty; nothing was saved (a file holding only the header line makes an empty playlist)";
 
 // Adds every row of the text file to `store`, read as ReadCsvRows reads
 // it, and notes what the reading did with lines it did not take as written.
-// An early stop is reported with the line's number and why; a stop before
-// the first entry then fails, since such a file is no playlist; after an
-// entry it is a warning, left in `*after` for the caller to give once the
-// playlist is saved. False when the file cannot be read, an entry cannot be
-// added, or no line gave an entry though one had content.
+// The playlist is whole or nothing: false, with the line and why, when any
+// line stops the reading, as when the file cannot be read, an entry cannot
+// be added, or the file holds no entry and no header of ours.
 bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore& store,
-                    Diagnostic* diagnostic, AfterSave* after) {
+                    Diagnostic* diagnostic) {
   const auto fail = [&](const std::string& reason) {
     diagnostic->Report(source, reason);
     return false;
@@ -51,7 +42,7 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore
   std::memset(&item, 0, sizeof item);
   WideString name;
   std::string refusal;
-  std::string notUtf8;
+  LineNote notUtf8;
   const auto add = [&](const CsvRow& row, const RowOrigin& origin) {
     // A file that begins with a UTF-8 byte-order mark says how its names are
     // written, whatever the system's code page; a pipe whose first read was
@@ -66,9 +57,11 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore
                                  : " is not UTF-8, though the text before it was");
       return false;
     }
-    if (keptBytes && notUtf8.empty()) {
-      notUtf8 = "line " + std::to_string(origin.line) + ": File " + QuotedBytes(row.fileName, kShownNameLength) +
-                " is not UTF-8; its bytes were kept as they are (save the file as UTF-8)";
+    if (keptBytes) {
+      notUtf8.Count(origin.line, [&] {
+        return ": File " + QuotedBytes(row.fileName, kShownNameLength) +
+               " is not UTF-8; its bytes were kept as they are (save the file as UTF-8)";
+      });
     }
     item.fileName = name.data();
     ItemFromRow(row, &item);
@@ -80,8 +73,8 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore
   };
   RowsRead read;
   const bool readWhole = ReadCsvRows(*in, add, &read);
-  for (const std::string& note : read.notes) diagnostic->Note(source, note);
-  if (!notUtf8.empty()) diagnostic->Note(source, notUtf8);
+  if (notUtf8.count > 0) InsertInLineOrder(&read.notes, std::move(notUtf8));
+  for (const LineNote& note : read.notes) diagnostic->Note(source, note.Said());
   if (!readWhole) {
     // A read error is not the end of the input: saving what came before it
     // would replace the destination with a cut-short playlist.
@@ -91,18 +84,12 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, IPlaylistStore
     case RowsEnd::kNoEntry:
       return fail(read.stop + "; no entry follows it, so nothing was saved");
     case RowsEnd::kStopped:
-      if (read.rows == 0) {
-        return fail(read.stop + "; reading stopped before the first entry, so nothing was saved");
-      }
-      after->warning = read.stop + "; reading stopped there, " + Entries(read.rows) + " saved";
-      break;
+      return fail(read.stop + "; nothing was saved");
     case RowsEnd::kEmpty:
-      after->empty = true;
-      break;
+      return fail(kEmpty);
     default:
-      break;
+      return true;
   }
-  return true;
 }
 
 }  // namespace
@@ -123,8 +110,7 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
     return false;
   }
   IPlaylistStore& store = *scope.store;
-  AfterSave after;
-  if (!AddRowsFromCsv(source, in.get(), store, diagnostic, &after)) return false;
+  if (!AddRowsFromCsv(source, in.get(), store, diagnostic)) return false;
 
   WideString destinationPath;
   if (!platform::PathToWide(destination, &destinationPath)) {
@@ -135,10 +121,6 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
     diagnostic->Report(destination, StoreFailureReason(saved, "cannot be saved"));
     return false;
   }
-  // What the reading left to say, only once the entries are saved: a failed
-  // save is the one thing to report then.
-  if (after.empty) diagnostic->Note(source, "is empty; the playlist saved has no entries");
-  if (!after.warning.empty()) diagnostic->Report(source, after.warning);
   return true;
 }
 

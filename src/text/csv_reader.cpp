@@ -1,13 +1,13 @@
 #include "text/csv_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "platform/strings.h"
-#include "text/byte_search.h"
 #include "text/number_text.h"
 #include "text/shown_text.h"
 #include "text/speed_text.h"
@@ -24,8 +24,6 @@ using text_detail::SkipSpaceAndSign;
 constexpr std::size_t kMaxSizeWordLength = 19;
 constexpr std::size_t kMaxBounceWordLength = 4;
 constexpr std::size_t kMaxStyleWordLength = 19;
-
-constexpr auto kMaxLine = static_cast<std::size_t>(kMaxLineLength);
 
 enum class Column { kFile, kLoops, kSize, kBounce, kVolume, kStyle, kSpeed };
 
@@ -251,121 +249,27 @@ std::string UnknownWord(Column column, std::string_view word, std::string_view w
 }
 
 // Sets the row's size, bounce and style from their words. `*unknown`, when
-// given, becomes what the first word its column does not know was stored as.
+// given, says for each column what a word it does not know was stored as.
 void MapWords(std::string_view sizeWord, std::string_view bounceWord, std::string_view styleWord,
-              CsvRow* row, std::string* unknown) {
+              CsvRow* row, std::array<std::string, 3>* unknown) {
   const bool sizeKnown = SizeOfWord(sizeWord, &row->sizeMode);
   const bool bounceKnown = BounceOfWord(bounceWord, &row->bounce);
   const bool styleKnown = StyleOfWord(styleWord, &row->style);
-  if (unknown == nullptr || (sizeKnown && bounceKnown && styleKnown)) return;
-  if (!sizeKnown) {
-    *unknown = UnknownWord(Column::kSize, sizeWord, "a size", SizeWord(row->sizeMode));
-  } else if (!bounceKnown) {
-    *unknown = UnknownWord(Column::kBounce, bounceWord, "yes or no", "no");
-  } else {
-    *unknown = UnknownWord(Column::kStyle, styleWord, "a style", StyleWord(row->style));
-  }
+  if (unknown == nullptr) return;
+  for (std::string& each : *unknown) each.clear();
+  if (!sizeKnown) (*unknown)[0] = UnknownWord(Column::kSize, sizeWord, "a size", SizeWord(row->sizeMode));
+  if (!bounceKnown) (*unknown)[1] = UnknownWord(Column::kBounce, bounceWord, "yes or no", "no");
+  if (!styleKnown) (*unknown)[2] = UnknownWord(Column::kStyle, styleWord, "a style", StyleWord(row->style));
 }
 
-constexpr char kEndMark = '\x1a';
-
-// A line's longest end is CR CR LF: the bytes after a CR that decide it.
-constexpr std::size_t kLineEndLookAhead = 2;
-
-void Decide(LineEnds* ends, LineEnds decided) {
-  if (*ends == LineEnds::kUndecided) *ends = decided;
-}
-
-// How many bytes from `bytes[at]`, a line feed or a CR, make the line's end:
-// 0 for a CR that is a byte of its line. The first end met decides `*ends`.
-std::size_t LineEndLength(std::string_view bytes, std::size_t at, LineEnds* ends) {
-  const auto after = [&](std::size_t k) { return at + k < bytes.size() ? bytes[at + k] : '\0'; };
-  if (bytes[at] == '\n') {
-    Decide(ends, after(1) == '\r' ? LineEnds::kLineFeedCr : LineEnds::kLineFeed);
-    return *ends == LineEnds::kLineFeedCr && after(1) == '\r' ? 2 : 1;
-  }
-  if (after(1) == '\n' || (after(1) == '\r' && after(2) == '\n')) {
-    Decide(ends, LineEnds::kLineFeed);
-    return after(1) == '\n' ? 2 : 3;
-  }
-  Decide(ends, LineEnds::kLoneCrToo);
-  return *ends == LineEnds::kLoneCrToo ? 1 : 0;
-}
-
-// Where the line that runs in `bytes` from `from` ends, looked for before
-// `limit`: the place of its line end (its length in `*endLength`) or of a
-// byte 0x1A (`*endLength` 0), or `limit` when neither comes first. `*zero`
-// becomes true when a NUL byte may come before that place.
-std::size_t FindLineEnd(std::string_view bytes, std::size_t from, std::size_t limit, LineEnds* ends,
-                        std::size_t* endLength, bool* zero) {
-  *endLength = 0;
-  for (std::size_t at = from;;) {
-    at += text_detail::FirstOf<'\n', '\r', kEndMark>(bytes.data() + at, limit - at, zero);
-    if (at == limit || bytes[at] == kEndMark) return at;
-    *endLength = LineEndLength(bytes, at, ends);
-    if (*endLength > 0) return at;
-    ++at;  // a CR that is a byte of its line
-  }
-}
-
-// Consumes the rest of a line found longer than the limit, up to and with
-// its line end, or up to a byte 0x1A (true then) or the end of the input.
-bool SkipRestOfLine(platform::TextReader& in, LineEnds* ends) {
-  constexpr std::size_t kStep = 4096;
-  for (;;) {
-    const std::string_view bytes = in.Fill(kStep);
-    // Bytes held back for a line end's look-ahead, while more may follow.
-    const bool last = bytes.size() < kStep;
-    const std::size_t limit = last ? bytes.size() : bytes.size() - kLineEndLookAhead;
-    std::size_t endLength = 0;
-    const std::size_t at = FindLineEnd(bytes, 0, limit, ends, &endLength, nullptr);
-    if (at == limit) {
-      in.Skip(limit);
-      if (last) return false;
-      continue;
-    }
-    in.Skip(at + endLength);
-    return endLength == 0;
-  }
+// The text after a lone CR in what follows a row's speed: the next row,
+// joined to this one by that CR. No value holds such a CR: it ends the row.
+std::string_view AfterLoneCr(std::string_view tail) {
+  const std::size_t cr = tail.find('\r');
+  return cr == std::string_view::npos ? std::string_view() : tail.substr(cr + 1);
 }
 
 }  // namespace
-
-bool LineRead::IsBlank() const {
-  return kind == LineKind::kLine && std::all_of(raw.begin(), raw.end(), [](char c) {
-           return c == ' ' || c == '\t' || c == '\r' || c == ',';
-         });
-}
-
-LineRead ReadLineFrom(platform::TextReader& in, LineEnds* ends) {
-  // The longest line, its end and what decides that end lie in the buffer
-  // together, so that a line is always taken where it lies.
-  const std::string_view bytes = in.Fill(kMaxLine + 1 + kLineEndLookAhead);
-  const std::size_t limit = std::min(bytes.size(), kMaxLine + 1);
-  std::size_t endLength = 0;
-  bool zero = false;
-  const std::size_t at = FindLineEnd(bytes, 0, limit, ends, &endLength, &zero);
-  if (at > kMaxLine) {
-    in.Skip(kMaxLine);
-    LineRead line{LineKind::kTooLong, {}, {}, false};
-    line.endMark = SkipRestOfLine(in, ends);
-    return line;
-  }
-  // A line cut short by a read error is no line.
-  if (in.Failed()) return {};
-  const bool endMark = at < bytes.size() && bytes[at] == kEndMark;
-  if (at == bytes.size() || endMark) {
-    // The end of the input, or a byte 0x1A, which ends it as text-mode files
-    // end there: the stream is left on that byte.
-    in.Skip(at);
-    if (at == 0) return {LineKind::kEnd, {}, {}, endMark};
-  } else {
-    in.Skip(at + endLength);
-  }
-  const std::string_view raw = bytes.substr(0, at);
-  const std::string_view text = zero ? raw.substr(0, std::min(raw.size(), raw.find('\0'))) : raw;
-  return {LineKind::kLine, raw, text, endMark};
-}
 
 bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemarks* remarks) {
   RowScanner scan(line, why);
@@ -424,11 +328,9 @@ bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemar
   row->volume = volume;
   row->speed = speed;
   if (remarks != nullptr) {
-    remarks->speed = speedText;
-    remarks->tail = tail;
-    remarks->unknownWord.clear();
+    remarks->tail = AfterLoneCr(tail);
   }
-  MapWords(sizeWord, bounceWord, styleWord, row, remarks != nullptr ? &remarks->unknownWord : nullptr);
+  MapWords(sizeWord, bounceWord, styleWord, row, remarks != nullptr ? &remarks->unknownWords : nullptr);
   return true;
 }
 

@@ -1,3 +1,4 @@
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -130,32 +131,29 @@ TEST(ParseCsvText, WordsMapCaseInsensitivelyWithDefaults) {
   });
 }
 
-// A row's remarks name the first word its column does not know (Size, then
-// Bounce, then Style) with what was stored, and keep the text after the
-// speed that the row ignores.
-TEST(ParseCsvText, RemarksNameTheFirstUnknownWordAndTheIgnoredTail) {
+// A row's remarks name each word its column does not know with what was
+// stored, and hold the text after a lone CR that ends the row.
+TEST(ParseCsvText, RemarksNameUnknownWordsAndTheJoinedRow) {
   const struct {
     std::string rest;  // after "f,1,"
-    std::string unknownWord;
-    std::string speed;
+    std::array<std::string, 3> unknownWords;
     std::string tail;
   } cases[] = {
-      {"Original,no,0,Monitor,1", "", "1", ""},
-      {"Fullscreen,y,0,Desk,1", R"(Size "Fullscreen" is not a size; stored as Maximized)", "1", ""},
-      {"ORIGINAL,y,0,Desk,1", R"(Bounce "y" is not yes or no; stored as no)", "1", ""},
-      {"Original,NO,0,Desktop ,1", R"(Style "Desktop " is not a style; stored as Monitor)", "1", ""},
-      {"Original,no,0,Monitor,1,25", "", "1", ",25"},
-      {"Original,no,0,Monitor,1.00\r\"b\",2", "", "1.00", "\r\"b\",2"},
-      {"Original,no,0,Monitor,\"1.5\",x", "", "", ",x"},
+      {"Original,no,0,Monitor,1", {}, ""},
+      {"Fullscreen,y,0,Desk,1",
+       {R"(Size "Fullscreen" is not a size; stored as Maximized)", R"(Bounce "y" is not yes or no; stored as no)",
+        R"(Style "Desk" is not a style; stored as Monitor)"},
+       ""},
+      {"ORIGINAL,no,0,Desk,1", {"", "", R"(Style "Desk" is not a style; stored as Monitor)"}, ""},
+      {"Original,no,0,Monitor,1.00\r\"b\",2", {}, "\"b\",2"},
   };
   for (const auto& c : cases) {
     CsvRow row;
     RowRemarks remarks;
-    remarks.unknownWord = "stale";
+    remarks.unknownWords[1] = "stale";
     const std::string line = "f,1," + c.rest;  // the remarks' views point into it
     ASSERT_TRUE(ParseCsvText(line, &row, nullptr, &remarks)) << c.rest;
-    EXPECT_EQ(remarks.unknownWord, c.unknownWord) << c.rest;
-    EXPECT_EQ(remarks.speed, c.speed) << c.rest;
+    EXPECT_EQ(remarks.unknownWords, c.unknownWords) << c.rest;
     EXPECT_EQ(remarks.tail, c.tail) << c.rest;
   }
 }
