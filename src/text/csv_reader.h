@@ -4,6 +4,7 @@
 // quotes as spreadsheets and CSV libraries write them. A line that breaks any
 // rule is not a row; the caller decides what that means (the import stops).
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -52,19 +53,24 @@ struct LineRead {
 // stream is read again.
 LineRead ReadLineFrom(platform::TextReader& in, LineEnds* ends);
 
-// What a valid row's reading passed over without failing: the text after
-// the speed, which is ignored, and the first word that its column does not
-// know, which is stored as the column's default.
+// What a valid row's reading noted without failing.
 struct RowRemarks {
-  std::string_view speed;    // the speed's text as read, when unquoted
-  std::string_view tail;     // after the speed (and its closing quote)
-  std::string unknownWord;   // Size "Fullscreen" is not a size; stored as Maximized
+  // Size, Bounce and Style in that order: what a word its column does not know was stored as
+  // ("Size \"Fullscreen\" is not a size; stored as Maximized"); empty when the word was known.
+  std::array<std::string, 3> unknownWords;
+  // After the speed field: empty, or the text after a lone CR that ended the row there
+  // (rows joined by lone CRs); the row loop reads it as the next line.
+  std::string_view tail;
 };
 
 // Parses one line's text (which holds no NUL byte) as an entry line: true
 // with every field of `*row` set, or false with `*row` untouched and, when
 // `why` is given, the reason in words with the column and the value as found
-// (Loops "3 " is not a whole number). `remarks`, when given, is set on true.
+// (Loops "3 " is not a whole number). Blanks around a word are no part of it,
+// though its field's limit counts them; the integers are 32-bit signed, a
+// value beyond that range being a defect; the speed is a number and nothing
+// else, blanks around it aside, and only empty fields may follow it.
+// `remarks`, when given, is set on true.
 bool ParseCsvText(std::string_view text, CsvRow* row, std::string* why = nullptr,
                   RowRemarks* remarks = nullptr);
 

@@ -88,6 +88,11 @@ bool IsOurHeader(std::string_view text) {
   return true;
 }
 
+bool AllWordsKnown(const RowRemarks& remarks) {
+  return std::all_of(remarks.unknownWords.begin(), remarks.unknownWords.end(),
+                     [](const std::string& unknown) { return unknown.empty(); });
+}
+
 // A line of seven fields or more whose Size, Bounce and Style are words
 // those columns know: an entry line, whatever its other fields hold.
 bool HasKnownWords(std::string_view text) {
@@ -96,7 +101,7 @@ bool HasKnownWords(std::string_view text) {
   CsvRow row;
   RowRemarks remarks;
   const std::string known = "f,1," + fields[2] + "," + fields[3] + ",1," + fields[5] + ",1";
-  return ParseCsvText(known, &row, nullptr, &remarks) && remarks.unknownWord.empty();
+  return ParseCsvText(known, &row, nullptr, &remarks) && AllWordsKnown(remarks);
 }
 
 // The number of `separator` bytes outside double quotes.
@@ -156,25 +161,6 @@ std::string WhyNoRow(const LineRead& line, const std::string& parseFailure) {
            " File must be the first column)";
   }
   return parseFailure;
-}
-
-// The text after a lone CR that follows a row's speed, when anything but
-// blanks follows it: a row joined to this one by a lone CR, in a file whose
-// lines end otherwise. No value holds such a CR: it ends the line there.
-std::string_view JoinedRest(std::string_view tail) {
-  const std::size_t cr = tail.find('\r');
-  if (cr == std::string_view::npos) return {};
-  const std::string_view rest = tail.substr(cr + 1);
-  return rest.find_first_not_of(" \t\r,") == std::string_view::npos ? std::string_view() : rest;
-}
-
-// An unquoted speed written with a decimal comma: a whole number followed
-// by a comma and digits, as in 1,25 (a speed with a point or an exponent
-// has its fraction, and digits after it are another column).
-bool FollowedByADecimalComma(const RowRemarks& remarks) {
-  const std::string_view tail = remarks.tail;
-  return !remarks.speed.empty() && remarks.speed.find_first_of(".eE") == std::string_view::npos &&
-         tail.size() > 1 && tail[0] == ',' && text_detail::IsDigit(tail[1]);
 }
 
 // One kind of note: the first line it concerns, what it says of that line,
@@ -254,7 +240,7 @@ class RowLoop {
       Stop("the line is longer than 999 bytes");
     } else if (IsOurHeader(line.text)) {
       ++origin_.line;
-    } else if (ParseCsvText(line.text, &row_, &why_, &remarks_) && remarks_.unknownWord.empty()) {
+    } else if (ParseCsvText(line.text, &row_, &why_, &remarks_) && AllWordsKnown(remarks_)) {
       return TakeJoinedRows();
     } else if (!line.text.empty() && HasKnownWords(line.text)) {
       Stop(why_);
@@ -274,11 +260,10 @@ class RowLoop {
       return false;
     }
     ++read_->rows;
-    if (!remarks_.unknownWord.empty()) {
-      words_.Count(origin_.line, [&] { return ": " + remarks_.unknownWord; });
-    }
-    if (FollowedByADecimalComma(remarks_)) {
-      decimalComma_.Count(origin_.line, [&] { return DecimalCommaNote(); });
+    for (const std::string& unknown : remarks_.unknownWords) {
+      if (unknown.empty()) continue;
+      words_.Count(origin_.line, [&] { return ": " + unknown; });
+      break;
     }
     ++origin_.line;
     return true;
@@ -290,25 +275,13 @@ class RowLoop {
   bool TakeJoinedRows() {
     for (;;) {
       if (!Take()) return false;
-      const std::string_view rest = JoinedRest(remarks_.tail);
+      const std::string_view rest = remarks_.tail;
       if (rest.empty()) return true;
       if (!ParseCsvText(rest, &row_, &why_, &remarks_)) {
         Stop(WhyNoRow(LineRead{LineKind::kLine, rest, rest, false}, why_));
         return true;
       }
     }
-  }
-
-  std::string DecimalCommaNote() const {
-    const std::string_view tail = remarks_.tail;
-    const auto digits = static_cast<std::size_t>(
-        std::find_if_not(tail.begin() + 1, tail.end(), text_detail::IsDigit) - tail.begin());
-    std::string written(remarks_.speed);
-    written.append(tail.substr(0, digits));
-    char number[kMaxSpeedText];
-    const std::size_t length = FormatSpeed(row_.speed, number);
-    return ": Speed " + QuotedText(written, kShownValueLength) + " was read as " +
-           std::string(number, length) + " (numbers take \".\" as the decimal point)";
   }
 
   void Stop(const std::string& why) {
@@ -364,7 +337,7 @@ class RowLoop {
       read_->stop = LineNumber(header_.line) + header_.text;
       header_.count = 0;
     }
-    std::vector<const Tally*> tallies = {&header_, &words_, &decimalComma_};
+    std::vector<const Tally*> tallies = {&header_, &words_};
     std::stable_sort(tallies.begin(), tallies.end(),
                      [](const Tally* a, const Tally* b) { return a->line < b->line; });
     for (const Tally* tally : tallies) {
@@ -392,7 +365,6 @@ class RowLoop {
   std::string why_;
   Tally header_;        // a first line taken as another program's header
   Tally words_;         // words a column does not know
-  Tally decimalComma_;  // an unquoted speed followed by a comma and digits
 };
 
 }  // namespace
