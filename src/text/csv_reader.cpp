@@ -343,15 +343,10 @@ bool BounceOfWord(std::string_view word, bool* bounce) {
   return *bounce || Is(word, "no") || Is(word, "false");
 }
 
-// Sets `*remark` to "<Column> "<word>" is not <what>; stored as <default>"
-// for a word its column does not know, and clears it for a known one.
-void RemarkWord(bool known, Column column, std::string_view word, std::string_view what,
-                std::string_view stored, std::string* remark) {
-  if (known) {
-    remark->clear();
-    return;
-  }
-  *remark = ColumnValue(column, word).append(" is not ").append(what).append("; stored as ").append(stored);
+// "<Column> "<word>" is not <what>; stored as <default>".
+std::string UnknownWord(Column column, std::string_view word, std::string_view what,
+                        std::string_view stored) {
+  return ColumnValue(column, word).append(" is not ").append(what).append("; stored as ").append(stored);
 }
 
 // The words of the Size, Bounce and Style columns, in that order.
@@ -364,9 +359,11 @@ void MapWords(const RowWords& words, CsvRow* row, std::array<std::string, 3>* un
   const bool bounceKnown = BounceOfWord(words[1], &row->bounce);
   const bool styleKnown = StyleOfWord(words[2], &row->style);
   if (unknown == nullptr) return;
-  RemarkWord(sizeKnown, Column::kSize, words[0], "a size", SizeWord(row->sizeMode), &(*unknown)[0]);
-  RemarkWord(bounceKnown, Column::kBounce, words[1], "yes or no", "no", &(*unknown)[1]);
-  RemarkWord(styleKnown, Column::kStyle, words[2], "a style", StyleWord(row->style), &(*unknown)[2]);
+  for (std::string& remark : *unknown) remark.clear();
+  if (sizeKnown && bounceKnown && styleKnown) return;
+  if (!sizeKnown) (*unknown)[0] = UnknownWord(Column::kSize, words[0], "a size", SizeWord(row->sizeMode));
+  if (!bounceKnown) (*unknown)[1] = UnknownWord(Column::kBounce, words[1], "yes or no", "no");
+  if (!styleKnown) (*unknown)[2] = UnknownWord(Column::kStyle, words[2], "a style", StyleWord(row->style));
 }
 
 constexpr char kEndMark = '\x1a';
