@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #include "platform/strings.h"
@@ -19,10 +21,10 @@ namespace {
 using text_detail::IsDigit;
 using text_detail::SkipSpaceAndSign;
 
-// Longest content of each word field; a longer one is no row. The file name
-// has no limit of its own: the line's is enough.
+// Longest field of each word, blanks around the word included; a longer one
+// is no row. The file name has no limit of its own: the line's is enough.
 constexpr std::size_t kMaxSizeWordLength = 19;
-constexpr std::size_t kMaxBounceWordLength = 4;
+constexpr std::size_t kMaxBounceWordLength = 5;  // "false"
 constexpr std::size_t kMaxStyleWordLength = 19;
 
 enum class Column { kFile, kLoops, kSize, kBounce, kVolume, kStyle, kSpeed };
@@ -33,22 +35,44 @@ std::string_view ColumnName(Column column) {
   return kNames[static_cast<int>(column)];
 }
 
+// The blanks people type around a word or a speed.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+const char* SkipBlanks(const char* next, const char* end) {
+  while (next != end && IsBlank(*next)) ++next;
+  return next;
+}
+
+std::string_view WithoutBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+enum class IntegerText { kRead, kNotANumber, kOutOfRange };
+
 // Optional white space, an optional sign and one or more digits that fill
-// the text. The digits accumulate in 32-bit arithmetic that wraps, and the
-// sign applies last.
-bool ReadInteger(std::string_view text, std::int32_t* value) {
+// the text, its value within the 32-bit signed range.
+IntegerText ReadInteger(std::string_view text, std::int32_t* value) {
+  // The magnitude of the lowest value. The digits stop counting past it, so
+  // that no number of them wraps.
+  constexpr std::uint32_t kLowestMagnitude =
+      static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) + 1u;
   const char* next = text.data();
   const char* const end = next + text.size();
   const bool negative = SkipSpaceAndSign(&next, end);
   const char* const digits = next;
   std::uint32_t magnitude = 0;
+  bool beyond = false;
   for (; next != end && IsDigit(*next); ++next) {
-    magnitude = magnitude * 10u + static_cast<std::uint32_t>(*next - '0');
+    const auto digit = static_cast<std::uint32_t>(*next - '0');
+    beyond = beyond || magnitude > (kLowestMagnitude - digit) / 10u;
+    if (!beyond) magnitude = magnitude * 10u + digit;
   }
-  if (next == digits || next != end) return false;
-  if (negative) magnitude = 0u - magnitude;
-  *value = static_cast<std::int32_t>(magnitude);
-  return true;
+  if (next == digits || next != end) return IntegerText::kNotANumber;
+  if (beyond || magnitude > kLowestMagnitude - (negative ? 0u : 1u)) return IntegerText::kOutOfRange;
+  *value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+  return IntegerText::kRead;
 }
 
 // The first comma in [next, end), or end. The fields after the name are a
@@ -71,12 +95,18 @@ std::string ColumnValue(Column column, std::string_view value) {
   return shown.append(" ").append(QuotedText(value, kShownValueLength));
 }
 
-// True when a number's text stops at a comma that digits follow, as in
-// "1,25" written where "." is not the decimal point.
-bool HasDecimalComma(std::string_view value, const char* stop) {
-  const char* const end = value.data() + value.size();
-  return stop != nullptr && stop + 1 < end && *stop == ',' && IsDigit(stop[1]);
+// True when the number read from `number` up to `stop` is a whole number
+// that stops at a comma digits follow, as in "1,25" written where "." is not
+// the decimal point (a number with a point or an exponent has its fraction).
+bool HasDecimalComma(const char* number, const char* stop, const char* end) {
+  const auto fractionMark = [](char c) { return c == '.' || c == 'e' || c == 'E'; };
+  return end - stop > 1 && *stop == ',' && IsDigit(stop[1]) &&
+         std::find_if(number, stop, fractionMark) == stop;
 }
+
+constexpr std::string_view kNotANumber = "is not a number";
+constexpr std::string_view kDecimalCommaNotANumber =
+    "is not a number (numbers take \".\" as the decimal point)";
 
 // Walks an entry line field by field. Each step returns false, with the
 // reason in `*why` when one is wanted, where the line does not continue as an
@@ -120,36 +150,66 @@ class RowScanner {
     return AnyField(column, scratch, content);
   }
 
-  // The speed, the last field: quoted, its content must be a number and
-  // nothing else; unquoted, the number ends where its text does. Whatever
-  // follows it on the line is ignored, and left in `*tail`; the number's
-  // own text, when unquoted, in `*text`.
-  bool Speed(float* value, std::string_view* text, std::string_view* tail) {
-    const char* stop = nullptr;
-    std::string scratch;
-    std::string_view content;
-    if (next_ != end_ && *next_ == '"') {
-      if (!Quoted(Column::kSpeed, scratch, &content)) return false;
-      const char* end = content.data() + content.size();
-      if (ParseSpeed(content.data(), end, value, &stop) && stop == end) {
-        *text = {};
-        *tail = std::string_view(next_, static_cast<std::size_t>(end_ - next_));
+  // An integer field: it must hold a whole number, and nothing else.
+  bool Integer(Column column, std::string& scratch, std::int32_t* value) {
+    std::string_view text;
+    if (!Field(column, scratch, &text)) return false;
+    if (text.empty()) return Fail(column, "is empty");
+    switch (ReadInteger(text, value)) {
+      case IntegerText::kRead:
         return true;
+      case IntegerText::kOutOfRange:
+        return Fail(column, text, "is out of range");
+      case IntegerText::kNotANumber:
+        break;
+    }
+    return Fail(column, text, "is not a whole number");
+  }
+
+  // A word field: one to `maxLength` bytes, blanks included. `*word` is its
+  // content without the blanks around it, which are no part of the word; a
+  // field of blanks alone is empty.
+  bool Word(Column column, std::size_t maxLength, std::string& scratch, std::string_view* word) {
+    std::string_view content;
+    if (!Field(column, scratch, &content)) return false;
+    if (content.size() > maxLength) {
+      return Fail(column, content, "is longer than " + std::to_string(maxLength) + " bytes");
+    }
+    *word = WithoutBlanks(content);
+    return !word->empty() || Fail(column, "is empty");
+  }
+
+  // The speed, the last field, quoted or not: a number and nothing else,
+  // blanks around it aside. Only empty fields may follow it, or a lone CR
+  // that ends the row there, the text after which is left in `*tail`.
+  bool Speed(float* value, std::string_view* tail) {
+    if (next_ != end_ && *next_ == '"') {
+      std::string scratch;
+      std::string_view content;
+      if (!Quoted(Column::kSpeed, scratch, &content)) return false;
+      const char* const end = content.data() + content.size();
+      const char* stop = nullptr;
+      if (!ParseSpeed(content.data(), end, value, &stop)) return NotASpeed(content, kNotANumber);
+      if (SkipBlanks(stop, end) != end) {
+        return NotASpeed(content, HasDecimalComma(content.data(), stop, end) ? kDecimalCommaNotANumber
+                                                                              : kNotANumber);
+      }
+      if (next_ != end_ && !IsBlank(*next_) && *next_ != ',' && *next_ != '\r') {
+        return Fail(Column::kSpeed, content, "goes on after its closing double quote");
       }
     } else {
-      if (ParseSpeed(next_, end_, value, &stop)) {
-        *text = std::string_view(next_, static_cast<std::size_t>(stop - next_));
-        *tail = std::string_view(stop, static_cast<std::size_t>(end_ - stop));
-        return true;
+      const char* const start = next_;
+      const char* stop = nullptr;
+      if (!ParseSpeed(start, end_, value, &stop)) return NotASpeed(FieldFrom(start), kNotANumber);
+      if (HasDecimalComma(start, stop, end_)) {
+        const char* const fractionEnd = FindComma(stop + 1, end_);
+        return NotASpeed(std::string_view(start, static_cast<std::size_t>(fractionEnd - start)),
+                         kDecimalCommaNotANumber);
       }
-      content = std::string_view(next_, static_cast<std::size_t>(FindComma(next_, end_) - next_));
-      stop = nullptr;
+      next_ = SkipBlanks(stop, end_);
+      if (next_ != end_ && *next_ != ',' && *next_ != '\r') return NotASpeed(FieldFrom(start), kNotANumber);
     }
-    if (content.empty()) return Fail(Column::kSpeed, "is empty");
-    return Fail(Column::kSpeed, content,
-                HasDecimalComma(content, stop)
-                    ? "is not a number (numbers take \".\" as the decimal point)"
-                    : "is not a number");
+    return AfterSpeed(tail);
   }
 
  private:
@@ -203,6 +263,38 @@ class RowScanner {
     }
   }
 
+  // The unquoted field that begins at `start`, up to its comma.
+  std::string_view FieldFrom(const char* start) const {
+    return std::string_view(start, static_cast<std::size_t>(FindComma(start, end_) - start));
+  }
+
+  // "the Speed field is empty" when the text is blanks alone.
+  bool NotASpeed(std::string_view text, std::string_view what) {
+    if (WithoutBlanks(text).empty()) return Fail(Column::kSpeed, "is empty");
+    return Fail(Column::kSpeed, text, what);
+  }
+
+  // The rest of the line after the speed and its blanks: the empty fields
+  // of extra columns, as table programs write them, and a lone CR that ends
+  // the row, when text other than that follows it.
+  bool AfterSpeed(std::string_view* tail) {
+    *tail = {};
+    for (const char* at = next_; at != end_; ++at) {
+      if (IsBlank(*at) || *at == ',') continue;
+      if (*at != '\r') {
+        if (why_ != nullptr) {
+          const std::string_view rest(next_, static_cast<std::size_t>(end_ - next_));
+          why_->assign("the line goes on after the Speed field: ").append(QuotedText(rest, kShownValueLength));
+        }
+        return false;
+      }
+      const std::string_view rest(at + 1, static_cast<std::size_t>(end_ - at - 1));
+      if (rest.find_first_not_of(" \t\r,") != std::string_view::npos) *tail = rest;
+      return true;
+    }
+    return true;
+  }
+
   const char* next_;
   const char* end_;
   std::string* why_;
@@ -237,9 +329,15 @@ bool StyleOfWord(std::string_view word, RowStyle* style) {
   return *style == RowStyle::Desktop || word == "Monitor" || Is(word, "Monitor");
 }
 
+// Besides the writer's yes and no, true and false: spreadsheets and table
+// programs write their booleans that way.
 bool BounceOfWord(std::string_view word, bool* bounce) {
-  *bounce = word == "yes" || (word != "no" && Is(word, "yes"));
-  return *bounce || word == "no" || Is(word, "no");
+  if (word == "yes" || word == "no") {
+    *bounce = word == "yes";
+    return true;
+  }
+  *bounce = Is(word, "yes") || Is(word, "true");
+  return *bounce || Is(word, "no") || Is(word, "false");
 }
 
 // "<Column> "<word>" is not <what>; stored as <default>".
@@ -248,26 +346,23 @@ std::string UnknownWord(Column column, std::string_view word, std::string_view w
   return ColumnValue(column, word).append(" is not ").append(what).append("; stored as ").append(stored);
 }
 
+// The words of the Size, Bounce and Style columns, in that order.
+using RowWords = std::array<std::string_view, 3>;
+
 // Sets the row's size, bounce and style from their words. `*unknown`, when
 // given, says for each column what a word it does not know was stored as.
-void MapWords(std::string_view sizeWord, std::string_view bounceWord, std::string_view styleWord,
-              CsvRow* row, std::array<std::string, 3>* unknown) {
-  const bool sizeKnown = SizeOfWord(sizeWord, &row->sizeMode);
-  const bool bounceKnown = BounceOfWord(bounceWord, &row->bounce);
-  const bool styleKnown = StyleOfWord(styleWord, &row->style);
+void MapWords(const RowWords& words, CsvRow* row, std::array<std::string, 3>* unknown) {
+  const bool sizeKnown = SizeOfWord(words[0], &row->sizeMode);
+  const bool bounceKnown = BounceOfWord(words[1], &row->bounce);
+  const bool styleKnown = StyleOfWord(words[2], &row->style);
   if (unknown == nullptr) return;
-  for (std::string& each : *unknown) each.clear();
-  if (!sizeKnown) (*unknown)[0] = UnknownWord(Column::kSize, sizeWord, "a size", SizeWord(row->sizeMode));
-  if (!bounceKnown) (*unknown)[1] = UnknownWord(Column::kBounce, bounceWord, "yes or no", "no");
-  if (!styleKnown) (*unknown)[2] = UnknownWord(Column::kStyle, styleWord, "a style", StyleWord(row->style));
+  for (std::string& remark : *unknown) remark.clear();
+  if (sizeKnown && bounceKnown && styleKnown) return;
+  if (!sizeKnown) (*unknown)[0] = UnknownWord(Column::kSize, words[0], "a size", SizeWord(row->sizeMode));
+  if (!bounceKnown) (*unknown)[1] = UnknownWord(Column::kBounce, words[1], "yes or no", "no");
+  if (!styleKnown) (*unknown)[2] = UnknownWord(Column::kStyle, words[2], "a style", StyleWord(row->style));
 }
 
-// The text after a lone CR in what follows a row's speed: the next row,
-// joined to this one by that CR. No value holds such a CR: it ends the row.
-std::string_view AfterLoneCr(std::string_view tail) {
-  const std::size_t cr = tail.find('\r');
-  return cr == std::string_view::npos ? std::string_view() : tail.substr(cr + 1);
-}
 
 }  // namespace
 
@@ -282,44 +377,20 @@ bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemar
   if (!scan.Field(Column::kFile, nameScratch, &fileName)) return false;
   if (fileName.empty()) return scan.Fail(Column::kFile, "is empty");
 
-  std::string scratch;
-  std::string_view text;
+  // Each word keeps its own scratch: the words are mapped once all are read.
+  std::array<std::string, 3> wordScratch;
+  std::string numberScratch;
+  RowWords words;
   std::int32_t loops = 0;
-  // An integer fills its field; an empty field is said to be empty.
-  const auto integer = [&](Column column, std::int32_t* value) {
-    if (!scan.Field(column, scratch, &text)) return false;
-    if (text.empty()) return scan.Fail(column, "is empty");
-    return ReadInteger(text, value) || scan.Fail(column, text, "is not a whole number");
-  };
-  if (!integer(Column::kLoops, &loops)) return false;
-
-  // A word is one to its limit's bytes, compared without letter case.
-  const auto word = [&](Column column, std::size_t maxLength, std::string& wordScratch,
-                        std::string_view* wordText) {
-    if (!scan.Field(column, wordScratch, wordText)) return false;
-    if (wordText->empty()) return scan.Fail(column, "is empty");
-    if (wordText->size() > maxLength) {
-      return scan.Fail(column, *wordText, "is longer than " + std::to_string(maxLength) + " bytes");
-    }
-    return true;
-  };
-  std::string sizeScratch;
-  std::string bounceScratch;
-  std::string styleScratch;
-  std::string_view sizeWord;
-  std::string_view bounceWord;
-  std::string_view styleWord;
   std::int32_t volume = 0;
   float speed = 0.0f;
-  std::string_view speedText;
   std::string_view tail;
-  if (!word(Column::kSize, kMaxSizeWordLength, sizeScratch, &sizeWord) ||
-      !word(Column::kBounce, kMaxBounceWordLength, bounceScratch, &bounceWord)) {
-    return false;
-  }
-  if (!integer(Column::kVolume, &volume)) return false;
-  if (!word(Column::kStyle, kMaxStyleWordLength, styleScratch, &styleWord) ||
-      !scan.Speed(&speed, &speedText, &tail)) {
+  if (!scan.Integer(Column::kLoops, numberScratch, &loops) ||
+      !scan.Word(Column::kSize, kMaxSizeWordLength, wordScratch[0], &words[0]) ||
+      !scan.Word(Column::kBounce, kMaxBounceWordLength, wordScratch[1], &words[1]) ||
+      !scan.Integer(Column::kVolume, numberScratch, &volume) ||
+      !scan.Word(Column::kStyle, kMaxStyleWordLength, wordScratch[2], &words[2]) ||
+      !scan.Speed(&speed, &tail)) {
     return false;
   }
 
@@ -327,10 +398,8 @@ bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemar
   row->loops = loops;
   row->volume = volume;
   row->speed = speed;
-  if (remarks != nullptr) {
-    remarks->tail = AfterLoneCr(tail);
-  }
-  MapWords(sizeWord, bounceWord, styleWord, row, remarks != nullptr ? &remarks->unknownWords : nullptr);
+  if (remarks != nullptr) remarks->tail = tail;
+  MapWords(words, row, remarks != nullptr ? &remarks->unknownWords : nullptr);
   return true;
 }
 

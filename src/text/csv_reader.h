@@ -14,7 +14,7 @@
 
 namespace trelmox {
 
-// What a valid row's reading passed over without failing.
+// What a valid row's reading noted without failing.
 struct RowRemarks {
   // Size, Bounce and Style in that order: what a word its column does not know was stored as
   // ("Size \"Fullscreen\" is not a size; stored as Maximized"); empty when the word was known.
@@ -27,7 +27,11 @@ struct RowRemarks {
 // Parses one line's text (which holds no NUL byte) as an entry line: true
 // with every field of `*row` set, or false with `*row` untouched and, when
 // `why` is given, the reason in words with the column and the value as found
-// (Loops "3 " is not a whole number). `remarks`, when given, is set on true.
+// (Loops "3 " is not a whole number). Blanks around a word are no part of it,
+// though its field's limit counts them; the integers are 32-bit signed, a
+// value beyond that range being a defect; the speed is a number and nothing
+// else, blanks around it aside, and only empty fields may follow it.
+// `remarks`, when given, is set on true.
 bool ParseCsvText(std::string_view text, CsvRow* row, std::string* why = nullptr,
                   RowRemarks* remarks = nullptr);
 

@@ -82,7 +82,10 @@ TEST_F(ImportTest, RowsComeBackNormalisedThroughAnExport) {
       {"a,1,3/4 screen,no,1,Monitor,1", "\"a\",1,3/4 Screen,no,1,Monitor,1.00"},
       {"a,1,1/4 Screen,no,1,Monitor,1", "\"a\",1,1/4 Screen,no,1,Monitor,1.00"},
       {"a,1,full screen,no,1,Monitor,1", "\"a\",1,Full Screen,no,1,Monitor,1.00"},
-      {"a,1,Maximized,no,-40,Monitor,1,extra", "\"a\",1,Maximized,no,-40,Monitor,1.00"},
+      // Blanks around words and empty fields after the speed are dropped;
+      // true and false come back as yes and no.
+      {"a,1, Original ,TRUE,1, Desktop,1", "\"a\",1,Original,yes,1,Desktop,1.00"},
+      {"a,1,Maximized,false,-40,Monitor,1,,", "\"a\",1,Maximized,no,-40,Monitor,1.00"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RoundTrip(std::string(kHeader) + c.in + "\r\n"),
