@@ -14,11 +14,15 @@
 namespace trelmox {
 namespace {
 
-// Said without allocating: nothing may be left to allocate from.
+// The line is a constant: POSIX writes it without allocating; Windows
+// converts it first, and with no memory even for that the status alone says it.
 int SayOutOfMemory() {
-  platform::Failure ignored;
-  platform::WriteToStandardStream(platform::StandardStream::kError,
-                                  std::string_view("trelmox: out of memory\n"), &ignored);
+  try {
+    platform::Failure ignored;
+    platform::WriteToStandardStream(platform::StandardStream::kError,
+                                    std::string_view("trelmox: out of memory\n"), &ignored);
+  } catch (const std::bad_alloc&) {
+  }
   return 1;
 }
 

@@ -275,7 +275,7 @@ TEST_F(FileEdge, ASignalDuringASaveLeavesNothingBehind) {
 
 // A reader that closed its pipe ends the run with status 1 and no word, not
 // by a signal, as other programs that write to a pipe end; any other write
-// that fails says why.
+// that fails says why (the tool's own messages: SourceSafety).
 TEST_F(FileEdge, AClosedPipeEndsTheRunQuietly) {
   struct Case {
     const char* what;
@@ -288,7 +288,6 @@ TEST_F(FileEdge, AClosedPipeEndsTheRunQuietly) {
       {"export to /dev/stdout", {"list.vorn", "/dev/stdout"}, true, ""},
       {"help", {"--help"}, true, ""},
       {"export to a full device", {"list.vorn", "-"}, false, "trelmox: -: No space left on device\n"},
-      {"help to a full device", {"--help"}, false, "trelmox: write error: No space left on device\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
