@@ -1,6 +1,7 @@
 #include "convert/export.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/destination.h"
 #include "platform/failure.h"
+#include "platform/stream/byte_stream.h"
 #include "platform/text_files.h"
 #include "text/csv_reader.h"
 #include "text/csv_writer.h"
@@ -115,6 +117,14 @@ bool TakeEntry(const ExportRun& run, std::uint32_t entry, TakenEntry* taken) {
   return SUCCEEDED(moved) || run.FailOnStore(moved, "an entry cannot be read");
 }
 
+// Back to the first entry: through the file the store holds open where it
+// can; another store loads the file again.
+bool Rewind(const ExportRun& run) {
+  if (run.walk == nullptr) return LoadSource(run);
+  const HRESULT restarted = run.walk->Restart();
+  return SUCCEEDED(restarted) || run.FailOnStore(restarted, "cannot be read again");
+}
+
 // Whether the ANSI code page holds every name of the loaded playlist, in a
 // pass of its own over the entries that stops at the first it cannot hold.
 bool AnsiKeepsEveryName(const ExportRun& run, bool* keeps) {
@@ -144,11 +154,14 @@ bool ChooseEncoding(const ExportRun& run, bool* utf8) {
   bool ansiKeepsEveryName = true;
   if (!AnsiKeepsEveryName(run, &ansiKeepsEveryName)) return false;
   *utf8 = !ansiKeepsEveryName;
-  // Back to the first entry: through the file the store holds open where it
-  // can; another store loads the file again.
-  if (run.walk == nullptr) return LoadSource(run);
-  const HRESULT restarted = run.walk->Restart();
-  return SUCCEEDED(restarted) || run.FailOnStore(restarted, "cannot be read again");
+  return Rewind(run);
+}
+
+// A reader that went away (a closed pipe) needs no explaining: the export
+// then fails silently, as other programs that write to a pipe do.
+bool FailToWrite(const ExportRun& run, const platform::Failure& failure) {
+  if (platform::KindOf(failure) == platform::FailureKind::kClosedPipe) return false;
+  return run.Fail(run.destination, platform::Describe(failure));
 }
 
 // Writes one row per entry after the header. A failed write is reported in
@@ -158,7 +171,7 @@ bool WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
   const auto writeFailed = [&] {
     platform::Failure failure;
     out.Close(&failure);
-    return run.Fail(run.destination, platform::Describe(failure));
+    return FailToWrite(run, failure);
   };
   if (utf8 && !out.Write("\xEF\xBB\xBF")) return writeFailed();
   if (!WriteCsvHeader(out)) return writeFailed();
@@ -185,6 +198,27 @@ bool WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
   return true;
 }
 
+// Takes every byte and keeps none.
+class DiscardingSink final : public platform::ByteSink {
+ public:
+  bool Write(const void*, std::size_t, platform::Failure*) override { return true; }
+  bool Close(platform::Failure*) override { return true; }
+};
+
+// Standard output, a device, a pipe or a FIFO keeps each byte as it is
+// written; a regular file is replaced whole or left as it was.
+bool KeepsWhatIsWritten(const platform::Destination& destination) {
+  return destination.isStandardOutput || destination.kind == platform::os::FileKind::kOther;
+}
+
+// Writes the whole text to nowhere, and goes back to the first entry: an
+// entry the text cannot hold fails the export before its destination takes
+// a byte.
+bool EveryEntryCanBeWritten(const ExportRun& run, bool utf8) {
+  platform::TextWriter nowhere(std::make_unique<DiscardingSink>());
+  return WriteEntries(run, nowhere, utf8) && Rewind(run);
+}
+
 }  // namespace
 
 bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic* diagnostic) {
@@ -194,14 +228,16 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
 
   const WalkPtr walk = WalkOf(store);
   const ExportRun run{store, walk.get(), source, destination, diagnostic};
-  // The playlist is loaded, and its encoding chosen, before the destination
-  // is opened (and emptied): a source that cannot be read leaves an existing
+  // The playlist is loaded, its encoding chosen and, for an output that
+  // keeps what is written, every entry tried, before the destination is
+  // opened (and emptied): a source that cannot be read leaves an existing
   // destination as it was.
   bool utf8 = false;
   if (!LoadSource(run)) return false;
   platform::Destination target;
   if (!InspectOpenedDestination(destination, &target, diagnostic)) return false;
   if (!ChooseEncoding(run, &utf8)) return false;
+  if (KeepsWhatIsWritten(target) && !EveryEntryCanBeWritten(run, utf8)) return false;
   std::unique_ptr<platform::TextWriter> out;
   platform::Failure failure;
   if (!OpenTextDestination(destination, target, &out, &failure)) {
@@ -210,8 +246,7 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   if (!WriteEntries(run, *out, utf8)) return false;
   // Closing flushes the last buffer and puts a replaced file in place: a
   // full disk may show only here.
-  if (!out->Close(&failure)) return run.Fail(destination, platform::Describe(failure));
-  return true;
+  return out->Close(&failure) || FailToWrite(run, failure);
 }
 
 }  // namespace trelmox
