@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (stopped ? !oneShortLine(read.stop) || read.stop.find(": ") == std::string::npos : !read.stop.empty()) {
     std::abort();
   }
-  for (const std::string& note : read.notes) {
-    if (!oneShortLine(note)) std::abort();
+  for (const trelmox::LineNote& note : read.notes) {
+    if (!oneShortLine(note.Said())) std::abort();
   }
   return 0;
 }

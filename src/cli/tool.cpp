@@ -1,18 +1,33 @@
 #include "cli/tool.h"
 
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "cli/command_line.h"
+#include "cli/memory_reserve.h"
 #include "platform/console.h"
 #include "platform/new_file.h"
 #include "platform/os/files.h"
 
 namespace trelmox {
+namespace {
 
-int RunTool(int argc, const char* const* argv) {
-  // Before any file is opened: a source must never take the number of a
-  // closed standard stream and then be written as that stream.
-  if (!platform::os::OpenClosedStandardDescriptors()) return 1;
+// The line is a constant: POSIX writes it without allocating; Windows
+// converts it first, and with no memory even for that the status alone says it.
+int SayOutOfMemory() {
+  try {
+    platform::Failure ignored;
+    platform::WriteToStandardStream(platform::StandardStream::kError,
+                                    std::string_view("trelmox: out of memory\n"), &ignored);
+  } catch (const std::bad_alloc&) {
+  }
+  return 1;
+}
+
+// Everything the tool does once its standard descriptors are open; any
+// allocation in it may throw std::bad_alloc.
+int RunCommandLineAndSpeak(int argc, const char* const* argv) {
   platform::RemoveNewFilesOnInterrupt();
   std::string console;
   std::string errors;
@@ -21,8 +36,11 @@ int RunTool(int argc, const char* const* argv) {
   const bool said = console.empty() ||
                     platform::WriteToStandardStream(platform::StandardStream::kOutput, console, &failure);
   if (!said || !platform::CloseStandardOutput(&failure)) {
-    // What the tool cannot say where it was asked fails the run.
-    errors.append("trelmox: write error: ").append(platform::Describe(failure)).append("\n");
+    // What the tool cannot say where it was asked fails the run; a reader
+    // that closed its pipe needs no explaining.
+    if (platform::KindOf(failure) != platform::FailureKind::kClosedPipe) {
+      errors.append("trelmox: write error: ").append(platform::Describe(failure)).append("\n");
+    }
     status = 1;
   }
   platform::Failure ignored;
@@ -30,6 +48,22 @@ int RunTool(int argc, const char* const* argv) {
     platform::WriteToStandardStream(platform::StandardStream::kError, errors, &ignored);
   }
   return status;
+}
+
+}  // namespace
+
+int RunTool(int argc, const char* const* argv) {
+  // Before any file is opened: a source must never take the number of a
+  // closed standard stream and then be written as that stream.
+  if (!platform::os::OpenClosedStandardDescriptors()) return 1;
+  const MemoryReserve reserve;
+  if (!reserve.Taken()) return SayOutOfMemory();
+  try {
+    return RunCommandLineAndSpeak(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside a conversion (which says so of its own file).
+    return SayOutOfMemory();
+  }
 }
 
 }  // namespace trelmox

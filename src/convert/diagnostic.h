@@ -2,9 +2,8 @@
 // What a conversion tells its user on standard error, one line each,
 // "trelmox: <path>: <reason>": the notes, in the order they were made (what
 // an import did with lines it did not take as written), then at most one
-// failure or warning. A failed conversion always says why; a successful one
-// speaks only to note and to warn (an import that stopped before the end of
-// its input).
+// failure. A failed conversion says why (but for an export whose reader
+// closed its pipe); a successful one speaks only to note.
 
 #include <string>
 #include <string_view>

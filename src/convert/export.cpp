@@ -1,6 +1,7 @@
 #include "convert/export.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "platform/codepage.h"
 #include "platform/destination.h"
 #include "platform/failure.h"
+#include "platform/stream/byte_stream.h"
 #include "platform/text_files.h"
 #include "playlist/file_stream.h"
 #include "text/csv_reader.h"
@@ -24,9 +26,9 @@ namespace trelmox {
 
 namespace {
 
-// Whether the destination is written where nothing can be undone (standard
-// output, a device or pipe), so that every entry must be known whole first.
-bool WrittenInPlace(const platform::Destination& destination) {
+// Standard output, a device, a pipe or a FIFO keeps each byte as it is
+// written; a regular file is replaced whole or left as it was.
+bool KeepsWhatIsWritten(const platform::Destination& destination) {
   return destination.isStandardOutput || destination.kind == platform::os::FileKind::kOther;
 }
 
@@ -38,7 +40,7 @@ bool OpenTextDestination(const std::string& path, const platform::Destination& d
                          const std::optional<platform::os::FileIdentity>& source,
                          std::unique_ptr<platform::TextWriter>* out, platform::Failure* failure) {
   if (destination.isStandardOutput) return platform::OpenTextOnStandardOutput(out, failure);
-  if (WrittenInPlace(destination)) return platform::OpenTextInPlace(path, source, out, failure);
+  if (KeepsWhatIsWritten(destination)) return platform::OpenTextInPlace(path, source, out, failure);
   return platform::OpenTextReplacing(path, source, out, failure);
 }
 
@@ -50,7 +52,6 @@ struct ExportRun {
   IPlaylistWalk* walk;      // null for a store without it
   IPlaylistStream* stream;  // null for a store without it: it loads by path
   FileSource& file;
-  std::uint32_t loadFlags;  // how the stream checks the file
   const char* source;
   const char* destination;
   Diagnostic* diagnostic;
@@ -77,8 +78,11 @@ WalkPtr WalkOf(IPlaylistStore& store) {
 }
 
 bool LoadSource(const ExportRun& run) {
+  // Checked as it is walked: the first walk that reaches the end finds any
+  // damage, before the text is put in place (a new file) or before a byte
+  // goes out (every entry is tried first where the output keeps them).
   if (run.stream != nullptr) {
-    const HRESULT loaded = run.stream->LoadFrom(&run.file, run.loadFlags);
+    const HRESULT loaded = run.stream->LoadFrom(&run.file, kLoadCheckOnWalk);
     return SUCCEEDED(loaded) || run.FailOnStore(loaded, "cannot be loaded as a playlist");
   }
   WideString path;
@@ -131,6 +135,14 @@ bool TakeEntry(const ExportRun& run, std::uint32_t entry, TakenEntry* taken) {
   return SUCCEEDED(moved) || run.FailOnStore(moved, "an entry cannot be read");
 }
 
+// Back to the first entry: through the file the store holds open where it
+// can; another store loads the file again.
+bool Rewind(const ExportRun& run) {
+  if (run.walk == nullptr) return LoadSource(run);
+  const HRESULT restarted = run.walk->Restart();
+  return SUCCEEDED(restarted) || run.FailOnStore(restarted, "cannot be read again");
+}
+
 // Whether the ANSI code page holds every name of the loaded playlist, in a
 // pass of its own over the entries that stops at the first it cannot hold.
 bool AnsiKeepsEveryName(const ExportRun& run, bool* keeps) {
@@ -160,11 +172,14 @@ bool ChooseEncoding(const ExportRun& run, bool* utf8) {
   bool ansiKeepsEveryName = true;
   if (!AnsiKeepsEveryName(run, &ansiKeepsEveryName)) return false;
   *utf8 = !ansiKeepsEveryName;
-  // Back to the first entry: through the file the store holds open where it
-  // can; another store loads the file again.
-  if (run.walk == nullptr) return LoadSource(run);
-  const HRESULT restarted = run.walk->Restart();
-  return SUCCEEDED(restarted) || run.FailOnStore(restarted, "cannot be read again");
+  return Rewind(run);
+}
+
+// A reader that went away (a closed pipe) needs no explaining: the export
+// then fails silently, as other programs that write to a pipe do.
+bool FailToWrite(const ExportRun& run, const platform::Failure& failure) {
+  if (platform::KindOf(failure) == platform::FailureKind::kClosedPipe) return false;
+  return run.Fail(run.destination, platform::Describe(failure));
 }
 
 // Writes one row per entry after the header. A failed write is reported in
@@ -174,7 +189,7 @@ bool WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
   const auto writeFailed = [&] {
     platform::Failure failure;
     out.Close(&failure);
-    return run.Fail(run.destination, platform::Describe(failure));
+    return FailToWrite(run, failure);
   };
   if (utf8 && !out.Write("\xEF\xBB\xBF")) return writeFailed();
   if (!WriteCsvHeader(out)) return writeFailed();
@@ -201,6 +216,21 @@ bool WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
   return true;
 }
 
+// Takes every byte and keeps none.
+class DiscardingSink final : public platform::ByteSink {
+ public:
+  bool Write(const void*, std::size_t, platform::Failure*) override { return true; }
+  bool Close(platform::Failure*) override { return true; }
+};
+
+// Writes the whole text to nowhere, and goes back to the first entry: an
+// entry the text cannot hold fails the export before its destination takes
+// a byte.
+bool EveryEntryCanBeWritten(const ExportRun& run, bool utf8) {
+  platform::TextWriter nowhere(std::make_unique<DiscardingSink>());
+  return WriteEntries(run, nowhere, utf8) && Rewind(run);
+}
+
 }  // namespace
 
 bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic* diagnostic) {
@@ -217,19 +247,16 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   }
   platform::Destination target;
   if (!InspectOpenedDestination(destination, file.identity(), &target, diagnostic)) return false;
-  // A new file is read once, checked as it is written, and discarded when
-  // the playlist proves damaged; what cannot be undone waits for a whole
-  // check first.
   const WalkPtr walk = WalkOf(store);
   const StreamPtr stream = StreamOf(store);
-  const std::uint32_t flags = WrittenInPlace(target) ? kLoadCheckFirst : kLoadCheckOnWalk;
-  const ExportRun run{store,  walk.get(), stream.get(), file,
-                      flags,  source,     destination,  diagnostic};
-  // The playlist is loaded, and its encoding chosen, before the destination
-  // is opened (and emptied): a source that cannot be read leaves an existing
+  const ExportRun run{store, walk.get(), stream.get(), file, source, destination, diagnostic};
+  // The playlist is loaded, its encoding chosen and, for an output that
+  // keeps what is written, every entry tried, before the destination is
+  // opened (and emptied): a source that cannot be read leaves an existing
   // destination as it was.
   bool utf8 = false;
   if (!LoadSource(run) || !ChooseEncoding(run, &utf8)) return false;
+  if (KeepsWhatIsWritten(target) && !EveryEntryCanBeWritten(run, utf8)) return false;
   std::unique_ptr<platform::TextWriter> out;
   if (!OpenTextDestination(destination, target, file.identity(), &out, &failure)) {
     return run.Fail(destination, platform::Describe(failure));
@@ -237,8 +264,7 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   if (!WriteEntries(run, *out, utf8)) return false;
   // Closing flushes the last buffer and puts a replaced file in place: a
   // full disk may show only here.
-  if (!out->Close(&failure)) return run.Fail(destination, platform::Describe(failure));
-  return true;
+  return out->Close(&failure) || FailToWrite(run, failure);
 }
 
 }  // namespace trelmox

@@ -9,7 +9,10 @@ namespace trelmox {
 // store cannot be created, the playlist cannot be loaded, the destination
 // cannot be opened, or reading an entry or writing the text fails; an existing
 // destination is left untouched by every failure before it is opened.
-// Every failure reports its path and reason to `*diagnostic`.
+// An export to standard output, a device, a pipe or a FIFO writes nothing
+// unless every entry can be written. Every failure reports its path and
+// reason to `*diagnostic`, but for a write to a pipe whose reader has gone,
+// which fails silently.
 bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic* diagnostic);
 
 }  // namespace trelmox

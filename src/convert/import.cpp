@@ -2,9 +2,9 @@
 
 #include <cstring>
 #include <memory>
-#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "convert/com_scope.h"
 #include "convert/opening_steps.h"
@@ -16,6 +16,7 @@
 #include "platform/failure.h"
 #include "platform/text_files.h"
 #include "playlist/file_stream.h"
+#include "text/line_note.h"
 #include "text/read_csv_rows.h"
 #include "text/shown_text.h"
 
@@ -23,24 +24,9 @@ namespace trelmox {
 
 namespace {
 
-// "1 entry" or "<n> entries".
-std::string Entries(std::size_t count) {
-  return count == 1 ? "1 entry" : std::to_string(count) + " entries";
-}
+constexpr char kEmpty[] =
+    "is empty; nothing was saved (a file holding only the header line makes an empty playlist)";
 
-// What the reading leaves for the caller to say once the playlist is saved.
-struct AfterSave {
-  bool empty = false;   // the input held no line with content
-  std::string warning;  // an early stop after the first entry
-};
-
-// Adds every row of the text file to `store`, read as ReadCsvRows reads
-// it, and notes what the reading did with lines it did not take as written.
-// An early stop is reported with the line's number and why; a stop before
-// the first entry then fails, since such a file is no playlist; after an
-// entry it is a warning, left in `*after` for the caller to give once the
-// playlist is saved. False when the file cannot be read, an entry cannot be
-// added, or no line gave an entry though one had content.
 // Where the entries go: the store, and the destination's new file when the
 // store encodes them into it as they come (a failure to write it is said
 // against the destination).
@@ -50,8 +36,14 @@ struct EntriesTarget {
   const char* destination;
 };
 
+// Adds every row of the text file to the target's store, read as
+// ReadCsvRows reads it, and notes what the reading did with lines it did not
+// take as written. The playlist is whole or nothing: false, with the line
+// and why, when any line stops the reading, as when the file cannot be
+// read, an entry cannot be added, or the file holds no entry and no header
+// of ours.
 bool AddRowsFromCsv(const char* source, platform::TextReader* in, const EntriesTarget& target,
-                    Diagnostic* diagnostic, AfterSave* after) {
+                    Diagnostic* diagnostic) {
   const char* failedPath = source;
   const auto fail = [&](const std::string& reason) {
     diagnostic->Report(failedPath, reason);
@@ -63,7 +55,7 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, const EntriesT
   std::memset(&item, 0, sizeof item);
   WideString name;
   std::string refusal;
-  std::string notUtf8;
+  LineNote notUtf8;
   const auto add = [&](const CsvRow& row, const RowOrigin& origin) {
     // A file that begins with a UTF-8 byte-order mark says how its names are
     // written, whatever the system's code page; a pipe whose first read was
@@ -78,9 +70,11 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, const EntriesT
                                  : " is not UTF-8, though the text before it was");
       return false;
     }
-    if (keptBytes && notUtf8.empty()) {
-      notUtf8 = "line " + std::to_string(origin.line) + ": File " + QuotedBytes(row.fileName, kShownNameLength) +
-                " is not UTF-8; its bytes were kept as they are (save the file as UTF-8)";
+    if (keptBytes) {
+      notUtf8.Count(origin.line, [&] {
+        return ": File " + QuotedBytes(row.fileName, kShownNameLength) +
+               " is not UTF-8; its bytes were kept as they are (save the file as UTF-8)";
+      });
     }
     item.fileName = name.data();
     ItemFromRow(row, &item);
@@ -97,8 +91,8 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, const EntriesT
   };
   RowsRead read;
   const bool readWhole = ReadCsvRows(*in, add, &read);
-  for (const std::string& note : read.notes) diagnostic->Note(source, note);
-  if (!notUtf8.empty()) diagnostic->Note(source, notUtf8);
+  if (notUtf8.count > 0) InsertInLineOrder(&read.notes, std::move(notUtf8));
+  for (const LineNote& note : read.notes) diagnostic->Note(source, note.Said());
   if (!readWhole) {
     // A read error is not the end of the input: saving what came before it
     // would replace the destination with a cut-short playlist.
@@ -108,18 +102,12 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, const EntriesT
     case RowsEnd::kNoEntry:
       return fail(read.stop + "; no entry follows it, so nothing was saved");
     case RowsEnd::kStopped:
-      if (read.rows == 0) {
-        return fail(read.stop + "; reading stopped before the first entry, so nothing was saved");
-      }
-      after->warning = read.stop + "; reading stopped there, " + Entries(read.rows) + " saved";
-      break;
+      return fail(read.stop + "; nothing was saved");
     case RowsEnd::kEmpty:
-      after->empty = true;
-      break;
+      return fail(kEmpty);
     default:
-      break;
+      return true;
   }
-  return true;
 }
 
 // One import under way, with where each step reports why it failed.
@@ -138,8 +126,7 @@ struct ImportRun {
 
 // The entries go into the destination's new file as they are read, which
 // the conversion checks and puts in place itself; a stop discards it.
-bool ImportStreamed(const ImportRun& run, platform::TextReader& in, IPlaylistStream& stream,
-                    AfterSave* after) {
+bool ImportStreamed(const ImportRun& run, platform::TextReader& in, IPlaylistStream& stream) {
   ReplacementSink sink;
   platform::Failure failure;
   if (!sink.Begin(run.destination, run.identity, &failure)) {
@@ -149,7 +136,7 @@ bool ImportStreamed(const ImportRun& run, platform::TextReader& in, IPlaylistStr
     return run.Fail(StoreFailureReason(begun, "cannot be saved"));
   }
   const EntriesTarget target{run.store, &sink, run.destination};
-  if (!AddRowsFromCsv(run.source, &in, target, run.diagnostic, after)) return false;
+  if (!AddRowsFromCsv(run.source, &in, target, run.diagnostic)) return false;
   if (const HRESULT ended = stream.EndSave(); FAILED(ended)) {
     return run.Fail(sink.failed() ? platform::Describe(sink.failure())
                                    : StoreFailureReason(ended, "cannot be saved"));
@@ -161,9 +148,9 @@ bool ImportStreamed(const ImportRun& run, platform::TextReader& in, IPlaylistStr
 // A store without the stream interface holds the entries and saves them by
 // path, with whatever safety it gives; the destination is looked at again
 // just before.
-bool ImportThenSave(const ImportRun& run, platform::TextReader& in, AfterSave* after) {
+bool ImportThenSave(const ImportRun& run, platform::TextReader& in) {
   const EntriesTarget target{run.store, nullptr, run.destination};
-  if (!AddRowsFromCsv(run.source, &in, target, run.diagnostic, after)) return false;
+  if (!AddRowsFromCsv(run.source, &in, target, run.diagnostic)) return false;
   platform::Destination now;
   if (!InspectOpenedDestination(run.destination, run.identity, &now, run.diagnostic)) return false;
   WideString path;
@@ -193,16 +180,8 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
     return false;
   }
   const ImportRun run{*scope.store, source, destination, identity, diagnostic};
-  AfterSave after;
   const StreamPtr stream = StreamOf(run.store);
-  if (!(stream ? ImportStreamed(run, *in, *stream, &after) : ImportThenSave(run, *in, &after))) {
-    return false;
-  }
-  // What the reading left to say, only once the entries are saved: a failed
-  // save is the one thing to report then.
-  if (after.empty) diagnostic->Note(source, "is empty; the playlist saved has no entries");
-  if (!after.warning.empty()) diagnostic->Report(source, after.warning);
-  return true;
+  return stream ? ImportStreamed(run, *in, *stream) : ImportThenSave(run, *in);
 }
 
 }  // namespace trelmox

@@ -41,8 +41,8 @@ const char* RefusalWords(Refusal refusal);
 // The few kinds of system failure that callers answer in their own way;
 // kOther for every other failure, and for a refusal. The system's numbers
 // for them are known only to the system's layer (os/), which says which
-// kind a failure is.
-enum class FailureKind { kOther, kInUse, kOutOfMemory };
+// kind a failure is. kClosedPipe: a write to a pipe whose reader has gone.
+enum class FailureKind { kOther, kInUse, kOutOfMemory, kClosedPipe };
 FailureKind KindOf(const Failure& failure);
 
 // The failure in words: the refusal's when it is one, the system's

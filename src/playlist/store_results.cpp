@@ -52,6 +52,7 @@ HRESULT FromFailure(const platform::Failure& failure) {
   switch (platform::KindOf(failure)) {
     case platform::FailureKind::kInUse: return kInUse;
     case platform::FailureKind::kOutOfMemory: return E_OUTOFMEMORY;
+    case platform::FailureKind::kClosedPipe:
     case platform::FailureKind::kOther: break;
   }
   if (failure.code == 0) return kRefused;

@@ -1,13 +1,15 @@
 #include "text/csv_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #include "platform/strings.h"
-#include "text/byte_search.h"
 #include "text/number_text.h"
 #include "text/shown_text.h"
 #include "text/speed_text.h"
@@ -19,13 +21,11 @@ namespace {
 using text_detail::IsDigit;
 using text_detail::SkipSpaceAndSign;
 
-// Longest content of each word field; a longer one is no row. The file name
-// has no limit of its own: the line's is enough.
+// Longest field of each word, blanks around the word included; a longer one
+// is no row. The file name has no limit of its own: the line's is enough.
 constexpr std::size_t kMaxSizeWordLength = 19;
-constexpr std::size_t kMaxBounceWordLength = 4;
+constexpr std::size_t kMaxBounceWordLength = 5;  // "false"
 constexpr std::size_t kMaxStyleWordLength = 19;
-
-constexpr auto kMaxLine = static_cast<std::size_t>(kMaxLineLength);
 
 enum class Column { kFile, kLoops, kSize, kBounce, kVolume, kStyle, kSpeed };
 
@@ -35,22 +35,44 @@ std::string_view ColumnName(Column column) {
   return kNames[static_cast<int>(column)];
 }
 
+// The blanks people type around a word or a speed.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+const char* SkipBlanks(const char* next, const char* end) {
+  while (next != end && IsBlank(*next)) ++next;
+  return next;
+}
+
+std::string_view WithoutBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+enum class IntegerText { kRead, kNotANumber, kOutOfRange };
+
 // Optional white space, an optional sign and one or more digits that fill
-// the text. The digits accumulate in 32-bit arithmetic that wraps, and the
-// sign applies last.
-bool ReadInteger(std::string_view text, std::int32_t* value) {
+// the text, its value within the 32-bit signed range.
+IntegerText ReadInteger(std::string_view text, std::int32_t* value) {
+  // The magnitude of the lowest value. The digits stop counting past it, so
+  // that no number of them wraps.
+  constexpr std::uint32_t kLowestMagnitude =
+      static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) + 1u;
   const char* next = text.data();
   const char* const end = next + text.size();
   const bool negative = SkipSpaceAndSign(&next, end);
   const char* const digits = next;
   std::uint32_t magnitude = 0;
+  bool beyond = false;
   for (; next != end && IsDigit(*next); ++next) {
-    magnitude = magnitude * 10u + static_cast<std::uint32_t>(*next - '0');
+    const auto digit = static_cast<std::uint32_t>(*next - '0');
+    beyond = beyond || magnitude > (kLowestMagnitude - digit) / 10u;
+    if (!beyond) magnitude = magnitude * 10u + digit;
   }
-  if (next == digits || next != end) return false;
-  if (negative) magnitude = 0u - magnitude;
-  *value = static_cast<std::int32_t>(magnitude);
-  return true;
+  if (next == digits || next != end) return IntegerText::kNotANumber;
+  if (beyond || magnitude > kLowestMagnitude - (negative ? 0u : 1u)) return IntegerText::kOutOfRange;
+  *value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+  return IntegerText::kRead;
 }
 
 // The first comma in [next, end), or end. The fields after the name are a
@@ -73,12 +95,18 @@ std::string ColumnValue(Column column, std::string_view value) {
   return shown.append(" ").append(QuotedText(value, kShownValueLength));
 }
 
-// True when a number's text stops at a comma that digits follow, as in
-// "1,25" written where "." is not the decimal point.
-bool HasDecimalComma(std::string_view value, const char* stop) {
-  const char* const end = value.data() + value.size();
-  return stop != nullptr && stop + 1 < end && *stop == ',' && IsDigit(stop[1]);
+// True when the number read from `number` up to `stop` is a whole number
+// that stops at a comma digits follow, as in "1,25" written where "." is not
+// the decimal point (a number with a point or an exponent has its fraction).
+bool HasDecimalComma(const char* number, const char* stop, const char* end) {
+  const auto fractionMark = [](char c) { return c == '.' || c == 'e' || c == 'E'; };
+  return end - stop > 1 && *stop == ',' && IsDigit(stop[1]) &&
+         std::find_if(number, stop, fractionMark) == stop;
 }
+
+constexpr std::string_view kNotANumber = "is not a number";
+constexpr std::string_view kDecimalCommaNotANumber =
+    "is not a number (numbers take \".\" as the decimal point)";
 
 // Walks an entry line field by field. Each step returns false, with the
 // reason in `*why` when one is wanted, where the line does not continue as an
@@ -122,36 +150,66 @@ class RowScanner {
     return AnyField(column, scratch, content);
   }
 
-  // The speed, the last field: quoted, its content must be a number and
-  // nothing else; unquoted, the number ends where its text does. Whatever
-  // follows it on the line is ignored, and left in `*tail`; the number's
-  // own text, when unquoted, in `*text`.
-  bool Speed(float* value, std::string_view* text, std::string_view* tail) {
-    const char* stop = nullptr;
-    std::string scratch;
-    std::string_view content;
-    if (next_ != end_ && *next_ == '"') {
-      if (!Quoted(Column::kSpeed, scratch, &content)) return false;
-      const char* end = content.data() + content.size();
-      if (ParseSpeed(content.data(), end, value, &stop) && stop == end) {
-        *text = {};
-        *tail = std::string_view(next_, static_cast<std::size_t>(end_ - next_));
+  // An integer field: it must hold a whole number, and nothing else.
+  bool Integer(Column column, std::string& scratch, std::int32_t* value) {
+    std::string_view text;
+    if (!Field(column, scratch, &text)) return false;
+    if (text.empty()) return Fail(column, "is empty");
+    switch (ReadInteger(text, value)) {
+      case IntegerText::kRead:
         return true;
+      case IntegerText::kOutOfRange:
+        return Fail(column, text, "is out of range");
+      case IntegerText::kNotANumber:
+        break;
+    }
+    return Fail(column, text, "is not a whole number");
+  }
+
+  // A word field: one to `maxLength` bytes, blanks included. `*word` is its
+  // content without the blanks around it, which are no part of the word; a
+  // field of blanks alone is empty.
+  bool Word(Column column, std::size_t maxLength, std::string& scratch, std::string_view* word) {
+    std::string_view content;
+    if (!Field(column, scratch, &content)) return false;
+    if (content.size() > maxLength) {
+      return Fail(column, content, "is longer than " + std::to_string(maxLength) + " bytes");
+    }
+    *word = WithoutBlanks(content);
+    return !word->empty() || Fail(column, "is empty");
+  }
+
+  // The speed, the last field, quoted or not: a number and nothing else,
+  // blanks around it aside. Only empty fields may follow it, or a lone CR
+  // that ends the row there, the text after which is left in `*tail`.
+  bool Speed(float* value, std::string_view* tail) {
+    if (next_ != end_ && *next_ == '"') {
+      std::string scratch;
+      std::string_view content;
+      if (!Quoted(Column::kSpeed, scratch, &content)) return false;
+      const char* const end = content.data() + content.size();
+      const char* stop = nullptr;
+      if (!ParseSpeed(content.data(), end, value, &stop)) return NotASpeed(content, kNotANumber);
+      if (SkipBlanks(stop, end) != end) {
+        return NotASpeed(content, HasDecimalComma(content.data(), stop, end) ? kDecimalCommaNotANumber
+                                                                              : kNotANumber);
+      }
+      if (next_ != end_ && !IsBlank(*next_) && *next_ != ',' && *next_ != '\r') {
+        return Fail(Column::kSpeed, content, "goes on after its closing double quote");
       }
     } else {
-      if (ParseSpeed(next_, end_, value, &stop)) {
-        *text = std::string_view(next_, static_cast<std::size_t>(stop - next_));
-        *tail = std::string_view(stop, static_cast<std::size_t>(end_ - stop));
-        return true;
+      const char* const start = next_;
+      const char* stop = nullptr;
+      if (!ParseSpeed(start, end_, value, &stop)) return NotASpeed(FieldFrom(start), kNotANumber);
+      if (HasDecimalComma(start, stop, end_)) {
+        const char* const fractionEnd = FindComma(stop + 1, end_);
+        return NotASpeed(std::string_view(start, static_cast<std::size_t>(fractionEnd - start)),
+                         kDecimalCommaNotANumber);
       }
-      content = std::string_view(next_, static_cast<std::size_t>(FindComma(next_, end_) - next_));
-      stop = nullptr;
+      next_ = SkipBlanks(stop, end_);
+      if (next_ != end_ && *next_ != ',' && *next_ != '\r') return NotASpeed(FieldFrom(start), kNotANumber);
     }
-    if (content.empty()) return Fail(Column::kSpeed, "is empty");
-    return Fail(Column::kSpeed, content,
-                HasDecimalComma(content, stop)
-                    ? "is not a number (numbers take \".\" as the decimal point)"
-                    : "is not a number");
+    return AfterSpeed(tail);
   }
 
  private:
@@ -205,6 +263,38 @@ class RowScanner {
     }
   }
 
+  // The unquoted field that begins at `start`, up to its comma.
+  std::string_view FieldFrom(const char* start) const {
+    return std::string_view(start, static_cast<std::size_t>(FindComma(start, end_) - start));
+  }
+
+  // "the Speed field is empty" when the text is blanks alone.
+  bool NotASpeed(std::string_view text, std::string_view what) {
+    if (WithoutBlanks(text).empty()) return Fail(Column::kSpeed, "is empty");
+    return Fail(Column::kSpeed, text, what);
+  }
+
+  // The rest of the line after the speed and its blanks: the empty fields
+  // of extra columns, as table programs write them, and a lone CR that ends
+  // the row, when text other than that follows it.
+  bool AfterSpeed(std::string_view* tail) {
+    *tail = {};
+    for (const char* at = next_; at != end_; ++at) {
+      if (IsBlank(*at) || *at == ',') continue;
+      if (*at != '\r') {
+        if (why_ != nullptr) {
+          const std::string_view rest(next_, static_cast<std::size_t>(end_ - next_));
+          why_->assign("the line goes on after the Speed field: ").append(QuotedText(rest, kShownValueLength));
+        }
+        return false;
+      }
+      const std::string_view rest(at + 1, static_cast<std::size_t>(end_ - at - 1));
+      if (rest.find_first_not_of(" \t\r,") != std::string_view::npos) *tail = rest;
+      return true;
+    }
+    return true;
+  }
+
   const char* next_;
   const char* end_;
   std::string* why_;
@@ -239,9 +329,15 @@ bool StyleOfWord(std::string_view word, RowStyle* style) {
   return *style == RowStyle::Desktop || word == "Monitor" || Is(word, "Monitor");
 }
 
+// Besides the writer's yes and no, true and false: spreadsheets and table
+// programs write their booleans that way.
 bool BounceOfWord(std::string_view word, bool* bounce) {
-  *bounce = word == "yes" || (word != "no" && Is(word, "yes"));
-  return *bounce || word == "no" || Is(word, "no");
+  if (word == "yes" || word == "no") {
+    *bounce = word == "yes";
+    return true;
+  }
+  *bounce = Is(word, "yes") || Is(word, "true");
+  return *bounce || Is(word, "no") || Is(word, "false");
 }
 
 // "<Column> "<word>" is not <what>; stored as <default>".
@@ -250,122 +346,25 @@ std::string UnknownWord(Column column, std::string_view word, std::string_view w
   return ColumnValue(column, word).append(" is not ").append(what).append("; stored as ").append(stored);
 }
 
+// The words of the Size, Bounce and Style columns, in that order.
+using RowWords = std::array<std::string_view, 3>;
+
 // Sets the row's size, bounce and style from their words. `*unknown`, when
-// given, becomes what the first word its column does not know was stored as.
-void MapWords(std::string_view sizeWord, std::string_view bounceWord, std::string_view styleWord,
-              CsvRow* row, std::string* unknown) {
-  const bool sizeKnown = SizeOfWord(sizeWord, &row->sizeMode);
-  const bool bounceKnown = BounceOfWord(bounceWord, &row->bounce);
-  const bool styleKnown = StyleOfWord(styleWord, &row->style);
-  if (unknown == nullptr || (sizeKnown && bounceKnown && styleKnown)) return;
-  if (!sizeKnown) {
-    *unknown = UnknownWord(Column::kSize, sizeWord, "a size", SizeWord(row->sizeMode));
-  } else if (!bounceKnown) {
-    *unknown = UnknownWord(Column::kBounce, bounceWord, "yes or no", "no");
-  } else {
-    *unknown = UnknownWord(Column::kStyle, styleWord, "a style", StyleWord(row->style));
-  }
+// given, says for each column what a word it does not know was stored as.
+void MapWords(const RowWords& words, CsvRow* row, std::array<std::string, 3>* unknown) {
+  const bool sizeKnown = SizeOfWord(words[0], &row->sizeMode);
+  const bool bounceKnown = BounceOfWord(words[1], &row->bounce);
+  const bool styleKnown = StyleOfWord(words[2], &row->style);
+  if (unknown == nullptr) return;
+  for (std::string& remark : *unknown) remark.clear();
+  if (sizeKnown && bounceKnown && styleKnown) return;
+  if (!sizeKnown) (*unknown)[0] = UnknownWord(Column::kSize, words[0], "a size", SizeWord(row->sizeMode));
+  if (!bounceKnown) (*unknown)[1] = UnknownWord(Column::kBounce, words[1], "yes or no", "no");
+  if (!styleKnown) (*unknown)[2] = UnknownWord(Column::kStyle, words[2], "a style", StyleWord(row->style));
 }
 
-constexpr char kEndMark = '\x1a';
-
-// A line's longest end is CR CR LF: the bytes after a CR that decide it.
-constexpr std::size_t kLineEndLookAhead = 2;
-
-void Decide(LineEnds* ends, LineEnds decided) {
-  if (*ends == LineEnds::kUndecided) *ends = decided;
-}
-
-// How many bytes from `bytes[at]`, a line feed or a CR, make the line's end:
-// 0 for a CR that is a byte of its line. The first end met decides `*ends`.
-std::size_t LineEndLength(std::string_view bytes, std::size_t at, LineEnds* ends) {
-  const auto after = [&](std::size_t k) { return at + k < bytes.size() ? bytes[at + k] : '\0'; };
-  if (bytes[at] == '\n') {
-    Decide(ends, after(1) == '\r' ? LineEnds::kLineFeedCr : LineEnds::kLineFeed);
-    return *ends == LineEnds::kLineFeedCr && after(1) == '\r' ? 2 : 1;
-  }
-  if (after(1) == '\n' || (after(1) == '\r' && after(2) == '\n')) {
-    Decide(ends, LineEnds::kLineFeed);
-    return after(1) == '\n' ? 2 : 3;
-  }
-  Decide(ends, LineEnds::kLoneCrToo);
-  return *ends == LineEnds::kLoneCrToo ? 1 : 0;
-}
-
-// Where the line that runs in `bytes` from `from` ends, looked for before
-// `limit`: the place of its line end (its length in `*endLength`) or of a
-// byte 0x1A (`*endLength` 0), or `limit` when neither comes first. `*zero`
-// becomes true when a NUL byte may come before that place.
-std::size_t FindLineEnd(std::string_view bytes, std::size_t from, std::size_t limit, LineEnds* ends,
-                        std::size_t* endLength, bool* zero) {
-  *endLength = 0;
-  for (std::size_t at = from;;) {
-    at += text_detail::FirstOf<'\n', '\r', kEndMark>(bytes.data() + at, limit - at, zero);
-    if (at == limit || bytes[at] == kEndMark) return at;
-    *endLength = LineEndLength(bytes, at, ends);
-    if (*endLength > 0) return at;
-    ++at;  // a CR that is a byte of its line
-  }
-}
-
-// Consumes the rest of a line found longer than the limit, up to and with
-// its line end, or up to a byte 0x1A (true then) or the end of the input.
-bool SkipRestOfLine(platform::TextReader& in, LineEnds* ends) {
-  constexpr std::size_t kStep = 4096;
-  for (;;) {
-    const std::string_view bytes = in.Fill(kStep);
-    // Bytes held back for a line end's look-ahead, while more may follow.
-    const bool last = bytes.size() < kStep;
-    const std::size_t limit = last ? bytes.size() : bytes.size() - kLineEndLookAhead;
-    std::size_t endLength = 0;
-    const std::size_t at = FindLineEnd(bytes, 0, limit, ends, &endLength, nullptr);
-    if (at == limit) {
-      in.Skip(limit);
-      if (last) return false;
-      continue;
-    }
-    in.Skip(at + endLength);
-    return endLength == 0;
-  }
-}
 
 }  // namespace
-
-bool LineRead::IsBlank() const {
-  return kind == LineKind::kLine && std::all_of(raw.begin(), raw.end(), [](char c) {
-           return c == ' ' || c == '\t' || c == '\r' || c == ',';
-         });
-}
-
-LineRead ReadLineFrom(platform::TextReader& in, LineEnds* ends) {
-  // The longest line, its end and what decides that end lie in the buffer
-  // together, so that a line is always taken where it lies.
-  const std::string_view bytes = in.Fill(kMaxLine + 1 + kLineEndLookAhead);
-  const std::size_t limit = std::min(bytes.size(), kMaxLine + 1);
-  std::size_t endLength = 0;
-  bool zero = false;
-  const std::size_t at = FindLineEnd(bytes, 0, limit, ends, &endLength, &zero);
-  if (at > kMaxLine) {
-    in.Skip(kMaxLine);
-    LineRead line{LineKind::kTooLong, {}, {}, false};
-    line.endMark = SkipRestOfLine(in, ends);
-    return line;
-  }
-  // A line cut short by a read error is no line.
-  if (in.Failed()) return {};
-  const bool endMark = at < bytes.size() && bytes[at] == kEndMark;
-  if (at == bytes.size() || endMark) {
-    // The end of the input, or a byte 0x1A, which ends it as text-mode files
-    // end there: the stream is left on that byte.
-    in.Skip(at);
-    if (at == 0) return {LineKind::kEnd, {}, {}, endMark};
-  } else {
-    in.Skip(at + endLength);
-  }
-  const std::string_view raw = bytes.substr(0, at);
-  const std::string_view text = zero ? raw.substr(0, std::min(raw.size(), raw.find('\0'))) : raw;
-  return {LineKind::kLine, raw, text, endMark};
-}
 
 bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemarks* remarks) {
   RowScanner scan(line, why);
@@ -378,44 +377,20 @@ bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemar
   if (!scan.Field(Column::kFile, nameScratch, &fileName)) return false;
   if (fileName.empty()) return scan.Fail(Column::kFile, "is empty");
 
-  std::string scratch;
-  std::string_view text;
+  // Each word keeps its own scratch: the words are mapped once all are read.
+  std::array<std::string, 3> wordScratch;
+  std::string numberScratch;
+  RowWords words;
   std::int32_t loops = 0;
-  // An integer fills its field; an empty field is said to be empty.
-  const auto integer = [&](Column column, std::int32_t* value) {
-    if (!scan.Field(column, scratch, &text)) return false;
-    if (text.empty()) return scan.Fail(column, "is empty");
-    return ReadInteger(text, value) || scan.Fail(column, text, "is not a whole number");
-  };
-  if (!integer(Column::kLoops, &loops)) return false;
-
-  // A word is one to its limit's bytes, compared without letter case.
-  const auto word = [&](Column column, std::size_t maxLength, std::string& wordScratch,
-                        std::string_view* wordText) {
-    if (!scan.Field(column, wordScratch, wordText)) return false;
-    if (wordText->empty()) return scan.Fail(column, "is empty");
-    if (wordText->size() > maxLength) {
-      return scan.Fail(column, *wordText, "is longer than " + std::to_string(maxLength) + " bytes");
-    }
-    return true;
-  };
-  std::string sizeScratch;
-  std::string bounceScratch;
-  std::string styleScratch;
-  std::string_view sizeWord;
-  std::string_view bounceWord;
-  std::string_view styleWord;
   std::int32_t volume = 0;
   float speed = 0.0f;
-  std::string_view speedText;
   std::string_view tail;
-  if (!word(Column::kSize, kMaxSizeWordLength, sizeScratch, &sizeWord) ||
-      !word(Column::kBounce, kMaxBounceWordLength, bounceScratch, &bounceWord)) {
-    return false;
-  }
-  if (!integer(Column::kVolume, &volume)) return false;
-  if (!word(Column::kStyle, kMaxStyleWordLength, styleScratch, &styleWord) ||
-      !scan.Speed(&speed, &speedText, &tail)) {
+  if (!scan.Integer(Column::kLoops, numberScratch, &loops) ||
+      !scan.Word(Column::kSize, kMaxSizeWordLength, wordScratch[0], &words[0]) ||
+      !scan.Word(Column::kBounce, kMaxBounceWordLength, wordScratch[1], &words[1]) ||
+      !scan.Integer(Column::kVolume, numberScratch, &volume) ||
+      !scan.Word(Column::kStyle, kMaxStyleWordLength, wordScratch[2], &words[2]) ||
+      !scan.Speed(&speed, &tail)) {
     return false;
   }
 
@@ -423,12 +398,8 @@ bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemar
   row->loops = loops;
   row->volume = volume;
   row->speed = speed;
-  if (remarks != nullptr) {
-    remarks->speed = speedText;
-    remarks->tail = tail;
-    remarks->unknownWord.clear();
-  }
-  MapWords(sizeWord, bounceWord, styleWord, row, remarks != nullptr ? &remarks->unknownWord : nullptr);
+  if (remarks != nullptr) remarks->tail = tail;
+  MapWords(words, row, remarks != nullptr ? &remarks->unknownWords : nullptr);
   return true;
 }
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/strings.h"
 #include "text/csv_reader.h"
+#include "text/header_line.h"
+#include "text/line_reader.h"
 #include "text/number_text.h"
 #include "text/shown_text.h"
-#include "text/speed_text.h"
 
 namespace trelmox {
 
@@ -23,8 +23,7 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16 =
     "the file is UTF-16 (NUL bytes between the characters) and must be saved as UTF-8 or ANSI";
 
-constexpr std::array<std::string_view, 7> kColumnNames = {"File",     "Loops", "Size", "Bounce",
-                                                          "Volume %", "Style", "Speed"};
+constexpr std::string_view kTooLong = "the line is longer than 999 bytes";
 
 // Skips a UTF-8 byte-order mark at the very start; the bytes of a start that
 // proves to be no mark stay, the first line's.
@@ -34,88 +33,21 @@ bool SkipByteOrderMark(platform::TextReader& in) {
   return true;
 }
 
-// A UTF-16 text read byte by byte: a UTF-16 byte-order mark, or a NUL byte
-// beside every character of the line's beginning.
-bool LooksLikeUtf16(std::string_view raw) {
-  if (raw.starts_with("\xFF\xFE") || raw.starts_with("\xFE\xFF")) return true;
-  constexpr std::size_t kPairsLookedAt = 8;
-  const std::size_t pairs = std::min(raw.size() / 2, kPairsLookedAt);
-  if (pairs < 2) return false;
-  bool nulFirst = true;
-  bool nulSecond = true;
-  for (std::size_t i = 0; i < pairs; ++i) {
-    const char first = raw[2 * i];
-    const char second = raw[2 * i + 1];
-    nulFirst = nulFirst && first == '\0' && second != '\0';
-    nulSecond = nulSecond && second == '\0' && first != '\0';
-  }
-  return nulFirst || nulSecond;
-}
-
-// The fields of a line as a CSV reader splits them, leniently: a field that
-// begins with a double quote runs to the quote that no second one follows.
-std::vector<std::string> SplitFields(std::string_view line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  bool fieldStart = true;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"' && (quoted || fieldStart)) {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-      fieldStart = true;
-      continue;
-    } else {
-      fields.back() += c;
-    }
-    fieldStart = false;
-  }
-  return fields;
-}
-
-// Our header: the first seven fields are our column names, in any letter
-// case, quoted or not, whatever follows them.
-bool IsOurHeader(std::string_view text) {
-  const std::vector<std::string> fields = SplitFields(text);
-  if (fields.size() < kColumnNames.size()) return false;
-  for (std::size_t i = 0; i < kColumnNames.size(); ++i) {
-    if (!platform::EqualNoCase(fields[i], kColumnNames[i])) return false;
-  }
-  return true;
+bool AllWordsKnown(const RowRemarks& remarks) {
+  return std::all_of(remarks.unknownWords.begin(), remarks.unknownWords.end(),
+                     [](const std::string& word) { return word.empty(); });
 }
 
 // A line of seven fields or more whose Size, Bounce and Style are words
 // those columns know: an entry line, whatever its other fields hold.
 bool HasKnownWords(std::string_view text) {
   const std::vector<std::string> fields = SplitFields(text);
-  if (fields.size() < kColumnNames.size()) return false;
+  constexpr std::size_t kFields = 7;
+  if (fields.size() < kFields) return false;
   CsvRow row;
   RowRemarks remarks;
   const std::string known = "f,1," + fields[2] + "," + fields[3] + ",1," + fields[5] + ",1";
-  return ParseCsvText(known, &row, nullptr, &remarks) && remarks.unknownWord.empty();
-}
-
-// The number of `separator` bytes outside double quotes.
-std::size_t CountOutsideQuotes(std::string_view line, char separator) {
-  std::size_t count = 0;
-  bool quoted = false;
-  for (const char c : line) {
-    if (c == '"') quoted = !quoted;
-    if (c == separator && !quoted) ++count;
-  }
-  return count;
-}
-
-// Fields separated by `separator` instead of commas: more of them than
-// commas, outside quoted fields, and enough for a row.
-bool SeparatedBy(std::string_view line, char separator) {
-  constexpr std::size_t kSeparatorsOfARow = 6;
-  const std::size_t count = CountOutsideQuotes(line, separator);
-  return count >= kSeparatorsOfARow && count > CountOutsideQuotes(line, ',');
+  return ParseCsvText(known, &row, nullptr, &remarks) && AllWordsKnown(remarks);
 }
 
 // A line that is a row once its first field is taken away, that field being
@@ -138,13 +70,13 @@ bool NameHoldsALineFeed(std::string_view line) {
 }
 
 // Why a line after the first is no row, with its likely cause where the
-// line makes it plain.
+// line makes it plain. Worked out from the line alone, before anything
+// after it is read.
 std::string WhyNoRow(const LineRead& line, const std::string& parseFailure) {
-  if (line.kind == LineKind::kTooLong) return "the line is longer than 999 bytes";
-  if (line.raw.empty()) return "the line is empty";
+  if (line.kind == LineKind::kTooLong) return std::string(kTooLong);
   if (line.text.empty()) return "the line begins with a NUL byte";
-  if (SeparatedBy(line.text, ';')) return "the fields are separated by semicolons; the file needs commas";
-  if (SeparatedBy(line.text, '\t')) return "the fields are separated by tabs; the file needs commas";
+  if (SeparatedBy(line.text, ';')) return SeparatorRefusal(';');
+  if (SeparatedBy(line.text, '\t')) return SeparatorRefusal('\t');
   if (IsOurHeader(line.text)) return "the line is a second header line (two files joined into one?)";
   if (NameHoldsALineFeed(line.text)) {
     return "File " + QuotedText(line.text.substr(1), kShownValueLength) +
@@ -158,106 +90,76 @@ std::string WhyNoRow(const LineRead& line, const std::string& parseFailure) {
   return parseFailure;
 }
 
-// The text after a lone CR that follows a row's speed, when anything but
-// blanks follows it: a row joined to this one by a lone CR, in a file whose
-// lines end otherwise. No value holds such a CR: it ends the line there.
-std::string_view JoinedRest(std::string_view tail) {
-  const std::size_t cr = tail.find('\r');
-  if (cr == std::string_view::npos) return {};
-  const std::string_view rest = tail.substr(cr + 1);
-  return rest.find_first_not_of(" \t\r,") == std::string_view::npos ? std::string_view() : rest;
-}
-
-// An unquoted speed written with a decimal comma: a whole number followed
-// by a comma and digits, as in 1,25 (a speed with a point or an exponent
-// has its fraction, and digits after it are another column).
-bool FollowedByADecimalComma(const RowRemarks& remarks) {
-  const std::string_view tail = remarks.tail;
-  return !remarks.speed.empty() && remarks.speed.find_first_of(".eE") == std::string_view::npos &&
-         tail.size() > 1 && tail[0] == ',' && text_detail::IsDigit(tail[1]);
-}
-
-// One kind of note: the first line it concerns, what it says of that line,
-// and how many lines it concerns.
-struct Tally {
-  std::size_t line = 0;
-  std::string text;
-  std::size_t count = 0;
-
-  template <typename Text>
-  void Count(std::size_t at, Text text_of) {
-    if (count++ == 0) {
-      line = at;
-      text = text_of();
-    }
-  }
-};
-
-std::string LineNumber(std::size_t line) { return "line " + std::to_string(line); }
-
 class RowLoop {
  public:
   RowLoop(platform::TextReader& in, const RowVisitor& visit, RowsRead* read)
       : in_(in), visit_(visit), read_(read) {}
 
   bool Run() {
-    const LineRead first = FirstContentLine();
-    if (first.kind == LineKind::kEnd) {
-      read_->end = RowsEnd::kEmpty;
-      return Finish(first.endMark);
+    if (LooksLikeUtf16(in_.Fill(kUtf16LookedAt))) {
+      Stop(std::string(kUtf16));
+      return Finish();
     }
-    if (!TakeFirst(first)) return false;
-    if (read_->end == RowsEnd::kStopped) return Finish(false);
-    bool endMark = first.endMark;
-    while (!endMark) {
+    if (!TakeFirstLines()) return false;
+    while (read_->end == RowsEnd::kEndOfInput) {
       const LineRead line = Next();
-      endMark = line.endMark;
       if (line.kind == LineKind::kEnd) break;
-      if (line.kind == LineKind::kLine && ParseCsvText(line.text, &row_, &why_, &remarks_)) {
-        if (!TakeJoinedRows()) return false;
-        if (read_->end == RowsEnd::kStopped) break;
-        continue;
-      }
-      // Not an entry line. Blank lines at the end are no loss; anything else
-      // from here on is, and the caller hears of it.
-      if (line.IsBlank() && (endMark || RestIsBlank(&endMark))) break;
-      if (in_.Failed()) break;
-      Stop(WhyNoRow(line, why_));
-      break;
+      if (!TakeLine(line)) return false;
     }
-    return Finish(endMark);
+    return Finish();
   }
 
  private:
-  // The next line; its number is origin_.line.
+  // The next line; its number is origin_.line. After a byte 0x1A, the end.
   LineRead Next() {
-    markLine_ = origin_.line;
-    return ReadLineFrom(in_, &ends_);
+    const LineRead line = ReadLineFrom(in_, &ends_);
+    if (line.endMark && !endMark_) {
+      endMark_ = true;
+      markLine_ = origin_.line;
+    }
+    return line;
   }
 
-  // The first line with content; blank lines before it are skipped.
-  LineRead FirstContentLine() {
+  // Skips blank lines and what other programs write before a header, and
+  // takes the first line with content. False when the visitor refuses a row.
+  bool TakeFirstLines() {
     for (;;) {
       const LineRead line = Next();
-      if (!line.IsBlank()) return line;
+      if (line.kind == LineKind::kEnd) return true;
+      const bool isLine = line.kind == LineKind::kLine;
+      char separator = ',';
+      const bool separatorLine = isLine && IsSeparatorLine(line.text, &separator);
+      if (separatorLine && separator != ',') {
+        Stop(SeparatorRefusal(separator));
+        return true;
+      }
+      if (!line.IsBlank() && !separatorLine && !(isLine && IsTypeLine(line.text))) return TakeFirst(line);
       ++origin_.line;
-      if (line.endMark) return {LineKind::kEnd, {}, {}, true};
     }
   }
 
-  // The first line: our header, the first row, a row with a defect (which
-  // stops the reading), or another program's header.
+  // The first line: our header, the first row, a line that stops the
+  // reading, or another program's header.
   bool TakeFirst(const LineRead& line) {
-    if (line.kind == LineKind::kLine && LooksLikeUtf16(line.raw)) {
-      Stop(std::string(kUtf16));
-    } else if (line.kind == LineKind::kTooLong) {
-      Stop("the line is longer than 999 bytes");
-    } else if (IsOurHeader(line.text)) {
+    content_ = true;
+    if (line.kind == LineKind::kTooLong) {
+      Stop(std::string(kTooLong));
+      return true;
+    }
+    if (IsOurHeader(line.text)) {
       ++origin_.line;
-    } else if (ParseCsvText(line.text, &row_, &why_, &remarks_) && remarks_.unknownWord.empty()) {
-      return TakeJoinedRows();
-    } else if (!line.text.empty() && HasKnownWords(line.text)) {
+      return true;
+    }
+    const bool parsed = ParseCsvText(line.text, &row_, &why_, &remarks_);
+    if (parsed && AllWordsKnown(remarks_)) return TakeJoinedRows();
+    if (SeparatedBy(line.text, ';')) {
+      Stop(SeparatorRefusal(';'));
+    } else if (SeparatedBy(line.text, '\t')) {
+      Stop(SeparatorRefusal('\t'));
+    } else if (!parsed && !line.text.empty() && HasKnownWords(line.text)) {
       Stop(why_);
+    } else if (NamesOurColumnsElsewhere(line.text)) {
+      Stop("the columns are in another order; the file needs " + std::string(kOurColumns));
     } else {
       header_.Count(origin_.line, [&] {
         return " was taken as a header and skipped: " + QuotedText(line.raw, kShownNameLength);
@@ -267,116 +169,79 @@ class RowLoop {
     return true;
   }
 
-  // Hands the row just parsed to the visitor, and counts what it passed over.
+  // A line after the first: skipped when blank, taken when a row, and
+  // otherwise the stop. False when the visitor refuses a row.
+  bool TakeLine(const LineRead& line) {
+    if (line.IsBlank()) {
+      ++origin_.line;
+      return true;
+    }
+    if (line.kind == LineKind::kLine && ParseCsvText(line.text, &row_, &why_, &remarks_)) {
+      return TakeJoinedRows();
+    }
+    Stop(WhyNoRow(line, why_));
+    return true;
+  }
+
+  // Takes the row just parsed, then each piece joined to it by a lone CR
+  // after its speed, as the next line.
+  bool TakeJoinedRows() {
+    for (;;) {
+      if (!Take()) return false;
+      const std::string_view rest = remarks_.tail;
+      if (rest.empty()) return true;
+      const LineRead joined{LineKind::kLine, rest, rest, false};
+      if (joined.IsBlank()) {
+        ++origin_.line;
+        return true;
+      }
+      if (!ParseCsvText(rest, &row_, &why_, &remarks_)) {
+        Stop(WhyNoRow(joined, why_));
+        return true;
+      }
+    }
+  }
+
+  // Hands the row just parsed to the visitor, and counts the words it
+  // passed over.
   bool Take() {
     if (!visit_(row_, origin_)) {
       read_->end = RowsEnd::kRefused;
       return false;
     }
     ++read_->rows;
-    if (!remarks_.unknownWord.empty()) {
-      words_.Count(origin_.line, [&] { return ": " + remarks_.unknownWord; });
-    }
-    if (FollowedByADecimalComma(remarks_)) {
-      decimalComma_.Count(origin_.line, [&] { return DecimalCommaNote(); });
+    for (std::size_t column = 0; column < words_.size(); ++column) {
+      const std::string& word = remarks_.unknownWords[column];
+      if (!word.empty()) words_[column].Count(origin_.line, [&] { return ": " + word; });
     }
     ++origin_.line;
     return true;
   }
 
-  // Takes the row just parsed, then each row joined to it by a lone CR after
-  // its speed, each such CR ending a line; a joined piece that is no row
-  // stops the reading there.
-  bool TakeJoinedRows() {
-    for (;;) {
-      if (!Take()) return false;
-      const std::string_view rest = JoinedRest(remarks_.tail);
-      if (rest.empty()) return true;
-      if (!ParseCsvText(rest, &row_, &why_, &remarks_)) {
-        Stop(WhyNoRow(LineRead{LineKind::kLine, rest, rest, false}, why_));
-        return true;
-      }
-    }
-  }
+  void Stop(const std::string& why) { StopAt(origin_.line, why); }
 
-  std::string DecimalCommaNote() const {
-    const std::string_view tail = remarks_.tail;
-    const auto digits = static_cast<std::size_t>(
-        std::find_if_not(tail.begin() + 1, tail.end(), text_detail::IsDigit) - tail.begin());
-    std::string written(remarks_.speed);
-    written.append(tail.substr(0, digits));
-    char number[kMaxSpeedText];
-    const std::size_t length = FormatSpeed(row_.speed, number);
-    return ": Speed " + QuotedText(written, kShownValueLength) + " was read as " +
-           std::string(number, length) + " (numbers take \".\" as the decimal point)";
-  }
-
-  void Stop(const std::string& why) {
+  void StopAt(std::size_t line, const std::string& why) {
     read_->end = RowsEnd::kStopped;
-    read_->stop = LineNumber(origin_.line) + ": " + why;
+    read_->stop = "line " + std::to_string(line) + ": " + why;
   }
 
-  // Reads the rest of the input and tells whether it holds nothing but
-  // blank lines; `*endMark` tells whether a byte 0x1A ended it.
-  bool RestIsBlank(bool* endMark) {
-    const std::size_t stopLine = origin_.line;
-    bool blank = true;
-    for (;;) {
-      ++origin_.line;
-      const LineRead line = Next();
-      *endMark = line.endMark;
-      if (line.kind == LineKind::kEnd || line.endMark) {
-        blank = line.kind == LineKind::kEnd || line.IsBlank();
-        break;
-      }
-      if (!line.IsBlank()) {
-        blank = false;
-        break;
-      }
+  bool Finish() {
+    if (read_->end == RowsEnd::kEndOfInput && endMark_ && !NothingFollowsEndMark(in_) && !in_.Failed()) {
+      StopAt(markLine_, "a byte 0x1A ends the text there, and lines with content follow it");
     }
-    origin_.line = stopLine;
-    return blank;
-  }
-
-  // The lines with content after the byte 0x1A the stream stands on.
-  std::size_t LinesAfterEndMark() {
-    std::size_t lines = 0;
-    for (;;) {
-      in_.Skip(1);  // the byte 0x1A
-      LineRead line;
-      do {
-        line = ReadLineFrom(in_, &ends_);
-        if (line.kind != LineKind::kEnd && !line.IsBlank()) ++lines;
-      } while (line.kind != LineKind::kEnd && !line.endMark);
-      if (!line.endMark) return lines;
-    }
-  }
-
-  bool Finish(bool endMark) {
     if (in_.Failed()) {
       read_->end = RowsEnd::kReadError;
       return false;
     }
-    const std::size_t markLine = markLine_;
-    const std::size_t notRead = endMark ? LinesAfterEndMark() : 0;
+    if (read_->end == RowsEnd::kEndOfInput && !content_) read_->end = RowsEnd::kEmpty;
     if (read_->rows == 0 && read_->end == RowsEnd::kEndOfInput && header_.count > 0) {
       read_->end = RowsEnd::kNoEntry;
-      read_->stop = LineNumber(header_.line) + header_.text;
+      read_->stop = header_.Said();
       header_.count = 0;
     }
-    std::vector<const Tally*> tallies = {&header_, &words_, &decimalComma_};
-    std::stable_sort(tallies.begin(), tallies.end(),
-                     [](const Tally* a, const Tally* b) { return a->line < b->line; });
-    for (const Tally* tally : tallies) {
-      if (tally->count == 0) continue;
-      std::string note = LineNumber(tally->line) + tally->text;
-      if (tally->count > 1) note += " (" + std::to_string(tally->count) + " lines like this)";
-      read_->notes.push_back(std::move(note));
-    }
-    if (notRead > 0) {
-      read_->notes.push_back(LineNumber(markLine) + ": a byte 0x1A ends the text there; " +
-                             (notRead == 1 ? std::string("1 line") : std::to_string(notRead) + " lines") +
-                             " after it " + (notRead == 1 ? "was" : "were") + " not read");
+    if (header_.count > 0) InsertInLineOrder(&read_->notes, std::move(header_));
+    for (LineNote& words : words_) {
+      if (words.count > 0) InsertInLineOrder(&read_->notes, std::move(words));
     }
     return true;
   }
@@ -386,13 +251,14 @@ class RowLoop {
   RowsRead* read_;
   LineEnds ends_ = LineEnds::kUndecided;
   RowOrigin origin_{1, read_->utf8, read_->marked};
-  std::size_t markLine_ = 1;  // the line the last read was in
+  bool content_ = false;    // a line with content was met
+  bool endMark_ = false;    // a byte 0x1A ended the input
+  std::size_t markLine_ = 0;  // the line that byte is in
   CsvRow row_;
   RowRemarks remarks_;
   std::string why_;
-  Tally header_;        // a first line taken as another program's header
-  Tally words_;         // words a column does not know
-  Tally decimalComma_;  // an unquoted speed followed by a comma and digits
+  LineNote header_;                 // a first line taken as another program's header
+  std::array<LineNote, 3> words_;   // words a column does not know: Size, Bounce, Style
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/stream/text_stream.h"
 #include "text/csv_row.h"
+#include "text/line_note.h"
 
 namespace trelmox {
 
@@ -26,10 +27,10 @@ struct RowOrigin {
 using RowVisitor = std::function<bool(const CsvRow& row, const RowOrigin& origin)>;
 
 enum class RowsEnd {
-  kEndOfInput,  // every line was read, or only blank lines followed the last row
+  kEndOfInput,  // every line was read
   kEmpty,       // nothing but blank lines, or a byte-order mark alone, or nothing
   kNoEntry,     // a first line taken as a header, and no other line
-  kStopped,     // a line that is not a row, with more than blank lines from it on
+  kStopped,     // a line that is not a row, or the input cannot be read as rows
   kReadError,   // a read error ended the input
   kRefused,     // the visitor refused a row
 };
@@ -44,29 +45,33 @@ struct RowsRead {
   // kStopped: "line <n>: <why>", the likely cause where it is plain;
   // kNoEntry: "line <n> was taken as a header and skipped: "<line>"".
   std::string stop;
-  // What the reading did with lines it did not take as written, each
-  // "line <n>: ..." or "line <n> ...", in the order of their lines.
-  std::vector<std::string> notes;
+  // What the reading did with lines it did not take as written, one note a
+  // kind, in the order of their first lines.
+  std::vector<LineNote> notes;
 };
 
-// Reads `in` to its end, handing each row to `visit`. Every line is
-// accounted for:
+// Reads `in` until a line stops it or the input ends, handing each row to
+// `visit`. Every line is accounted for:
 // - a UTF-8 byte-order mark at the start is skipped (and said in RowOrigin,
-//   as is UTF-8 without one), and so are blank lines before the first line
-//   with content;
-// - that first line is dropped when it is our header (its first seven fields
-//   our column names, in any letter case), taken as the first row when it is
-//   a valid row whose words are all known, and stops the reading when its
-//   words are known but a field breaks its rule; any other first line is
-//   taken as another program's header, and a note says so;
-// - a line ends as LineEnds says, and a lone CR after a row's speed with
-//   text after it ends the line there;
-// - reading stops at the first line that is not a row; when anything but
-//   blank lines follows from it on, that is an early stop (kStopped) and
-//   `stop` says where and why;
-// - words a column does not know, a decimal comma after an unquoted speed
-//   and lines after a byte 0x1A are each said in one note with the first
-//   line and how many lines.
+//   as is UTF-8 without one); UTF-16 stops the reading at once;
+// - blank lines and rows of nothing but commas and blanks are skipped
+//   wherever they are, and so are a spreadsheet's "sep=," line and a
+//   shell's "#TYPE" line before the first line with content; a separator
+//   line that names another separator stops the reading;
+// - that first line is dropped when it is our header, taken as the first
+//   row when it is a valid row whose words are all known, and stops the
+//   reading when its fields are separated otherwise, when its words are
+//   known but a field breaks its rule, or when it names our columns in
+//   another order; any other first line is taken as another program's
+//   header, and a note says so;
+// - a line ends as LineEnds says, and a lone CR after a row's speed ends
+//   the line there;
+// - the first later line that is not a row stops the reading (kStopped),
+//   and `stop` says where and why; nothing after it is read;
+// - a byte 0x1A ends the input; lines with content after it stop the
+//   reading;
+// - each word a column does not know is said in one note for its column,
+//   with its first line and how many lines.
 // False on a read error or a refused row; `*read` says which.
 bool ReadCsvRows(platform::TextReader& in, const RowVisitor& visit, RowsRead* read);
 

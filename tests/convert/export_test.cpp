@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +138,54 @@ TEST_F(ExportTest, EntriesThatCannotReadBackFailTheExportAndAreNamed) {
     EXPECT_EQ(diagnostic.Line(), "trelmox: " + csv + ": entry 2" + c.message + "\n");
   }
 }
+
+#ifndef _WIN32
+// Everything written to the FIFO at `path` while `write` runs: the FIFO is
+// open for reading throughout (without waiting for a writer), and the text
+// is small enough to wait in the pipe.
+std::string ReadFifoAround(const std::string& path, const std::function<void()>& write) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  EXPECT_GE(fd, 0);
+  write();
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return bytes;
+}
+
+// A FIFO keeps each byte as it comes: an entry that cannot be a line is
+// found before the first byte, and a good playlist arrives whole, once,
+// after that check went through it, whether the store goes back to the
+// first entry through its walk or by loading the file again.
+TEST_F(ExportTest, AFifoTakesTheWholeTextOrNothing) {
+  const std::string fifo = dir_.File("out.csv");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string good = dir_.File("good.vorn");
+  const std::string bad = dir_.File("bad.vorn");
+  SavePlaylist(good, {{.name = "a.avi"}, {.name = "b.avi"}});
+  SavePlaylist(bad, {{.name = "a.avi"}, {.name = "two\nlines.avi"}});
+  const std::string text =
+      std::string(kHeader) + "\"a.avi\",1,Maximized,no,100,Monitor,1.00\r\n"
+                             "\"b.avi\",1,Maximized,no,100,Monitor,1.00\r\n";
+  for (const bool walks : {true, false}) {
+    SCOPED_TRACE(walks ? "the store's walk" : "a store without it");
+    std::optional<ScopedFaultStore> withoutWalk;
+    if (!walks) withoutWalk.emplace(StoreFaults{});
+    Diagnostic wrote;
+    EXPECT_EQ(ReadFifoAround(fifo, [&] { EXPECT_TRUE(ExportPlaylistToCsv(good.c_str(), fifo.c_str(), &wrote)); }),
+              text);
+    EXPECT_EQ(wrote.Line(), "");
+    Diagnostic refused;
+    EXPECT_EQ(ReadFifoAround(fifo, [&] { EXPECT_FALSE(ExportPlaylistToCsv(bad.c_str(), fifo.c_str(), &refused)); }),
+              "");
+    EXPECT_EQ(refused.Line(),
+              "trelmox: " + fifo + R"(: entry 2 "two\nlines.avi": the name holds a line feed)" + "\n");
+  }
+}
+#endif
 
 // However long the name, the refusal is one short line that gives its
 // length, and the name is never read.

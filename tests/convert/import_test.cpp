@@ -82,7 +82,10 @@ TEST_F(ImportTest, RowsComeBackNormalisedThroughAnExport) {
       {"a,1,3/4 screen,no,1,Monitor,1", "\"a\",1,3/4 Screen,no,1,Monitor,1.00"},
       {"a,1,1/4 Screen,no,1,Monitor,1", "\"a\",1,1/4 Screen,no,1,Monitor,1.00"},
       {"a,1,full screen,no,1,Monitor,1", "\"a\",1,Full Screen,no,1,Monitor,1.00"},
-      {"a,1,Maximized,no,-40,Monitor,1,extra", "\"a\",1,Maximized,no,-40,Monitor,1.00"},
+      // Blanks around words and empty fields after the speed are dropped;
+      // true and false come back as yes and no.
+      {"a,1, Original ,TRUE,1, Desktop,1", "\"a\",1,Original,yes,1,Desktop,1.00"},
+      {"a,1,Maximized,false,-40,Monitor,1,,", "\"a\",1,Maximized,no,-40,Monitor,1.00"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RoundTrip(std::string(kHeader) + c.in + "\r\n"),
@@ -107,39 +110,20 @@ TEST_F(ImportTest, RecordsHoldTheRowsUnclamped) {
                                    .scale = 2.0f, .speed = -0.25f, .screenRelative = 0}));
 }
 
-TEST_F(ImportTest, ReadingStopsAtTheFirstLineThatIsNotARowAndSaysSo) {
+// Blank lines anywhere, rows of commas, a 0x1A at the end and our header
+// alone are no loss: every entry is saved.
+TEST_F(ImportTest, WhatCarriesNoEntryIsSkipped) {
   const std::string row = "x,1,Original,no,1,Monitor,1\n";
   struct Case {
     std::string text;
     std::vector<std::string> names;
-    std::string warning;  // what follows "line "; empty: silence
   } cases[] = {
-      // The end of the input, blank lines before it, and a 0x1A are no stop.
-      {"", {}, ""},
-      {"File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n", {}, ""},
-      {std::string(kHeader) + "\r\n \t\r\n\n", {}, ""},
-      {"\n\n", {}, ""},
-      {"h\na,1,Original,no,1,Monitor,1\n\n  \r\n\t\n", {"a"}, ""},
-      {"h\r\na,1,Original,no,1,Monitor,1\r\nb,1,Original,no,1,Monitor,1", {"a", "b"}, ""},
-      {"h\na,1,Original,no,1,Monitor,1\n\x1A" "b,1,Original,no,1,Monitor,1\n", {"a"}, ""},
-      {"h\na,1,Original,no,1,Monitor,1\n\n\x1A" "b,1,Original,no,1,Monitor,1\n", {"a"}, ""},
-      // The first line is the first entry when it is a row.
-      {"a,1,Original,no,1,Monitor,1\nb,1,Original,no,1,Monitor,1\n", {"a", "b"}, ""},
-      {"a,1,Original,no,1,Monitor,1\n", {"a"}, ""},
-      // A stop with more than blank lines after it is reported.
-      {"h\na,1,Original,no,1,Monitor,1\n\nc,1,Original,no,1,Monitor,1\n", {"a"},
-       "3: the line is empty; reading stopped there, 1 entry saved"},
-      {"h\na,1,Original,no,1,Monitor,1\nb,1,Original,no,1,Monitor,1\nc,1 ,Original,no,1,Monitor,1\n" + row,
-       {"a", "b"}, "4: Loops \"1 \" is not a whole number; reading stopped there, 2 entries saved"},
-      {"h\na,1,Original,no,1,Monitor,1\nnotes: none\n", {"a"},
-       "3: the line ends after the File field \"notes: none\"; reading stopped there, 1 entry saved"},
-      {"h\na,1,Original,no,1,Monitor,1\n" + std::string(1000, 'z') + "\n", {"a"},
-       "3: the line is longer than 999 bytes; reading stopped there, 1 entry saved"},
-      {"h\na,1,Original,no,1,Monitor,1\n,, ,,\t,,\n\n", {"a"}, ""},
-      {"h\na,1,Original,no,1,Monitor,1\n" + std::string("\0x\n", 3), {"a"},
-       "3: the line begins with a NUL byte; reading stopped there, 1 entry saved"},
-      {"h\na,1,Original,no,1,Monitor,1\n   \n" + row, {"a"},
-       "3: the line ends after the File field \"   \"; reading stopped there, 1 entry saved"},
+      {"File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n", {}},
+      {std::string(kHeader) + "\r\n \t\r\n\n", {}},
+      {kHeader + std::string("a,1,Original,no,1,Monitor,1\n\n  \r\n\t\n"), {"a"}},
+      {kHeader + std::string("a,1,Original,no,1,Monitor,1\r\nb,1,Original,no,1,Monitor,1"), {"a", "b"}},
+      {kHeader + std::string("a,1,Original,no,1,Monitor,1\n\x1A\r\n"), {"a"}},
+      {"a,1,Original,no,1,Monitor,1\n\n,, ,,\t,,\n   \n" + row, {"a", "x"}},
   };
   for (const Case& c : cases) {
     Diagnostic diagnostic;
@@ -148,26 +132,27 @@ TEST_F(ImportTest, ReadingStopsAtTheFirstLineThatIsNotARowAndSaysSo) {
     std::vector<std::string> names;
     for (const TestEntry& e : LoadPlaylist(vorn_)) names.push_back(e.name);
     EXPECT_EQ(names, c.names) << c.text.substr(0, 60);
-    EXPECT_EQ(diagnostic.Line(), c.warning.empty() ? "" : "trelmox: " + csv_ + ": line " + c.warning + "\n")
-        << c.text.substr(0, 60);
+    EXPECT_EQ(diagnostic.Lines(), "") << c.text.substr(0, 60);
   }
 }
 
-// A file whose reading stops before its first entry, with more than blank
-// lines after the stop, is no playlist: the import fails and saves nothing.
-TEST_F(ImportTest, AStopBeforeTheFirstEntryFailsAndKeepsTheDestination) {
+// Any line that stops the reading, before the first entry or after the
+// last, fails the import: nothing is saved and the line and why are said.
+TEST_F(ImportTest, ALineThatStopsTheReadingSavesNothing) {
   const std::string row = "b,1,Original,no,1,Monitor,1\n";
   const struct {
     std::string text;
     std::string why;
   } cases[] = {
-      {"h\n\n" + row, "line 2: the line is empty"},
       {"h\nb;1;Original;no;1;Monitor;1\n", "line 2: the fields are separated by semicolons; the file needs commas"},
       {"h\n\"b\",1,Original,no,1,Monitor\n", "line 2: the line ends after the Style field \"Monitor\""},
       {std::string(1000, 'h') + "tail\n" + row, "line 1: the line is longer than 999 bytes"},
       {"b,1,Original,no,1,Monitor,\n" + row, "line 1: the Speed field is empty"},
-      {"h\n\"b\",1,Original,no,1,Monitor,\"1,25\"\n",
-       "line 2: Speed \"1,25\" is not a number (numbers take \".\" as the decimal point)"},
+      {"h\na,1,Original,no,1,Monitor,1\nb,1,Original,no,1,Monitor,1\nc,1 ,Original,no,1,Monitor,1\n" + row,
+       "line 4: Loops \"1 \" is not a whole number"},
+      {"h\na,1,Original,no,1,Monitor,1\n" + std::string("\0x\n", 3), "line 3: the line begins with a NUL byte"},
+      {"h\na,1,Original,no,1,Monitor,1\n\n\x1A" + row,
+       "line 4: a byte 0x1A ends the text there, and lines with content follow it"},
       // However long the line or the value, the message is short.
       {std::string(1 << 20, 'v') + "\n" + row, "line 1: the line is longer than 999 bytes"},
       {"h\n" + std::string(1 << 20, 'v') + ",x,Original,no,1,Monitor,1\n" + row,
@@ -181,18 +166,24 @@ TEST_F(ImportTest, AStopBeforeTheFirstEntryFailsAndKeepsTheDestination) {
     WriteBytes(csv_, c.text);
     Diagnostic diagnostic;
     EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic)) << c.why;
-    EXPECT_EQ(diagnostic.Line(), "trelmox: " + csv_ + ": " + c.why +
-                                     "; reading stopped before the first entry, so nothing was saved\n");
+    EXPECT_EQ(diagnostic.Line(), "trelmox: " + csv_ + ": " + c.why + "; nothing was saved\n");
     EXPECT_LT(diagnostic.Line().size(), 300u) << c.why;
     EXPECT_EQ(ReadBytes(vorn_), "old playlist") << c.why;
   }
+  // Nor is a destination that does not exist created.
+  std::filesystem::remove(vorn_);
+  WriteBytes(csv_, "h\na,1,Original,no,1,Monitor,1\nnot a row\n");
+  EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic_));
+  EXPECT_FALSE(Exists(vorn_));
 }
 
 // What the reading did with lines it did not take as written is said in
-// notes before the warning or the failure; an empty input saves an empty
-// playlist and says so once it is saved.
-TEST_F(ImportTest, NotesComeBeforeTheWarningOrTheFailure) {
+// notes, in the order of their lines, before the failure; an empty input
+// fails.
+TEST_F(ImportTest, NotesComeBeforeTheFailure) {
   const std::string row = "b,1,Original,no,1,Monitor,1\n";
+  const std::string empty =
+      "is empty; nothing was saved (a file holding only the header line makes an empty playlist)";
   const struct {
     std::string what;
     std::string text;
@@ -200,20 +191,28 @@ TEST_F(ImportTest, NotesComeBeforeTheWarningOrTheFailure) {
     std::vector<std::string> lines;  // each after "trelmox: <csv>: "
   } cases[] = {
       {"our header alone", kHeader, true, {}},
-      {"empty", "", true, {"is empty; the playlist saved has no entries"}},
-      {"blank lines", "\r\n\t\n", true, {"is empty; the playlist saved has no entries"}},
+      {"empty", "", false, {empty}},
+      {"blank lines", "\r\n\t\n", false, {empty}},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", false, {empty}},
       {"another header and an unknown word", "0,1,2,3,4,5,6\na,1,Fullscreen,no,1,Monitor,1\n" + row + "x\n" + row,
-       true,
+       false,
        {R"(line 1 was taken as a header and skipped: "0,1,2,3,4,5,6")",
         R"(line 2: Size "Fullscreen" is not a size; stored as Maximized)",
-        R"(line 4: the line ends after the File field "x"; reading stopped there, 2 entries saved)"}},
+        R"(line 4: the line ends after the File field "x"; nothing was saved)"}},
       {"a header and nothing else", "Path\n\n", false,
        {R"(line 1 was taken as a header and skipped: "Path"; no entry follows it, so nothing was saved)"}},
       {"a header, then a stop", "Path\n\nx\n", false,
        {R"(line 1 was taken as a header and skipped: "Path")",
-        "line 2: the line is empty; reading stopped before the first entry, so nothing was saved"}},
+        R"(line 3: the line ends after the File field "x"; nothing was saved)"}},
       {"a name that is not UTF-8", std::string(kHeader) + "/v/Caf\xE9.mp4,1,Original,no,1,Monitor,1\n" + row, true,
        {R"(line 2: File "/v/Caf\xE9.mp4" is not UTF-8; its bytes were kept as they are (save the file as UTF-8))"}},
+      {"notes in the order of their lines, with their counts",
+       std::string(kHeader) + "/v/Caf\xE9.mp4,1,Original,no,1,Monitor,1\nb,1,Full,no,1,Monitor,1\n" +
+           "/v/N\xE9" "e.mp4,1,Original,no,1,Monitor,1\n",
+       true,
+       {R"(line 2: File "/v/Caf\xE9.mp4" is not UTF-8; its bytes were kept as they are (save the file as UTF-8;)"
+        " 2 lines like this)",
+        R"(line 3: Size "Full" is not a size; stored as Maximized)"}},
       // U+1F480 is D83D DC80 in UTF-16: a unit that is also an escape's.
       {"a character whose second unit looks like a kept byte",
        std::string(kHeader) + "/v/\xF0\x9F\x92\x80.mp4,1,Original,no,1,Monitor,1\n" + row, true, {}},
@@ -230,8 +229,8 @@ TEST_F(ImportTest, NotesComeBeforeTheWarningOrTheFailure) {
       EXPECT_EQ(ReadBytes(vorn_), "old playlist") << c.what;
     }
   }
-  // An empty input whose playlist cannot be saved says only that.
-  WriteBytes(csv_, "");
+  // A header alone whose playlist cannot be saved says only that.
+  WriteBytes(csv_, kHeader);
   ScopedFaultStore fault(StoreFaults{.save = true});
   Diagnostic diagnostic;
   EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic));
@@ -344,12 +343,13 @@ TEST_F(ImportTest, AFailedAddLeavesTheDestinationUntouched) {
     EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic_));
   }
   {
-    // After an early stop, a failed save is what the user hears of.
+    // An early stop fails before the save is tried.
     WriteBytes(csv_, "h\na,1,Original,no,1,Monitor,1\nnot a row\n");
     ScopedFaultStore fault(StoreFaults{.save = true});
     Diagnostic diagnostic;
     EXPECT_FALSE(ImportCsvToPlaylist(csv_.c_str(), vorn_.c_str(), &diagnostic));
-    EXPECT_EQ(diagnostic.Line(), "trelmox: " + vorn_ + ": cannot be saved\n");
+    EXPECT_EQ(diagnostic.Line(),
+              "trelmox: " + csv_ + ": line 3: the line ends after the File field \"not a row\"; nothing was saved\n");
   }
   EXPECT_EQ(ReadBytes(vorn_), "old playlist");
 }

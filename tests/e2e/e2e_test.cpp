@@ -195,20 +195,16 @@ TEST_F(EndToEnd, TheStoreBesideTheProgramNeedsNoRegistration) {
   EXPECT_EQ(ReadBytes(Path("out.csv")), kSmallCsv);
 }
 
-TEST_F(EndToEnd, AnImportStopsAtTheFirstLineThatIsNotARow) {
+TEST_F(EndToEnd, AnImportThatStopsAtALineSavesNothing) {
   WriteBytes(Path("in.csv"), std::string(kHeader) +
                                  "a.avi,1,Original,no,100,Monitor,1\n"
                                  "b.avi,x,Original,no,100,Monitor,1\n"
                                  "c.avi,1,Original,no,100,Monitor,1\n");
   const ToolRun run = Run({"in.csv", "out.vorn"});
-  ASSERT_EQ(run.status, 0);
-  // The stop is a warning on standard error; the entries before it are saved.
-  EXPECT_EQ(run.err, ConsoleLines("trelmox: in.csv: line 3: Loops \"x\" is not a whole number; "
-                                   "reading stopped there, 1 entry saved\n"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, ConsoleLines("trelmox: in.csv: line 3: Loops \"x\" is not a whole number; nothing was saved\n"));
   EXPECT_EQ(run.out, "");
-  const std::vector<TestEntry> entries = LoadPlaylist(Path("out.vorn"));
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].name, "a.avi");
+  EXPECT_FALSE(Exists(Path("out.vorn")));
 }
 
 // Files other programs write lose no entry and no letter: a UTF-8 file with

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 
 #include "e2e/expect_failure.h"
 #include "e2e/run_tool.h"
+#include "support/playlist_files.h"
 #include "support/temp_dir.h"
 
 namespace trelmox::testing {
@@ -66,16 +68,58 @@ TEST_F(FileEdge, OnlyRegularFilesBecomePlaylists) {
   ASSERT_EQ(mkfifo(dir_.File("fifo.vorn").c_str(), 0600), 0);
   ASSERT_EQ(symlink("fifo.vorn", dir_.File("to-fifo.vorn").c_str()), 0);
   // A link made in the scratch folder to the system's null device: refused,
-  // so the device is never touched.
+  // so the device is never touched (nor by the folder's clean-up:
+  // ScratchFolder.CleaningUpLeavesWhatItsLinksLeadTo).
   ASSERT_EQ(symlink("/dev/null", dir_.File("null.vorn").c_str()), 0);
+  struct stat null {};
+  ASSERT_EQ(stat("/dev/null", &null), 0);
   for (const char* name : {"fifo.vorn", "to-fifo.vorn", "null.vorn"}) {
     SCOPED_TRACE(name);
     ExpectFailed(Run({"list.csv", name}), name, "is not a regular file");
   }
   EXPECT_TRUE(IsFifo(dir_.File("fifo.vorn")));
-  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  struct stat after {};
+  ASSERT_EQ(stat("/dev/null", &after), 0);
+  EXPECT_EQ(after.st_mode, null.st_mode);
+  EXPECT_EQ(after.st_rdev, null.st_rdev);
   EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"fifo.vorn", "list.csv", "list.vorn",
                                                             "null.vorn", "to-fifo.vorn"}));
+}
+
+// The scratch folder's clean-up removes a link as a link: a file and a
+// folder outside it keep their permissions and content, though the clean-up
+// widens the permissions of what is its own. (A link to the null device
+// would stand for a link to anything, but would change the machine itself
+// when this fails.)
+TEST(ScratchFolder, CleaningUpLeavesWhatItsLinksLeadTo) {
+  TempDir outside;
+  const std::string file = outside.File("file");
+  const std::string folder = outside.File("folder");
+  WriteBytes(file, "kept");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  WriteBytes(folder + "/inner", "kept");
+  ASSERT_EQ(chmod(file.c_str(), 0400), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
+  std::string removed;
+  {
+    TempDir scratch;
+    removed = scratch.path();
+    ASSERT_EQ(symlink(file.c_str(), scratch.File("to-file").c_str()), 0);
+    ASSERT_EQ(symlink(folder.c_str(), scratch.File("to-folder").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(scratch.File("locked")));
+    WriteBytes(scratch.File("locked/inner"), "");
+    ASSERT_EQ(chmod(scratch.File("locked").c_str(), 0), 0);
+  }
+  EXPECT_FALSE(Exists(removed));
+  const auto modeOf = [](const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mode;
+  };
+  EXPECT_EQ(modeOf(file) & 07777, 0400u);
+  EXPECT_EQ(modeOf(folder) & 07777, 0500u);
+  EXPECT_EQ(ReadBytes(file), "kept");
+  EXPECT_EQ(ReadBytes(folder + "/inner"), "kept");
 }
 
 TEST_F(FileEdge, ADeviceNodeIsNeverReplaced) {
@@ -229,15 +273,37 @@ TEST_F(FileEdge, ASignalDuringASaveLeavesNothingBehind) {
   }
 }
 
-// Writes that the system refuses end the conversion with status 1, not by a
-// signal, and clean up.
-TEST_F(FileEdge, AClosedPipeAndTheFileSizeLimitAreFailures) {
-  RunOptions closedPipe;
-  closedPipe.stdoutClosedPipe = true;
-  const ToolRun piped = Run({"list.vorn", "/dev/stdout"}, closedPipe);
-  EXPECT_EQ(piped.signal, 0);
-  ExpectFailed(piped, "/dev/stdout", "Broken pipe");
+// A reader that closed its pipe ends the run with status 1 and no word, not
+// by a signal, as other programs that write to a pipe end; any other write
+// that fails says why (the tool's own messages: SourceSafety).
+TEST_F(FileEdge, AClosedPipeEndsTheRunQuietly) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool closedPipe;  // otherwise standard output is the full device
+    std::string err;
+  };
+  const Case cases[] = {
+      {"export to -", {"list.vorn", "-"}, true, ""},
+      {"export to /dev/stdout", {"list.vorn", "/dev/stdout"}, true, ""},
+      {"help", {"--help"}, true, ""},
+      {"export to a full device", {"list.vorn", "-"}, false, "trelmox: -: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions options;
+    options.stdoutClosedPipe = c.closedPipe;
+    if (!c.closedPipe) options.stdoutPath = "/dev/full";
+    const ToolRun run = Run(c.args, options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
 
+// The file size limit ends the conversion with status 1, not by a signal,
+// and the replaced file is kept.
+TEST_F(FileEdge, TheFileSizeLimitIsAFailure) {
   WriteBytes(dir_.File("out.csv"), "old");
   RunOptions limited;
   limited.fileSizeLimit = 64;
@@ -249,6 +315,100 @@ TEST_F(FileEdge, AClosedPipeAndTheFileSizeLimitAreFailures) {
   ExpectFailed(import_, "list.vorn", "File too large");
   EXPECT_EQ(ReadBytes(dir_.File("list.vorn")), vorn_);
   EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"list.csv", "list.vorn", "out.csv"}));
+}
+
+// Standard output keeps each byte as it comes, whether the shell appends or
+// empties: an entry that cannot be a line is found before the first byte,
+// and the file holds what the shell left there. A replaced file is kept as
+// it was.
+TEST_F(FileEdge, AnExportThatFailsOnAnEntryWritesNothing) {
+  SavePlaylist(dir_.File("lf.vorn"),
+               {{.name = "/v/first.avi"}, {.name = "/v/two\nlines.avi"}, {.name = "/v/third.avi"}});
+  const std::string reason = R"(entry 2 "/v/two\nlines.avi": the name holds a line feed)";
+  struct Case {
+    const char* what;
+    std::string destination;
+    bool toStandardOutput;
+    bool appends;
+    std::string left;
+  };
+  const Case cases[] = {
+      {">> log", "-", true, true, "old line\n"},
+      {">> log, log by name", "log", true, true, "old line\n"},
+      {"> log", "/dev/stdout", true, false, ""},
+      {"log replaced", "log", false, false, "old line\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir_.File("log"), "old line\n");
+    RunOptions options;
+    if (c.toStandardOutput) options.stdoutPath = dir_.File("log");
+    options.stdoutAppends = c.appends;
+    ExpectFailed(Run({"lf.vorn", c.destination}, options), c.destination, reason);
+    EXPECT_EQ(ReadBytes(dir_.File("log")), c.left);
+  }
+}
+
+bool BuiltWithAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
+// Memory that runs out at start, at any point once the system has started
+// the tool, fails the run with one line and status 1, never by an abort, and
+// leaves the destination as it was. The limit on address space rises a page
+// at a time from where the system cannot start the process at all (status
+// 127 or a signal, before the tool's first instruction) to where the
+// conversion succeeds.
+TEST_F(FileEdge, MemoryThatRunsOutAtStartIsAFailure) {
+  if (BuiltWithAddressSanitizer()) {
+    GTEST_SKIP() << "the sanitizer's runtime reserves terabytes of address space: under a "
+                    "limit of a few megabytes the tool never starts (the release build runs this)";
+  }
+#ifdef TRELMOX_TOOL_EMULATOR
+  GTEST_SKIP() << "the limit would be the emulator's";
+#endif
+  if (std::getenv("TRELMOX_COMMAND") != nullptr) GTEST_SKIP() << "the limit would be the command's";
+  struct Case {
+    std::vector<std::string> args;
+    std::string destination;
+  };
+  const Case cases[] = {{{"list.vorn", "out.csv"}, "out.csv"}, {{"list.csv", "out.vorn"}, "out.vorn"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    WriteBytes(dir_.File(c.destination), "old");
+    constexpr long kPage = 4096;
+    bool started = false;  // a run got as far as the tool's code
+    int outOfMemory = 0;   // runs that said they ran out
+    RunOptions limited;
+    long limit = 256 * kPage;
+    for (; limit < 16384 * kPage; limit += kPage) {
+      limited.addressSpaceLimit = limit;
+      const ToolRun run = Run(c.args, limited);
+      if (run.status == 0) break;
+      // The loader's failure or the kernel's, before the tool's code runs.
+      if (run.status == 127 || run.signal == SIGSEGV) {
+        ASSERT_FALSE(started) << limit << " bytes: " << run.err;
+        continue;
+      }
+      started = true;
+      ++outOfMemory;
+      ASSERT_EQ(run.status, 1) << limit << " bytes: " << run.err;
+      ASSERT_TRUE(run.err == "trelmox: out of memory\n" ||
+                  run.err == "trelmox: " + c.args[0] + ": out of memory\n" ||
+                  run.err == "trelmox: " + c.destination + ": out of memory\n")
+          << limit << " bytes: " << run.err;
+      ASSERT_EQ(ReadBytes(dir_.File(c.destination)), "old") << limit << " bytes";
+    }
+    EXPECT_LT(limit, 16384 * kPage) << "the conversion never succeeded";
+    EXPECT_GT(outOfMemory, 0) << "no limit let the tool start and then ran out";
+  }
 }
 
 // Ownership and permissions of a replaced file are kept: root saving a

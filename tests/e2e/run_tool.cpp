@@ -99,6 +99,12 @@ void Drain(int outFd, int errFd, std::string* out, std::string* err) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // Last: this process has nothing left to allocate.
+  if (options.addressSpaceLimit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
+                       static_cast<rlim_t>(options.addressSpaceLimit)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+  }
   execvp(args[0], args.data());
   _exit(127);
 }

@@ -30,6 +30,7 @@ struct RunOptions {
   bool stdoutAppends = false;
   bool stdoutClosedPipe = false;  // standard output a pipe nobody reads
   long fileSizeLimit = -1;        // bytes, as "ulimit -f" sets; -1 for none
+  long addressSpaceLimit = -1;    // bytes, as "ulimit -v" sets; -1 for none (POSIX)
   // Descriptors closed when the process starts, as a shell's "<&-", ">&-"
   // and "3>&-" leave them (POSIX).
   std::vector<int> closedDescriptors;

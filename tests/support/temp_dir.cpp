@@ -45,8 +45,12 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   // Restore permissions a test may have taken away, so that removal works.
+  // A link is removed as a link: what it leads to, perhaps outside the
+  // folder (/dev/null), keeps its permissions. The walk does not enter a
+  // linked folder, and removal deletes the link alone.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
        it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_symlink(ignored)) continue;
     std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
   }

@@ -1,6 +1,7 @@
 #pragma once
-// A fresh folder for one test, removed with everything in it afterwards, and
-// small helpers for whole-file bytes.
+// A fresh folder for one test, removed with everything in it afterwards
+// (links removed as links, what they lead to untouched), and small helpers
+// for whole-file bytes.
 
 #include <string>
 #include <vector>

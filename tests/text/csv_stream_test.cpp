@@ -1,6 +1,8 @@
 // Reading lines and rows from text, and writing them, over memory streams.
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include "platform/stream/memory_stream.h"
 #include "text/csv_reader.h"
+#include "text/line_reader.h"
 #include "text/read_csv_rows.h"
 #include "text/csv_writer.h"
 
@@ -24,8 +27,9 @@ using platform::TextReader;
 using platform::TextWriter;
 
 // What the line reader gives, read after read: a line's text (up to its
-// first NUL byte), "<long>" for a line over the limit, "<end>" at the end of
-// the input, and "<mark>" after either when a byte 0x1A ended the input.
+// first NUL byte), "<long>" for a line over the limit (where the reading
+// ends), "<end>" at the end of the input, and "<mark>" after either when a
+// byte 0x1A ended the input.
 std::string Shown(const LineRead& line) {
   std::string shown = line.kind == LineKind::kLine      ? std::string(line.text)
                       : line.kind == LineKind::kTooLong ? "<long>"
@@ -39,7 +43,7 @@ std::vector<std::string> ReadLines(const std::string& bytes, std::size_t maxRead
   for (;;) {
     const LineRead line = ReadLineFrom(in, ends);
     results.push_back(Shown(line));
-    if (line.kind == LineKind::kEnd || line.endMark) return results;
+    if (line.kind != LineKind::kLine || line.endMark) return results;
   }
 }
 
@@ -47,27 +51,50 @@ std::vector<std::string> ReadLines(const std::string& bytes, std::size_t maxRead
 std::vector<std::string> ModelLines(const std::string& s, LineEnds* ends) {
   std::vector<std::string> results;
   const auto at = [&](std::size_t i) { return i < s.size() ? s[i] : '\0'; };
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+  constexpr auto kLimit = static_cast<std::size_t>(kMaxLineLength) + 1;
   for (std::size_t p = 0;;) {
     const std::size_t start = p;
     std::size_t endLength = 0;
-    for (; p < s.size() && s[p] != '\x1a'; ++p) {
+    for (; p < s.size() && p - start < kLimit && s[p] != '\x1a'; ++p) {
       if (s[p] == '\n') {
-        if (*ends == LineEnds::kUndecided) *ends = at(p + 1) == '\r' ? LineEnds::kLineFeedCr : LineEnds::kLineFeed;
+        const bool crLfNext = at(p + 2) == '\n' || (at(p + 2) == '\r' && at(p + 3) == '\n');
+        if (*ends == LineEnds::kUndecided) {
+          *ends = at(p + 1) == '\r' && !crLfNext ? LineEnds::kLineFeedCr : LineEnds::kLineFeed;
+        }
         endLength = *ends == LineEnds::kLineFeedCr && at(p + 1) == '\r' ? 2 : 1;
       } else if (s[p] == '\r' && (at(p + 1) == '\n' || (at(p + 1) == '\r' && at(p + 2) == '\n'))) {
         if (*ends == LineEnds::kUndecided) *ends = LineEnds::kLineFeed;
         endLength = at(p + 1) == '\n' ? 2 : 3;
+      } else if (s[p] == '\r' && *ends == LineEnds::kUndecided) {
+        // Blank so far: a blank line's end. Else a byte of its line when a
+        // line feed ends the line within the limit, and otherwise the end.
+        bool feedFollows = false;
+        for (std::size_t q = p + 1; q < std::min(s.size(), start + kLimit) && s[q] != '\x1a'; ++q) {
+          if (s[q] == '\n') {
+            feedFollows = true;
+            break;
+          }
+        }
+        if (std::all_of(s.begin() + static_cast<std::ptrdiff_t>(start), s.begin() + static_cast<std::ptrdiff_t>(p),
+                        blank)) {
+          endLength = 1;
+        } else if (!feedFollows) {
+          *ends = LineEnds::kLoneCrToo;
+          endLength = 1;
+        }
       } else if (s[p] == '\r') {
-        if (*ends == LineEnds::kUndecided) *ends = LineEnds::kLoneCrToo;
         endLength = *ends == LineEnds::kLoneCrToo ? 1 : 0;
       }
       if (endLength > 0) break;
     }
+    if (p - start >= kLimit) {
+      results.push_back("<long>");
+      return results;
+    }
     const std::string line = s.substr(start, p - start);
     const bool mark = endLength == 0 && p < s.size();
-    if (line.size() > static_cast<std::size_t>(kMaxLineLength)) {
-      results.push_back("<long>");
-    } else if (line.empty() && endLength == 0) {
+    if (line.empty() && endLength == 0) {
       results.push_back("<end>");
     } else {
       results.push_back(line.substr(0, line.find('\0')));
@@ -110,8 +137,11 @@ TEST(ReadLine, LinesAndLineEnds) {
       {"LF CR, first", "a\n\rbc\n\rd\n\r", {"a", "bc", "d", e}, LineEnds::kLineFeedCr},
       {"LF CR after a LF is a CR of its line", "a\nb\n\rc\n", {"a", "b", "\rc", e}, LineEnds::kLineFeed},
       {"lone CR after a LF stays", "a\nb\rc\r\nd\r", {"a", "b\rc", "d\r", e}, LineEnds::kLineFeed},
-      {"lone CR ends lines when it comes first", "a\rb\r\nc\rd", {"a", "b", "c", "d", e},
-       LineEnds::kLoneCrToo},
+      {"lone CR ends lines when it comes first", "a\rb\rc\rd", {"a", "b", "c", "d", e}, LineEnds::kLoneCrToo},
+      {"a lone CR that a line feed follows stays", "a\rb\r\nc\rd", {"a\rb", "c\rd", e}, LineEnds::kLineFeed},
+      {"a lone CR on a blank line decides nothing", " ,\ra\rb\n", {" ,", "a\rb", e}, LineEnds::kLineFeed},
+      {"nor one on a blank line, then lone CRs", "\ra\rb", {"", "a", "b", e}, LineEnds::kLoneCrToo},
+      {"LF, then a blank CR LF line", "a\n\r\nb\n\rc", {"a", "", "b", "\rc", e}, LineEnds::kLineFeed},
       {"empty lines are lines", "a\n\n\r\nb", {"a", "", "", "b", e}, LineEnds::kLineFeed},
       {"last line without an end", "a\nlast", {"a", "last", e}, LineEnds::kLineFeed},
       {"nothing", "", {e}, LineEnds::kUndecided},
@@ -121,10 +151,11 @@ TEST(ReadLine, LinesAndLineEnds) {
       {"999 bytes", x999 + "\r\nb", {x999, "b", e}, LineEnds::kLineFeed},
       {"999 bytes, CR CR LF", x999 + "\r\r\nb", {x999, "b", e}, LineEnds::kLineFeed},
       {"999 bytes at the end", x999, {x999, e}, LineEnds::kUndecided},
-      {"1,000 bytes: the whole line goes", x1000 + "tail\nb\n", {"<long>", "b", e}, LineEnds::kLineFeed},
-      {"1,000 bytes at the end", x1000, {"<long>", e}, LineEnds::kUndecided},
-      {"a long line with a 0x1A", x1000 + "ta\x1ail\nb\n", {"<long><mark>"}, LineEnds::kUndecided},
-      {"a long line of lone CRs", "a\r" + x1000 + "\rb", {"a", "<long>", "b", e}, LineEnds::kLoneCrToo},
+      // The reading ends at a line over the limit, judged at its 1,000th byte.
+      {"1,000 bytes", "a\n" + x1000 + "tail\nb\n", {"a", "<long>"}, LineEnds::kLineFeed},
+      {"1,000 bytes at the end", x1000, {"<long>"}, LineEnds::kUndecided},
+      {"a long line with a 0x1A", x1000 + "ta\x1ail\nb\n", {"<long>"}, LineEnds::kUndecided},
+      {"a long line of lone CRs", "a\r" + x1000 + "\rb", {"a", "<long>"}, LineEnds::kLoneCrToo},
   };
   for (const auto& c : cases) {
     for (const std::size_t maxRead : {std::size_t{1}, std::size_t{2}, static_cast<std::size_t>(-1)}) {
@@ -137,17 +168,16 @@ TEST(ReadLine, LinesAndLineEnds) {
 }
 
 // Files of several stream buffers with every kind of line end, CRs, NULs,
-// and lines of every length up to past the limit, some with a 0x1A
-// somewhere, read in pieces that cut lines and line ends anywhere.
+// and lines of every length up to the limit, some with a 0x1A or a line
+// past the limit somewhere, read in pieces that cut lines and line ends
+// anywhere.
 TEST(ReadLine, MatchesTheModelOnLargeFiles) {
   std::mt19937 random(7);
   for (int file = 0; file < 8; ++file) {
     const char* const firstEnds[] = {"\n", "\r\n", "\r", "\n\r"};
     std::string bytes = std::string("h") + firstEnds[file % 4];
     while (bytes.size() < 200000) {
-      const std::size_t length = random() % 4 != 0   ? 1 + random() % 120
-                                 : random() % 2 == 0 ? 900 + random() % 100
-                                                     : 1001 + random() % 100;
+      const std::size_t length = random() % 4 != 0 ? 1 + random() % 120 : 900 + random() % 100;
       for (std::size_t i = 0; i < length; ++i) {
         const auto pick = random() % 100;
         bytes += pick < 3 ? '\r' : pick < 5 ? '\0' : static_cast<char>('a' + pick % 26);
@@ -156,6 +186,7 @@ TEST(ReadLine, MatchesTheModelOnLargeFiles) {
       bytes += ends[random() % 5];
     }
     if (file % 2 == 1) bytes[bytes.size() / 2 + random() % (bytes.size() / 2)] = '\x1a';
+    if (file % 4 == 2) bytes.insert(bytes.size() - 1000, std::string(1200, 'L'));
     ExpectAsModel(bytes, "file " + std::to_string(file));
   }
 }

@@ -782,7 +782,11 @@ std::string Describe(const Failure& failure) {
 FailureKind KindOf(const Failure& failure) {
   if (failure.refusal != Refusal::kNone) return FailureKind::kOther;
   // Another process's lock shows as the refusal kInUse, never as a number.
-  return failure.code == ENOMEM ? FailureKind::kOutOfMemory : FailureKind::kOther;
+  switch (failure.code) {
+    case ENOMEM: return FailureKind::kOutOfMemory;
+    case EPIPE: return FailureKind::kClosedPipe;
+    default: return FailureKind::kOther;
+  }
 }
 
 }  // namespace trelmox::platform

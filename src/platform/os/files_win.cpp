@@ -720,6 +720,10 @@ FailureKind KindOf(const Failure& failure) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return FailureKind::kOutOfMemory;
+    // What a write to a pipe gives once its reader has closed its end.
+    case ERROR_NO_DATA:
+    case ERROR_BROKEN_PIPE:
+      return FailureKind::kClosedPipe;
     default:
       return FailureKind::kOther;
   }

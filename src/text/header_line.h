@@ -1,0 +1,53 @@
+#pragma once
+// What the first lines of a text playlist say about the file as a whole:
+// our header, our columns in another order, the separator line and type
+// line that other programs write before a header, fields separated by
+// something else than commas, and UTF-16.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trelmox {
+
+// Our columns as our header names them.
+inline constexpr std::string_view kOurColumns = "File,Loops,Size,Bounce,Volume %,Style,Speed";
+
+// The fields of a line as a CSV reader splits them, leniently, each without
+// the blanks around it: a field that begins with a double quote runs to the
+// quote that no second one follows.
+std::vector<std::string> SplitFields(std::string_view line);
+
+// Our header: its first seven fields are our column names, in any letter
+// case, quoted or not, blanks around them aside, whatever follows them.
+bool IsOurHeader(std::string_view text);
+
+// A line whose fields hold each of our seven column names, though not as
+// our header has them: in another order, or with another column among them.
+bool NamesOurColumnsElsewhere(std::string_view text);
+
+// A separator line, "sep=<byte>" quoted or not, as a spreadsheet writes it
+// before the header to say what separates the fields; `*separator` becomes
+// that byte.
+bool IsSeparatorLine(std::string_view text, char* separator);
+
+// The line that a shell's CSV export writes before its header: "#TYPE <the
+// type of the objects>".
+bool IsTypeLine(std::string_view text);
+
+// Fields separated by `separator` instead of commas: more of them than
+// commas, outside quoted fields, and enough for a row.
+bool SeparatedBy(std::string_view line, char separator);
+
+// Why a file whose fields `separator` separates is refused.
+std::string SeparatorRefusal(char separator);
+
+// UTF-16 read byte by byte, judged from the first bytes of the input: a
+// UTF-16 byte-order mark, or a NUL byte beside each character.
+bool LooksLikeUtf16(std::string_view start);
+
+// How many bytes of the input's start LooksLikeUtf16 looks at.
+inline constexpr std::size_t kUtf16LookedAt = 16;
+
+}  // namespace trelmox
