@@ -71,8 +71,7 @@ std::int32_t ClampLoops(std::int32_t loops) {
 }
 
 bool WriteCsvHeader(platform::TextWriter& out) {
-  out.Write("File,Loops,Size,Bounce,Volume %,Style,Speed,\n");
-  return out.Ok();
+  return out.Write(kOurColumns) && out.Write(",\n");
 }
 
 bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refusal) {
