@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/fault_injector.h"
@@ -48,11 +49,12 @@ TEST(TextFiles, ARegularFileIsJudgedUtf8Whole) {
     std::unique_ptr<TextReader> reader;
     Failure failure;
     ASSERT_TRUE(OpenTextReader(path, &reader, &failure)) << Describe(failure);
-    const int first = reader->Get();
+    std::string text(reader->Fill(1).substr(0, 1));
+    reader->Skip(1);
     EXPECT_EQ(reader->Utf8WithoutMark(), c.utf8) << c.what;
-    std::string text(1, static_cast<char>(first));
-    for (int ch = reader->Get(); ch != TextReader::kEnd; ch = reader->Get()) {
-      text += static_cast<char>(ch);
+    for (std::string_view bytes = reader->Fill(1); !bytes.empty(); bytes = reader->Fill(1)) {
+      text += bytes;
+      reader->Skip(bytes.size());
     }
     EXPECT_EQ(text, c.bytes) << c.what;
   }

@@ -10,13 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/codepage.h"
-#include "platform/stream/memory_stream.h"
+#include "support/memory_stream.h"
 #include "text/read_csv_rows.h"
 
 namespace trelmox {
 namespace {
 
-using platform::MemorySource;
+using testing::MemorySource;
 using platform::TextReader;
 
 constexpr char kHeader[] = "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n";
@@ -386,7 +386,7 @@ TEST(ReadCsvRows, ALineIsJudgedOnItsOwnBytesAcrossAReread) {
 
 TEST(ReadCsvRows, ARefusedRowEndsTheReading) {
   const std::string bytes = Row("a") + "\n" + Row("b") + "\n" + Row("c") + "\n";
-  std::unique_ptr<TextReader> in = platform::ReadFromMemory(bytes);
+  std::unique_ptr<TextReader> in = testing::ReadFromMemory(bytes);
   std::vector<std::string> names;
   RowsRead read;
   EXPECT_FALSE(ReadCsvRows(

@@ -1,7 +1,7 @@
 #pragma once
 // Where the bytes of a text stream come from and where they go: a file in the
-// tool (platform/text_files.h), memory in tests and fuzzers
-// (memory_stream.h). Every operation that fails says why in `*failure`.
+// tool (platform/text_files.h); the tests and fuzzers have memory of their
+// own. Every operation that fails says why in `*failure`.
 
 #include <cstddef>
 #include <cstdint>

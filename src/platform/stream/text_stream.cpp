@@ -1,5 +1,4 @@
-// The slow paths of the text-mode streams: refilling and flushing the buffers
-// and the CR and 0x1A translation.
+// Refilling and flushing the buffers of the text streams.
 
 #include "platform/stream/text_stream.h"
 
@@ -15,8 +14,6 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-constexpr char kCtrlZ = '\x1a';
-
 }  // namespace
 
 TextReader::TextReader(std::unique_ptr<ByteSource> source)
@@ -27,7 +24,7 @@ TextReader::TextReader(std::unique_ptr<ByteSource> source)
 
 bool TextReader::Refill() {
   if (at_end_) return false;
-  // Unread bytes (at most a CR waiting for its successor) move to the front.
+  // Unread bytes move to the front, so that what Fill gives lies in one piece.
   char* const start = buffer_.get();
   const auto pending = static_cast<std::size_t>(end_ - next_);
   if (pending > 0 && next_ != start) std::memmove(start, next_, pending);
@@ -35,7 +32,7 @@ bool TextReader::Refill() {
   end_ = start + pending;
   std::size_t count = 0;
   if (!source_->Read(start + pending, kBufferSize - pending, &count, &failure_)) {
-    // A read error ends the input at once, pending bytes included.
+    // A read error ends the input at once, unread bytes included.
     at_end_ = true;
     failed_ = true;
     end_ = next_;
@@ -58,7 +55,7 @@ bool TextReader::Refill() {
 std::string_view TextReader::Fill(std::size_t count) {
   while (static_cast<std::size_t>(end_ - next_) < std::min(count, kBufferSize) && Refill()) {
   }
-  return Buffered();
+  return {next_, static_cast<std::size_t>(end_ - next_)};
 }
 
 bool TextReader::Utf8WithoutMark() {
@@ -75,29 +72,6 @@ bool TextReader::Utf8WithoutMark() {
   // No look ahead: the first read decides.
   if (!read_) Refill();
   return firstReadUtf8_;
-}
-
-int TextReader::PeekSlow() {
-  if (next_ == end_ && !Refill()) return kEnd;
-  if (*next_ == kCtrlZ) {
-    // Ctrl-Z ends the input for good; whatever follows is never read.
-    at_end_ = true;
-    next_ = end_;
-    return kEnd;
-  }
-  if (*next_ != '\r') return static_cast<unsigned char>(*next_);
-  // A CR needs the byte after it, which may still be in the file.
-  if (next_ + 1 == end_) Refill();
-  if (next_ == end_) return kEnd;  // a read error took the CR with it
-  return (next_ + 1 < end_ && next_[1] == '\n') ? '\n' : '\r';
-}
-
-int TextReader::GetSlow() {
-  const int c = PeekSlow();
-  if (c == kEnd) return kEnd;
-  // A CR LF pair is two bytes for one character.
-  next_ += (c == '\n' && *next_ == '\r') ? 2 : 1;
-  return c;
 }
 
 TextWriter::TextWriter(std::unique_ptr<ByteSink> sink)
