@@ -1,6 +1,7 @@
 #include "platform/sources.h"
 
 #include <mutex>
+#include <utility>
 
 #include "platform/mutex.h"
 
@@ -13,6 +14,7 @@ constexpr int kSlots = 64;
 struct Slot {
   os::FileIdentity identity;
   int opens = 0;
+  os::Handle mark = os::kNoHandle;  // os::MarkReading's, while opens > 0
 };
 
 Mutex g_lock;
@@ -30,8 +32,9 @@ bool NoteReading(const os::FileIdentity& identity) {
     }
     if (slot.opens == 0 && free == nullptr) free = &slot;
   }
-  if (free == nullptr) return false;
-  *free = {identity, 1};
+  os::Handle mark = os::kNoHandle;
+  if (free == nullptr || !os::MarkReading(identity, &mark)) return false;
+  *free = {identity, 1, mark};
   return true;
 }
 
@@ -39,7 +42,10 @@ void EndReading(const os::FileIdentity& identity) {
   const std::lock_guard<Mutex> hold(g_lock);
   for (Slot& slot : g_slots) {
     if (slot.opens > 0 && slot.identity == identity) {
-      --slot.opens;
+      if (--slot.opens == 0 && slot.mark != os::kNoHandle) {
+        Failure ignored;
+        os::Close(std::exchange(slot.mark, os::kNoHandle), &ignored);
+      }
       return;
     }
   }
@@ -48,13 +54,11 @@ void EndReading(const os::FileIdentity& identity) {
 bool RefuseIfBeingRead(const os::FileFacts& facts, Failure* failure) {
   if (facts.kind == os::FileKind::kMissing) return true;
   const std::lock_guard<Mutex> hold(g_lock);
-  for (const Slot& slot : g_slots) {
-    if (slot.opens > 0 && slot.identity == facts.identity) {
-      *failure = {0, Refusal::kSameAsSource};
-      return false;
-    }
-  }
-  return true;
+  bool read = os::MarkedReading(facts.identity);
+  for (const Slot& slot : g_slots) read = read || (slot.opens > 0 && slot.identity == facts.identity);
+  if (!read) return true;
+  *failure = {0, Refusal::kSameAsSource};
+  return false;
 }
 
 }  // namespace trelmox::platform

@@ -173,6 +173,18 @@ bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure);
 // when it is a console or pipe, which no file can be).
 bool LookUpStandardOutput(FileFacts* facts);
 
+// Marks the file `identity` names as read by this process, for every
+// module of it to see (sources.h). POSIX: the process's one list of its
+// sources serves every caller, and nothing is marked (`*mark` kNoHandle).
+// Windows: the store's DLL keeps a list of its own, so the mark is a named
+// object of the system, made of the process and the file's identity, that
+// lasts while `*mark` is open. False when the mark cannot be made.
+bool MarkReading(const FileIdentity& identity, Handle* mark);
+
+// True when a module of this process has marked the file `identity` names
+// (MarkReading). POSIX: never.
+bool MarkedReading(const FileIdentity& identity);
+
 // Takes the writer's hold of the existing regular file at `place`: refused
 // (InUse) while anyone else reads or writes it, and refused when the user may
 // not write it (on Windows also when it is read-only, even to an

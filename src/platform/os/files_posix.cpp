@@ -537,6 +537,13 @@ bool LookUpStandardOutput(FileFacts* facts) {
   return true;
 }
 
+bool MarkReading(const FileIdentity&, Handle* mark) {
+  *mark = kNoHandle;
+  return true;
+}
+
+bool MarkedReading(const FileIdentity&) { return false; }
+
 bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   *hold = kNoHandle;
   // Opened for writing, not emptied: the user must be allowed to write the

@@ -217,12 +217,28 @@ bool LookUpFull(const WideString& full, FileFacts* facts, Failure* failure) {
 // namespace, where every process may create objects (the global one may be
 // closed to a sandboxed process); conversions of other sessions are kept out
 // by the share modes alone.
+void AppendHex(std::uint64_t value, int digits, WideString* name) {
+  static constexpr wchar_t kHex[] = L"0123456789abcdef";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+    name->push_back(kHex[(value >> shift) & 0xFu]);
+  }
+}
+
 WideString HoldName(const FileIdentity& identity) {
   WideString name = L"Local\\trelmox-hold-";
-  for (const std::uint64_t part : {identity.volume, identity.index}) {
-    static constexpr wchar_t kHex[] = L"0123456789abcdef";
-    for (int shift = 60; shift >= 0; shift -= 4) name.push_back(kHex[(part >> shift) & 0xFu]);
-  }
+  AppendHex(identity.volume, 16, &name);
+  AppendHex(identity.index, 16, &name);
+  return name;
+}
+
+// The mark of a file this process reads (MarkReading): the process's ID
+// keeps other processes' marks apart, which say nothing about this one.
+WideString ReadingMarkName(const FileIdentity& identity) {
+  WideString name = L"Local\\trelmox-read-";
+  AppendHex(GetCurrentProcessId(), 8, &name);
+  name.push_back(L'-');
+  AppendHex(identity.volume, 16, &name);
+  AppendHex(identity.index, 16, &name);
   return name;
 }
 
@@ -486,6 +502,23 @@ bool LookUpStandardOutput(FileFacts* facts) {
   const HANDLE output = Calls().getStdHandle(STD_OUTPUT_HANDLE);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
   return FactsOf(output, facts) && facts->kind != FileKind::kOther;
+}
+
+// Each open mark is a handle of its own to one object, which the system
+// keeps while any of them is open.
+bool MarkReading(const FileIdentity& identity, Handle* mark) {
+  *mark = kNoHandle;
+  const HANDLE object = Calls().createMutex(nullptr, FALSE, ReadingMarkName(identity).c_str());
+  if (object == nullptr) return false;
+  *mark = FromHandle(object);
+  return true;
+}
+
+bool MarkedReading(const FileIdentity& identity) {
+  const HANDLE object = Calls().openMutex(SYNCHRONIZE, FALSE, ReadingMarkName(identity).c_str());
+  if (object == nullptr) return false;
+  Calls().closeHandle(object);
+  return true;
 }
 
 bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
