@@ -71,7 +71,10 @@ WideString Characters(std::string_view text) {
   WideString line;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
-    if (!PathToWide(text.substr(0, end), &line)) line.assign(end, L'?');
+    if (!PathToWide(text.substr(0, end), &line)) {
+      line.assign(end, L'?');
+      if (text[end - 1] == '\n') line.back() = L'\n';
+    }
     characters += line;
     text.remove_prefix(end);
   }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/codepage.h"
 #include "platform/stream/memory_stream.h"
 #include "text/read_csv_rows.h"
 
@@ -90,7 +91,10 @@ TEST(ReadCsvRows, TheFirstLine) {
       {"nothing", "", {}, RowsEnd::kEmpty, "", {}},
       {"blank lines", "\r\n \t\n,,,,,,\n", {}, RowsEnd::kEmpty, "", {}},
       {"a byte-order mark alone", "\xEF\xBB\xBF", {}, RowsEnd::kEmpty, "", {}},
-      {"two bytes of a mark", "\xEF\xBB", {}, RowsEnd::kNoEntry, takenAsHeader + "\"\xEF\xBB\"", {}},
+      // Shown as bytes of no UTF-8 character, or as characters of the ANSI
+      // code page (1252) where that is not UTF-8.
+      {"two bytes of a mark", "\xEF\xBB", {}, RowsEnd::kNoEntry,
+       takenAsHeader + (platform::AnsiCodePageIsUtf8() ? "\"\\xEF\\xBB\"" : "\"\xC3\xAF\xC2\xBB\""), {}},
       {"a list of paths", "/v/a.mp4\n", {}, RowsEnd::kNoEntry, takenAsHeader + "\"/v/a.mp4\"", {}},
       {"a list of paths, two lines", "/v/a.mp4\n/v/b.mp4\n", {}, RowsEnd::kStopped,
        "line 2: the line ends after the File field \"/v/b.mp4\"", {takenAsHeader + "\"/v/a.mp4\""}},
