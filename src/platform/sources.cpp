@@ -1,7 +1,6 @@
 #include "platform/sources.h"
 
 #include <mutex>
-#include <utility>
 
 #include "platform/mutex.h"
 
@@ -14,7 +13,7 @@ constexpr int kSlots = 64;
 struct Slot {
   os::FileIdentity identity;
   int opens = 0;
-  os::Handle mark = os::kNoHandle;  // os::MarkReading's, while opens > 0
+  os::ReadingMark mark;  // while opens > 0
 };
 
 Mutex g_lock;
@@ -32,7 +31,7 @@ bool NoteReading(const os::FileIdentity& identity) {
     }
     if (slot.opens == 0 && free == nullptr) free = &slot;
   }
-  os::Handle mark = os::kNoHandle;
+  os::ReadingMark mark;
   if (free == nullptr || !os::MarkReading(identity, &mark)) return false;
   *free = {identity, 1, mark};
   return true;
@@ -42,10 +41,7 @@ void EndReading(const os::FileIdentity& identity) {
   const std::lock_guard<Mutex> hold(g_lock);
   for (Slot& slot : g_slots) {
     if (slot.opens > 0 && slot.identity == identity) {
-      if (--slot.opens == 0 && slot.mark != os::kNoHandle) {
-        Failure ignored;
-        os::Close(std::exchange(slot.mark, os::kNoHandle), &ignored);
-      }
+      if (--slot.opens == 0) os::Unmark(&slot.mark);
       return;
     }
   }

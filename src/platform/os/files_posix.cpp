@@ -537,10 +537,12 @@ bool LookUpStandardOutput(FileFacts* facts) {
   return true;
 }
 
-bool MarkReading(const FileIdentity&, Handle* mark) {
-  *mark = kNoHandle;
+bool MarkReading(const FileIdentity&, ReadingMark* mark) {
+  *mark = ReadingMark();
   return true;
 }
+
+void Unmark(ReadingMark*) {}
 
 bool MarkedReading(const FileIdentity&) { return false; }
 
