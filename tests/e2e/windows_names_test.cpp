@@ -153,6 +153,21 @@ TEST_F(Names, TextsOfOtherProgramsImportExactly) {
   }
 }
 
+// A byte-order mark says every name is UTF-8: on Windows a name that is not
+// fails the import, shown as its bytes, and the destination is not made.
+TEST_F(Names, ANameThatBreaksTheMarkIsRefusedOnWindows) {
+  if (!TestingWindowsBuild()) GTEST_SKIP() << "Linux keeps the bytes, with a note";
+  WriteBytes(Path("in.csv"), "\xEF\xBB\xBF" + std::string(kHeader) + "\"Jos\xC3\xA9.avi" + kRowEnd +
+                                 "\"caf\xE9.avi" + kRowEnd);
+  const ToolRun run = Run({"in.csv", "out.vorn"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("trelmox: in.csv: line 3: File \"caf\\xE9.avi\" is not UTF-8, though the file "
+                         "begins with a UTF-8 byte-order mark"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(Exists(Path("out.vorn")));
+}
+
 // A generator writes its rows in bursts: the first read of the pipe holds
 // only ASCII, and names beyond it come later. Each is read as written.
 TEST_F(Names, UTF8FromAPipeAfterItsFirstReadIsUTF8) {
