@@ -160,8 +160,9 @@ bool File::Close(Failure* failure) {
     *failure = kNotOpen;
     return false;
   }
+  const bool closed = os::Close(std::exchange(handle_, os::kNoHandle), failure);
   EndReading();
-  return os::Close(std::exchange(handle_, os::kNoHandle), failure);
+  return closed;
 }
 
 void File::EndReading() {

@@ -13,6 +13,7 @@ constexpr int kSlots = 64;
 struct Slot {
   os::FileIdentity identity;
   int opens = 0;
+  os::ReadingMark mark;  // while opens > 0
 };
 
 Mutex g_lock;
@@ -30,8 +31,9 @@ bool NoteReading(const os::FileIdentity& identity) {
     }
     if (slot.opens == 0 && free == nullptr) free = &slot;
   }
-  if (free == nullptr) return false;
-  *free = {identity, 1};
+  os::ReadingMark mark;
+  if (free == nullptr || !os::MarkReading(identity, &mark)) return false;
+  *free = {identity, 1, mark};
   return true;
 }
 
@@ -39,7 +41,7 @@ void EndReading(const os::FileIdentity& identity) {
   const std::lock_guard<Mutex> hold(g_lock);
   for (Slot& slot : g_slots) {
     if (slot.opens > 0 && slot.identity == identity) {
-      --slot.opens;
+      if (--slot.opens == 0) os::Unmark(&slot.mark);
       return;
     }
   }
@@ -48,13 +50,11 @@ void EndReading(const os::FileIdentity& identity) {
 bool RefuseIfBeingRead(const os::FileFacts& facts, Failure* failure) {
   if (facts.kind == os::FileKind::kMissing) return true;
   const std::lock_guard<Mutex> hold(g_lock);
-  for (const Slot& slot : g_slots) {
-    if (slot.opens > 0 && slot.identity == facts.identity) {
-      *failure = {0, Refusal::kSameAsSource};
-      return false;
-    }
-  }
-  return true;
+  bool read = os::MarkedReading(facts.identity);
+  for (const Slot& slot : g_slots) read = read || (slot.opens > 0 && slot.identity == facts.identity);
+  if (!read) return true;
+  *failure = {0, Refusal::kSameAsSource};
+  return false;
 }
 
 }  // namespace trelmox::platform

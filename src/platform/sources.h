@@ -3,7 +3,9 @@
 // conversion never writes or replaces a file it reads, whatever name the
 // destination gives it: a link, a hard link, /dev/stdout, or /dev/fd/N after
 // the source took over a descriptor that was free. File keeps the list;
-// whatever is about to write a file looks in it.
+// whatever is about to write a file looks in it, and sees the files that
+// any module of the process reads (on Windows the store's DLL keeps a list
+// of its own: os::MarkReading).
 
 #include "platform/failure.h"
 #include "platform/os/files.h"

@@ -23,8 +23,9 @@ TEST(AccountedLines, EachLineIsImportedSkippedOrNamed) {
   const std::string a = Row("/v/a.mp4");
   const std::string b = Row("/v/b.mp4");
   // The two bytes that begin a byte-order mark, as a message shows them: on
-  // Windows they are characters of the ANSI code page, written as UTF-8.
-  const std::string markStart = TestingWindowsBuild() ? "\xC3\xAF\xC2\xBB" : "\xEF\xBB";
+  // Windows they are characters of the ANSI code page, written as UTF-8;
+  // elsewhere bytes of no UTF-8 character, escaped.
+  const std::string markStart = TestingWindowsBuild() ? "\xC3\xAF\xC2\xBB" : "\\xEF\\xBB";
   const struct {
     const char* what;
     std::string text;

@@ -292,35 +292,3 @@ TEST(TextWriter, AnUnclosedWriterHandsOverItsTextButCompletesNothing) {
 
 }  // namespace
 }  // namespace trelmox::platform
-
-namespace trelmox::platform {
-namespace {
-
-// A source that cannot be read ahead, as a pipe, is judged by what its first
-// read brought, however much was read since; the judging loses no byte.
-TEST(TextReader, WithoutLookAheadTheFirstReadTellsUtf8) {
-  const struct {
-    const char* what;
-    std::string bytes;
-    std::size_t firstRead;
-    bool utf8;
-  } cases[] = {
-      {"UTF-8 in the first read, 1252 after it", "caf\xC3\xA9\nx\xE9", 7, true},
-      {"ASCII first, UTF-8 after it", "abcdefgh\xC3\xA9", 8, false},
-      {"1252 in the first read", "caf\xE9\n", 64, false},
-      {"a character cut by the read proves nothing", "caf\xC3\xA9", 4, false},
-      {"a whole character before one cut by the read", "\xC3\xA9 caf\xC3\xA9", 7, true},
-  };
-  for (const auto& c : cases) {
-    for (const std::size_t before : {std::size_t{0}, std::size_t{2}}) {
-      TextReader reader(std::make_unique<testing::MemorySource>(c.bytes, c.firstRead));
-      std::string text(reader.Fill(before).substr(0, before));
-      reader.Skip(text.size());
-      EXPECT_EQ(reader.Utf8WithoutMark(), c.utf8) << c.what << " after " << before;
-      EXPECT_EQ(text + ReadAll(reader), c.bytes) << c.what;
-    }
-  }
-}
-
-}  // namespace
-}  // namespace trelmox::platform

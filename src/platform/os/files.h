@@ -45,7 +45,10 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 inline Failure InUse(long code) { return {code, Refusal::kInUse}; }
 
 // What makes a file itself, whatever its names: device and inode on POSIX,
-// volume serial number and file ID on Windows.
+// volume serial number and file ID on Windows. The volume is kUnknownVolume
+// where the system cannot tell it (only Wine, for a file that a POSIX
+// parent handed over as standard output).
+inline constexpr std::uint64_t kUnknownVolume = ~std::uint64_t{0};
 struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
@@ -172,6 +175,25 @@ bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure);
 // What standard output writes to; false when it is not open (on Windows also
 // when it is a console or pipe, which no file can be).
 bool LookUpStandardOutput(FileFacts* facts);
+
+// Marks the file `identity` names as read by this process, for every
+// module of it to see (sources.h). POSIX: the process's one list of its
+// sources serves every caller, and nothing is marked. Windows: the store's
+// DLL keeps a list of its own, so a mark is a pair of named objects of the
+// system, made of the process and the file's identity (one without the
+// volume, for an identity whose volume is unknown), that last until
+// Unmark. False when the mark cannot be made.
+struct ReadingMark {
+  Handle withVolume = kNoHandle;
+  Handle anyVolume = kNoHandle;
+};
+bool MarkReading(const FileIdentity& identity, ReadingMark* mark);
+void Unmark(ReadingMark* mark);
+
+// True when a module of this process has marked the file `identity` names
+// (MarkReading); one of unknown volume is known by its file ID alone.
+// POSIX: never.
+bool MarkedReading(const FileIdentity& identity);
 
 // Takes the writer's hold of the existing regular file at `place`: refused
 // (InUse) while anyone else reads or writes it, and refused when the user may

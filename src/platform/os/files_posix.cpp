@@ -537,6 +537,15 @@ bool LookUpStandardOutput(FileFacts* facts) {
   return true;
 }
 
+bool MarkReading(const FileIdentity&, ReadingMark* mark) {
+  *mark = ReadingMark();
+  return true;
+}
+
+void Unmark(ReadingMark*) {}
+
+bool MarkedReading(const FileIdentity&) { return false; }
+
 bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   *hold = kNoHandle;
   // Opened for writing, not emptied: the user must be allowed to write the

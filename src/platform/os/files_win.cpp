@@ -217,12 +217,29 @@ bool LookUpFull(const WideString& full, FileFacts* facts, Failure* failure) {
 // namespace, where every process may create objects (the global one may be
 // closed to a sandboxed process); conversions of other sessions are kept out
 // by the share modes alone.
+void AppendHex(std::uint64_t value, int digits, WideString* name) {
+  static constexpr wchar_t kHex[] = L"0123456789abcdef";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+    name->push_back(kHex[(value >> shift) & 0xFu]);
+  }
+}
+
 WideString HoldName(const FileIdentity& identity) {
   WideString name = L"Local\\trelmox-hold-";
-  for (const std::uint64_t part : {identity.volume, identity.index}) {
-    static constexpr wchar_t kHex[] = L"0123456789abcdef";
-    for (int shift = 60; shift >= 0; shift -= 4) name.push_back(kHex[(part >> shift) & 0xFu]);
-  }
+  AppendHex(identity.volume, 16, &name);
+  AppendHex(identity.index, 16, &name);
+  return name;
+}
+
+// The marks of a file this process reads (MarkReading): the process's ID
+// keeps other processes' marks apart, which say nothing about this one.
+WideString ReadingMarkName(const FileIdentity& identity) {
+  WideString name = L"Local\\trelmox-read-";
+  AppendHex(GetCurrentProcessId(), 8, &name);
+  name.push_back(L'-');
+  if (identity.volume != kUnknownVolume) AppendHex(identity.volume, 16, &name);
+  name.push_back(L'-');
+  AppendHex(identity.index, 16, &name);
   return name;
 }
 
@@ -485,7 +502,47 @@ bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
 bool LookUpStandardOutput(FileFacts* facts) {
   const HANDLE output = Calls().getStdHandle(STD_OUTPUT_HANDLE);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
-  return FactsOf(output, facts) && facts->kind != FileKind::kOther;
+  if (FactsOf(output, facts)) return facts->kind != FileKind::kOther;
+  // Wine cannot tell the volume of a file that a POSIX parent handed over
+  // as a standard stream, nor anything that needs it; its file ID alone
+  // still tells whether it is a file this process reads.
+  // (FullIdentity leaves the identity as it is where it cannot tell.)
+  DWORD type = 0;
+  *facts = FileFacts();
+  facts->identity.volume = kUnknownVolume;
+  FullIdentity(output, &facts->identity);
+  const bool identified = facts->identity.volume != kUnknownVolume;
+  if (!identified || !TypeOf(output, &type) || type != FILE_TYPE_DISK) return false;
+  facts->identity.volume = kUnknownVolume;
+  facts->kind = FileKind::kRegular;
+  return true;
+}
+
+// Each mark is a handle of its own to one object, which the system keeps
+// while any of them is open.
+bool MarkReading(const FileIdentity& identity, ReadingMark* mark) {
+  *mark = ReadingMark();
+  const FileIdentity anyVolume{kUnknownVolume, identity.index};
+  const HANDLE withVolume = Calls().createMutex(nullptr, FALSE, ReadingMarkName(identity).c_str());
+  const HANDLE withoutIt = Calls().createMutex(nullptr, FALSE, ReadingMarkName(anyVolume).c_str());
+  mark->withVolume = withVolume == nullptr ? kNoHandle : reinterpret_cast<Handle>(withVolume);
+  mark->anyVolume = withoutIt == nullptr ? kNoHandle : reinterpret_cast<Handle>(withoutIt);
+  if (withVolume != nullptr && withoutIt != nullptr) return true;
+  Unmark(mark);
+  return false;
+}
+
+void Unmark(ReadingMark* mark) {
+  for (Handle* handle : {&mark->withVolume, &mark->anyVolume}) {
+    if (*handle != kNoHandle) Calls().closeHandle(AsHandle(std::exchange(*handle, kNoHandle)));
+  }
+}
+
+bool MarkedReading(const FileIdentity& identity) {
+  const HANDLE object = Calls().openMutex(SYNCHRONIZE, FALSE, ReadingMarkName(identity).c_str());
+  if (object == nullptr) return false;
+  Calls().closeHandle(object);
+  return true;
 }
 
 bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {

@@ -3,11 +3,8 @@
 #include "platform/stream/text_stream.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <utility>
-
-#include "platform/stream/utf8_check.h"
 
 namespace trelmox::platform {
 namespace {
@@ -38,12 +35,6 @@ bool TextReader::Refill() {
     end_ = next_;
     return false;
   }
-  if (!read_) {
-    read_ = true;
-    Utf8Check check;
-    check.Feed({end_, count});
-    firstReadUtf8_ = check.IsUtf8(count == 0);
-  }
   if (count > 0) {
     end_ += count;
     return true;
@@ -56,22 +47,6 @@ std::string_view TextReader::Fill(std::size_t count) {
   while (static_cast<std::size_t>(end_ - next_) < std::min(count, kBufferSize) && Refill()) {
   }
   return {next_, static_cast<std::size_t>(end_ - next_)};
-}
-
-bool TextReader::Utf8WithoutMark() {
-  Utf8Check check;
-  const auto piece = std::make_unique_for_overwrite<char[]>(kBufferSize);
-  std::uint64_t offset = 0;
-  std::size_t got = 0;
-  while (!check.Settled() && source_->ReadAhead(offset, piece.get(), kBufferSize, &got)) {
-    if (got == 0) return check.IsUtf8(true);
-    check.Feed({piece.get(), got});
-    offset += got;
-  }
-  if (check.Settled()) return check.IsUtf8(true);
-  // No look ahead: the first read decides.
-  if (!read_) Refill();
-  return firstReadUtf8_;
 }
 
 TextWriter::TextWriter(std::unique_ptr<ByteSink> sink)

@@ -29,12 +29,6 @@ class TextReader {
   // Moves the read position over `count` bytes of what Fill gave.
   void Skip(std::size_t count) { next_ += count; }
 
-  // True when the text, which did not begin with a byte-order mark, is
-  // UTF-8 all the same (utf8_check.h): judged over the whole source where it
-  // can be read ahead (a regular file), otherwise over what the first read
-  // of the source brought (a pipe), whatever was read since.
-  bool Utf8WithoutMark();
-
   // True once a read error (not the end of the file) has ended the input;
   // failure() says why.
   bool Failed() const { return failed_; }
@@ -50,8 +44,6 @@ class TextReader {
   const char* next_ = nullptr;
   const char* end_ = nullptr;
   bool at_end_ = false;   // no more bytes from the source
-  bool read_ = false;     // the source was read at least once
-  bool firstReadUtf8_ = false;  // Utf8WithoutMark's answer for the first read
   bool failed_ = false;
   Failure failure_;
 };
