@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/stream/memory_stream.h"
+#include "support/memory_stream.h"
 #include "text/read_csv_rows.h"
 
 namespace trelmox::fuzzing {
@@ -16,7 +16,7 @@ namespace trelmox::fuzzing {
 template <typename Visit>
 RowsRead ReadRows(const std::uint8_t* data, std::size_t size, Visit visit) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  auto in = platform::ReadFromMemory(bytes);
+  auto in = testing::ReadFromMemory(bytes);
   RowsRead read;
   ReadCsvRows(*in, visit, &read);
   return read;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "convert/row_mapping.h"
-#include "platform/stream/memory_stream.h"
+#include "support/memory_stream.h"
 #include "fuzz_rows.h"
 #include "text/csv_writer.h"
 #include "text/speed_text.h"
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text;
   std::vector<const Entry*> written;
   {
-    auto out = trelmox::platform::WriteToMemory(&text);
+    auto out = trelmox::testing::WriteToMemory(&text);
     if (!trelmox::WriteCsvHeader(*out)) std::abort();
     CsvRow row;
     std::string refusal;

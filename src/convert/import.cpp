@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "convert/com_scope.h"
+#include "convert/name_encodings.h"
 #include "convert/opening_steps.h"
 #include "convert/row_mapping.h"
 #include "convert/store_failure.h"
@@ -56,20 +57,22 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, const EntriesT
   WideString name;
   std::string refusal;
   LineNote notUtf8;
+  NameEncodings encodings;
   const auto add = [&](const CsvRow& row, const RowOrigin& origin) {
     // A file that begins with a UTF-8 byte-order mark says how its names are
-    // written, whatever the system's code page; a pipe whose first read was
-    // UTF-8 is taken as UTF-8 too, and a later name may prove it was not.
+    // written, whatever the system's code page; without one each name is
+    // read in the encoding its bytes show.
     bool keptBytes = false;
-    if (origin.utf8 ? !platform::Utf8ToWide(row.fileName, &name, &keptBytes)
-                    : !platform::AnsiToWide(row.fileName, &name, &keptBytes)) {
+    platform::ValueEncoding encoding = platform::ValueEncoding::kEither;
+    if (origin.marked ? !platform::Utf8ToWide(row.fileName, &name, &keptBytes)
+                      : !platform::UnmarkedToWide(row.fileName, &name, &keptBytes, &encoding)) {
       refusal = "line " + std::to_string(origin.line) + ": File " +
-                QuotedText(row.fileName, kShownNameLength) +
-                (!origin.utf8   ? " cannot be converted"
-                 : origin.marked ? " is not UTF-8, though the file begins with a UTF-8 byte-order mark"
-                                 : " is not UTF-8, though the text before it was");
+                (origin.marked ? QuotedBytes(row.fileName, kShownNameLength) +
+                                     " is not UTF-8, though the file begins with a UTF-8 byte-order mark"
+                               : QuotedText(row.fileName, kShownNameLength) + " cannot be converted");
       return false;
     }
+    encodings.Take(origin.line, row.fileName, encoding);
     if (keptBytes) {
       notUtf8.Count(origin.line, [&] {
         return ": File " + QuotedBytes(row.fileName, kShownNameLength) +
@@ -92,6 +95,7 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, const EntriesT
   RowsRead read;
   const bool readWhole = ReadCsvRows(*in, add, &read);
   if (notUtf8.count > 0) InsertInLineOrder(&read.notes, std::move(notUtf8));
+  if (encodings.Note().count > 0) InsertInLineOrder(&read.notes, encodings.Note());
   for (const LineNote& note : read.notes) diagnostic->Note(source, note.Said());
   if (!readWhole) {
     // A read error is not the end of the input: saving what came before it

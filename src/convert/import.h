@@ -5,8 +5,8 @@
 namespace trelmox {
 
 // Converts the text playlist at `source` into a ".vorn" playlist at
-// `destination` (both narrow paths in the ANSI code page), every entry of it
-// or nothing: rows are read as ReadCsvRows reads them and saved only when
+// `destination`, both path text (platform/codepage.h), every entry of it or
+// nothing: rows are read as ReadCsvRows reads them and saved only when
 // the reading reached the end of the input. False, with the destination
 // untouched, when the store cannot be created, the source cannot be opened
 // or read, a line stops the reading, an entry cannot be added, the input is

@@ -33,6 +33,27 @@ bool AnsiToWide(std::string_view narrow, WideString* wide, bool* keptBytes = nul
 // fail the conversion rather than becoming U+FFFD.
 bool Utf8ToWide(std::string_view utf8, WideString* wide, bool* keptBytes = nullptr);
 
+// Which encoding UnmarkedToWide read a value in.
+enum class ValueEncoding {
+  kEither,  // ASCII, or the ANSI code page is UTF-8: nothing to choose
+  kUtf8,
+  kAnsi,
+};
+
+// A value of a text that does not say its encoding (no byte-order mark) to
+// UTF-16, replacing `*wide`, each value on its own: where the ANSI code page
+// is not UTF-8 (only on Windows), a value that is UTF-8 beyond ASCII
+// (utf8_check.h) is read as UTF-8 and any other in the ANSI code page;
+// elsewhere this is AnsiToWide. `*encoding` says which was taken. False
+// only when the system cannot convert.
+bool UnmarkedToWide(std::string_view value, WideString* wide, bool* keptBytes,
+                    ValueEncoding* encoding);
+
+// A value of such a text in UTF-8, read as UnmarkedToWide reads it: for a
+// message, which is UTF-8 throughout whatever the encodings of the values
+// it quotes. Bytes that no encoding gives a character stay as they are.
+std::string UnmarkedToUtf8(std::string_view value);
+
 // UTF-16 to narrow (ANSI code page), replacing `*narrow`. A character with no
 // narrow form becomes the code page's default character; on POSIX an unpaired
 // surrogate that did not come from AnsiToWide's escapes becomes U+FFFD, and so

@@ -230,6 +230,15 @@ bool Utf8ToWide(std::string_view utf8, WideString* wide, bool* keptBytes) {
   return AnsiToWide(utf8, wide, keptBytes);
 }
 
+// The ANSI code page is UTF-8 here: there is nothing to choose.
+bool UnmarkedToWide(std::string_view value, WideString* wide, bool* keptBytes,
+                    ValueEncoding* encoding) {
+  *encoding = ValueEncoding::kEither;
+  return AnsiToWide(value, wide, keptBytes);
+}
+
+std::string UnmarkedToUtf8(std::string_view value) { return std::string(value); }
+
 bool WideToAnsi(WideStringView wide, std::string* narrow) {
   // A unit becomes at most three bytes (a surrogate pair, two units, four),
   // so the output is written straight into a buffer of that size.

@@ -9,6 +9,7 @@
 
 #include <climits>
 
+#include "platform/stream/utf8_check.h"
 #include "platform/wtf8.h"
 
 namespace trelmox::platform {
@@ -63,6 +64,33 @@ bool AnsiToWide(std::string_view narrow, WideString* wide, bool* keptBytes) {
 bool Utf8ToWide(std::string_view utf8, WideString* wide, bool* keptBytes) {
   if (keptBytes != nullptr) *keptBytes = false;
   return ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, wide);
+}
+
+bool UnmarkedToWide(std::string_view value, WideString* wide, bool* keptBytes,
+                    ValueEncoding* encoding) {
+  *encoding = ValueEncoding::kEither;
+  if (AnsiCodePageIsUtf8()) return AnsiToWide(value, wide, keptBytes);
+  switch (JudgeValueBytes(value)) {
+    case ValueBytes::kUtf8:
+      *encoding = ValueEncoding::kUtf8;
+      return Utf8ToWide(value, wide, keptBytes);
+    case ValueBytes::kNotUtf8:
+      *encoding = ValueEncoding::kAnsi;
+      break;
+    case ValueBytes::kAscii:
+      break;
+  }
+  return AnsiToWide(value, wide, keptBytes);
+}
+
+std::string UnmarkedToUtf8(std::string_view value) {
+  if (AnsiCodePageIsUtf8() || JudgeValueBytes(value) != ValueBytes::kNotUtf8) {
+    return std::string(value);
+  }
+  WideString wide;
+  std::string utf8;
+  if (!AnsiToWide(value, &wide) || !WideToUtf8(wide, &utf8)) return std::string(value);
+  return utf8;
 }
 
 bool WideToAnsi(WideStringView wide, std::string* narrow) { return FromWide(CP_ACP, wide, narrow); }

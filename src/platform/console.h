@@ -16,9 +16,9 @@ enum class StandardStream { kOutput, kError };
 // Writes `text` whole, line feeds as they are in it. On Windows, where the
 // text is path text (codepage.h), a console shows its characters as they
 // are, through the console's own UTF-16 call, and a stream redirected to a
-// file or a pipe takes them as UTF-8 bytes, each line feed as CR LF; a line
-// that is not path text (a name quoted from a file in the ANSI code page)
-// is read in the ANSI code page. Elsewhere the bytes go as they are. False, with `*failure`, when the write fails.
+// file or a pipe takes them as UTF-8 bytes, each line feed as CR LF.
+// Elsewhere the bytes go as they are. False, with `*failure`, when the
+// write fails.
 bool WriteToStandardStream(StandardStream stream, std::string_view text, Failure* failure);
 
 // Closes standard output once the tool has said everything there: a write

@@ -62,15 +62,18 @@ bool WriteBytes(StandardStream stream, std::string_view bytes, Failure* failure)
   return false;
 }
 
-// The characters of `text`, line by line: path text as such, any other line
-// (a name quoted from a file in the ANSI code page) in that code page.
+// The characters of `text`, line by line. The tool's words are path text
+// throughout: a value quoted from a file was made UTF-8 when the message was
+// built, whatever code page the file is in, and every byte of no character
+// was escaped. A line that is not path text all the same shows as "?".
 WideString Characters(std::string_view text) {
   WideString characters;
   WideString line;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
-    if (!PathToWide(text.substr(0, end), &line) && !AnsiToWide(text.substr(0, end), &line)) {
+    if (!PathToWide(text.substr(0, end), &line)) {
       line.assign(end, L'?');
+      if (text[end - 1] == '\n') line.back() = L'\n';
     }
     characters += line;
     text.remove_prefix(end);

@@ -23,7 +23,9 @@ bool CanBeReplaced(os::FileKind kind, Failure* failure) {
 
 bool RefuseIfSource(const os::FileFacts& facts, const std::optional<os::FileIdentity>& source,
                     Failure* failure) {
-  if (!source || facts.kind == os::FileKind::kMissing || facts.identity != *source) return true;
+  if (!source || facts.kind == os::FileKind::kMissing || !os::SameFile(facts.identity, *source)) {
+    return true;
+  }
   *failure = {0, Refusal::kSameAsSource};
   return false;
 }

@@ -2,8 +2,6 @@
 
 #include "platform/text_files.h"
 
-#include <cstdint>
-#include <optional>
 #include <utility>
 
 #include "platform/console.h"
@@ -19,18 +17,8 @@ class FileSource final : public ByteSource {
   bool Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure) override {
     return file_.Read(buffer, size, got, failure);
   }
-  // Only a regular file holds still to be read ahead.
-  bool ReadAhead(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) override {
-    *got = 0;
-    Failure ignored;
-    std::uint64_t fileSize = 0;
-    if (!regular_) regular_ = file_.Size(&fileSize, &ignored);
-    return *regular_ && file_.ReadAt(offset, buffer, size, got, &ignored);
-  }
-
  private:
   File file_;
-  std::optional<bool> regular_;  // known after the first look ahead
 };
 
 class FileSink final : public ByteSink {

@@ -1,8 +1,8 @@
 #pragma once
-// Searching text for the first of a few bytes: sixteen bytes a step where
-// the processor has SSE2, eight a step in one 64-bit word elsewhere. The
-// vector path pays: the import's rows read 1.10 to 1.50 times as fast with it
-// as with the word-at-a-time one alone (bench/ BM_ReadCsvRow, see README).
+// Searching text for the first of a few bytes, for the line reader and the
+// row writer: sixteen bytes a step where the processor has SSE2, eight a step
+// in one 64-bit word elsewhere. What the vector path gains is measured in
+// docs/DEVELOPING.md ("The row loop's searches").
 
 #include <bit>
 #include <cstddef>

@@ -29,11 +29,7 @@ constexpr std::size_t kMaxStyleWordLength = 19;
 
 enum class Column { kFile, kLoops, kSize, kBounce, kVolume, kStyle, kSpeed };
 
-std::string_view ColumnName(Column column) {
-  constexpr std::string_view kNames[] = {"File",     "Loops", "Size", "Bounce",
-                                         "Volume %", "Style", "Speed"};
-  return kNames[static_cast<int>(column)];
-}
+std::string_view ColumnName(Column column) { return kColumnNames[static_cast<std::size_t>(column)]; }
 
 // The blanks people type around a word or a speed.
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -1,8 +1,10 @@
 #pragma once
-// One playlist entry in the form of a text row, and the words of its columns.
-// The row has types of its own: the text side knows its words, not how a
-// playlist stores what they mean.
+// One playlist entry in the form of a text row, the names and words of its
+// columns, and the blanks that may stand around its fields. The row has types
+// of its own: the text side knows its words, not how a playlist stores what
+// they mean.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -28,7 +30,9 @@ enum class RowSize : std::int32_t {
 enum class RowStyle : std::int32_t { Monitor, Desktop };
 
 struct CsvRow {
-  std::string fileName;  // narrow: the ANSI code page, or UTF-8 after a byte-order mark
+  // The name as its field gives it (a quoted field's pairs of double quotes
+  // made one), in the file's encoding: UTF-8 or the ANSI code page.
+  std::string fileName;
   std::int32_t loops = 0;
   RowSize sizeMode = RowSize::Maximized;  // never Unknown from a reading
   bool bounce = false;
@@ -36,6 +40,42 @@ struct CsvRow {
   RowStyle style = RowStyle::Monitor;
   float speed = 0.0f;
 };
+
+// The columns in the order the header names them.
+inline constexpr std::array<std::string_view, 7> kColumnNames = {"File",     "Loops", "Size", "Bounce",
+                                                                 "Volume %", "Style", "Speed"};
+
+namespace text_detail {
+
+constexpr std::size_t JoinedColumnNamesLength() {
+  std::size_t length = kColumnNames.size() - 1;
+  for (const std::string_view name : kColumnNames) length += name.size();
+  return length;
+}
+
+inline constexpr auto kJoinedColumnNames = [] {
+  std::array<char, JoinedColumnNamesLength()> text{};
+  std::size_t at = 0;
+  for (const std::string_view name : kColumnNames) {
+    if (at != 0) text[at++] = ',';
+    for (const char c : name) text[at++] = c;
+  }
+  return text;
+}();
+
+}  // namespace text_detail
+
+// Our header's columns: the names, a comma between each two.
+inline constexpr std::string_view kOurColumns(text_detail::kJoinedColumnNames.data(),
+                                              text_detail::kJoinedColumnNames.size());
+
+// The blanks that may stand around a field's content: spaces and tabs.
+inline constexpr std::string_view kBlanks = " \t";
+
+constexpr bool IsBlank(char c) { return kBlanks.find(c) != std::string_view::npos; }
+
+// A byte of fields that hold nothing: a blank, or the comma after a field.
+constexpr bool IsEmptyFieldByte(char c) { return IsBlank(c) || c == ','; }
 
 // The longest word SizeWord and StyleWord give.
 inline constexpr std::size_t kLongestColumnWord = 15;

@@ -7,10 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#ifdef __SSE2__
-#include <emmintrin.h>  // the compiler's vector operations, no system header
-#endif
-
+#include "text/byte_search.h"
 #include "text/csv_reader.h"
 #include "text/speed_text.h"
 
@@ -58,62 +55,10 @@ char* PutRowTail(char* out, const CsvRow& row) {
 
 bool Holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
-// A byte of a name that the line cannot carry as it is: a double quote
-// (doubled on writing) or one that the writer refuses.
-constexpr bool NeedsCare(unsigned char byte) {
-  return byte == '"' || byte == '\n' || byte == '\x1a' || byte == '\0';
-}
-
-#ifdef __SSE2__
-// Pays: 100,000 benchmark rows take 37.4 M instructions to write here, 57.3 M in words.
-constexpr std::size_t kStep = 16;
-
-bool StepIsPlain(const char* bytes) {
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i hits =
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
-                                _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
-                   _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\x1a')),
-                                _mm_cmpeq_epi8(block, _mm_setzero_si128())));
-  return _mm_movemask_epi8(hits) == 0;
-}
-#else
-constexpr std::size_t kStep = sizeof(std::uint64_t);
-
-// True when none of the eight bytes of `word` needs care. A byte that equals
-// `c` is a zero byte of word ^ (c in every byte), and a word holds a zero
-// byte exactly when subtracting one from every byte borrows into a high bit
-// that the byte itself does not have.
-constexpr bool WordIsPlain(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  const auto zeros = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  return (zeros(word) | zeros(word ^ ('"' * kOnes)) | zeros(word ^ ('\n' * kOnes)) |
-          zeros(word ^ (0x1A * kOnes))) == 0;
-}
-
-bool StepIsPlain(const char* bytes) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes, sizeof word);
-  return WordIsPlain(word);
-}
-#endif
-
-// True when no byte of `name` needs care: a step of sixteen bytes where the
-// processor has SSE2 (every x86-64 one), of eight elsewhere, the last step
-// ending at the name's end (it may look again at bytes the one before it
-// saw, which costs less than a loop over the few left).
+// True when the name holds no byte that the line cannot carry as it is: a
+// double quote (doubled on writing) or one that the writer refuses.
 bool IsPlain(std::string_view name) {
-  const char* const bytes = name.data();
-  const std::size_t size = name.size();
-  if (size < kStep) {
-    return std::none_of(name.begin(), name.end(),
-                        [](char c) { return NeedsCare(static_cast<unsigned char>(c)); });
-  }
-  for (std::size_t i = 0; i + kStep < size; i += kStep) {
-    if (!StepIsPlain(bytes + i)) return false;
-  }
-  return StepIsPlain(bytes + size - kStep);
+  return text_detail::FirstOf<'"', '\n', '\x1a', '\0'>(name.data(), name.size()) == name.size();
 }
 
 }  // namespace
@@ -126,8 +71,7 @@ std::int32_t ClampLoops(std::int32_t loops) {
 }
 
 bool WriteCsvHeader(platform::TextWriter& out) {
-  out.Write("File,Loops,Size,Bounce,Volume %,Style,Speed,\n");
-  return out.Ok();
+  return out.Write(kOurColumns) && out.Write(",\n");
 }
 
 bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refusal) {

@@ -1,7 +1,6 @@
 #include "text/header_line.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,11 +12,6 @@
 namespace trelmox {
 
 namespace {
-
-constexpr std::array<std::string_view, 7> kColumnNames = {"File",     "Loops", "Size", "Bounce",
-                                                          "Volume %", "Style", "Speed"};
-
-constexpr std::string_view kBlanks = " \t";
 
 std::string_view TrimBlanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kBlanks);
@@ -44,7 +38,7 @@ std::vector<std::string> SplitFields(std::string_view line) {
   bool fieldStart = true;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
-    if (fieldStart && !quoted && (c == ' ' || c == '\t')) continue;
+    if (fieldStart && !quoted && IsBlank(c)) continue;
     if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
       fields.back() += '"';
       ++i;
@@ -93,7 +87,7 @@ bool IsSeparatorLine(std::string_view text, char* separator) {
   if (quoted && !rest.starts_with('"')) return false;
   if (quoted) rest.remove_prefix(1);
   // A spreadsheet that saves the file again may add empty fields after it.
-  return rest.find_first_not_of(" \t,") == std::string_view::npos;
+  return std::all_of(rest.begin(), rest.end(), IsEmptyFieldByte);
 }
 
 bool IsTypeLine(std::string_view text) { return text.starts_with("#TYPE"); }

@@ -9,10 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace trelmox {
+#include "text/csv_row.h"  // kOurColumns, which the refusals name
 
-// Our columns as our header names them.
-inline constexpr std::string_view kOurColumns = "File,Loops,Size,Bounce,Volume %,Style,Speed";
+namespace trelmox {
 
 // The fields of a line as a CSV reader splits them, leniently, each without
 // the blanks around it: a field that begins with a double quote runs to the

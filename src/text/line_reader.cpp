@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "text/byte_search.h"
+#include "text/csv_row.h"
 
 namespace trelmox {
 
@@ -18,8 +19,6 @@ constexpr char kEndMark = '\x1a';
 // begins a blank line's CR LF or CR CR LF.
 constexpr std::size_t kLineEndLookAhead = 3;
 
-bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == ','; }
-
 void Decide(LineEnds* ends, LineEnds decided) {
   if (*ends == LineEnds::kUndecided) *ends = decided;
 }
@@ -30,7 +29,7 @@ void Decide(LineEnds* ends, LineEnds decided) {
 // of its line when a line feed ends that line within the longest line (a CR
 // in a quoted name), and otherwise the file's line end.
 bool UndecidedCrEndsLine(std::string_view line, std::size_t at, std::size_t limit, LineEnds* ends) {
-  if (std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(at), IsBlankByte)) return true;
+  if (std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(at), IsEmptyFieldByte)) return true;
   const std::string_view rest = line.substr(at + 1, limit - at - 1);
   const std::size_t next = text_detail::FirstOf<'\n', kEndMark>(rest.data(), rest.size());
   if (next < rest.size() && rest[next] == '\n') return false;
@@ -76,7 +75,7 @@ std::size_t FindLineEnd(std::string_view bytes, std::size_t limit, LineEnds* end
 
 bool LineRead::IsBlank() const {
   return kind == LineKind::kLine && std::all_of(raw.begin(), raw.end(), [](char c) {
-           return IsBlankByte(c) || c == '\r';
+           return IsEmptyFieldByte(c) || c == '\r';
          });
 }
 
@@ -117,7 +116,7 @@ bool NothingFollowsEndMark(platform::TextReader& in) {
     const std::string_view bytes = in.Fill(1);
     if (bytes.empty()) return !in.Failed();
     const bool blank = std::all_of(bytes.begin(), bytes.end(), [](char c) {
-      return IsBlankByte(c) || c == '\r' || c == '\n' || c == kEndMark;
+      return IsEmptyFieldByte(c) || c == '\r' || c == '\n' || c == kEndMark;
     });
     if (!blank) return false;
     in.Skip(bytes.size());

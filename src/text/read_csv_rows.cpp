@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "text/csv_reader.h"
 #include "text/header_line.h"
 #include "text/line_reader.h"
@@ -250,7 +249,7 @@ class RowLoop {
   const RowVisitor& visit_;
   RowsRead* read_;
   LineEnds ends_ = LineEnds::kUndecided;
-  RowOrigin origin_{1, read_->utf8, read_->marked};
+  RowOrigin origin_{1, read_->marked};
   bool content_ = false;    // a line with content was met
   bool endMark_ = false;    // a byte 0x1A ended the input
   std::size_t markLine_ = 0;  // the line that byte is in
@@ -266,9 +265,6 @@ class RowLoop {
 bool ReadCsvRows(platform::TextReader& in, const RowVisitor& visit, RowsRead* read) {
   *read = RowsRead{};
   read->marked = SkipByteOrderMark(in);
-  read->utf8 = read->marked;
-  // Where the code page is UTF-8 already, the text is read as UTF-8 anyway.
-  if (!read->utf8 && !platform::AnsiCodePageIsUtf8()) read->utf8 = in.Utf8WithoutMark();
   RowLoop loop(in, visit, read);
   return loop.Run();
 }

@@ -18,8 +18,10 @@ namespace trelmox {
 // Where a row was found and how its name is encoded.
 struct RowOrigin {
   std::size_t line = 0;  // the first line of the input is 1
-  bool utf8 = false;     // the names are UTF-8 (RowsRead::utf8)
-  bool marked = false;   // the input began with a UTF-8 byte-order mark
+  // The input began with a UTF-8 byte-order mark: every name is UTF-8.
+  // Without one each name says its encoding by its bytes alone
+  // (platform::UnmarkedToWide).
+  bool marked = false;
 };
 
 // Takes one row; false refuses it and ends the reading (the visitor keeps
@@ -38,9 +40,6 @@ enum class RowsEnd {
 struct RowsRead {
   RowsEnd end = RowsEnd::kEndOfInput;
   std::size_t rows = 0;  // rows the visitor took
-  // The input began with a UTF-8 byte-order mark, or, where the code page
-  // is not UTF-8, is UTF-8 without one (TextReader::Utf8WithoutMark).
-  bool utf8 = false;
   bool marked = false;  // the input began with a UTF-8 byte-order mark
   // kStopped: "line <n>: <why>", the likely cause where it is plain;
   // kNoEntry: "line <n> was taken as a header and skipped: "<line>"".
@@ -52,8 +51,8 @@ struct RowsRead {
 
 // Reads `in` until a line stops it or the input ends, handing each row to
 // `visit`. Every line is accounted for:
-// - a UTF-8 byte-order mark at the start is skipped (and said in RowOrigin,
-//   as is UTF-8 without one); UTF-16 stops the reading at once;
+// - a UTF-8 byte-order mark at the start is skipped (and said in
+//   RowOrigin); UTF-16 stops the reading at once;
 // - blank lines and rows of nothing but commas and blanks are skipped
 //   wherever they are, and so are a spreadsheet's "sep=," line and a
 //   shell's "#TYPE" line before the first line with content; a separator

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/utf8.h"
 
 namespace trelmox {
@@ -12,11 +13,10 @@ namespace {
 
 constexpr std::string_view kLeftOut = "...";
 
-// Characters a message must not show as they are: the C1 controls, which
-// terminals obey, and the bidirectional overrides, which reorder the line.
+// Characters a message must not show as they are (shown_text.h).
 bool IsHidden(char32_t point) {
   return (point >= 0x80 && point <= 0x9F) || (point >= 0x202A && point <= 0x202E) ||
-         (point >= 0x2066 && point <= 0x2069);
+         (point >= 0x2066 && point <= 0x2069) || point == 0xFEFF;
 }
 
 // One character of the text as a message shows it: `bytes` of the text,
@@ -34,7 +34,7 @@ std::string Hex(unsigned value, int digits) {
   return text;
 }
 
-ShownUnit Escaped(std::string_view text, bool escapeNonUtf8) {
+ShownUnit Escaped(std::string_view text) {
   const auto byte = static_cast<unsigned char>(text[0]);
   const auto spelt = [](std::string shown) { return ShownUnit{1, shown, shown.size()}; };
   switch (byte) {
@@ -53,12 +53,7 @@ ShownUnit Escaped(std::string_view text, bool escapeNonUtf8) {
   if (byte < 0x80) return spelt(std::string(1, text[0]));
   char32_t point = 0;
   const std::size_t length = platform::DecodeUtf8Sequence(text, &point);
-  if (length == 0) {
-    // A byte of no UTF-8 character: a C1 control, or a byte of a name in
-    // another code page, shown as it is unless asked otherwise.
-    if (escapeNonUtf8 || byte <= 0x9F) return spelt("\\x" + Hex(byte, 2));
-    return spelt(std::string(1, text[0]));
-  }
+  if (length == 0) return spelt("\\x" + Hex(byte, 2));
   if (IsHidden(point)) {
     const std::string shown = "\\u" + Hex(static_cast<unsigned>(point), 4);
     return {length, shown, shown.size()};
@@ -66,16 +61,27 @@ ShownUnit Escaped(std::string_view text, bool escapeNonUtf8) {
   return {length, std::string(text.substr(0, length)), 1};
 }
 
-std::vector<ShownUnit> Units(std::string_view text, bool escapeNonUtf8) {
+std::vector<ShownUnit> Units(std::string_view text) {
   std::vector<ShownUnit> units;
   for (std::size_t at = 0; at < text.size();) {
-    units.push_back(Escaped(text.substr(at), escapeNonUtf8));
+    units.push_back(Escaped(text.substr(at)));
     at += units.back().bytes;
   }
   return units;
 }
 
-std::string Shown(std::string_view text, std::size_t limit, bool* cut, bool escapeNonUtf8) {
+// `shown` between quotes, from a value of `bytes` bytes.
+std::string Quoted(std::string_view shown, std::size_t bytes, std::size_t limit) {
+  bool cut = false;
+  std::string quoted(1, '"');
+  quoted.append(ShownText(shown, limit, &cut)).append(1, '"');
+  if (cut) quoted.append(" (").append(std::to_string(bytes)).append(" bytes)");
+  return quoted;
+}
+
+}  // namespace
+
+std::string ShownText(std::string_view text, std::size_t limit, bool* cut) {
   // A text far longer than any limit is looked at only at its two ends.
   constexpr std::size_t kEndLooked = 4096;
   std::string_view head = text;
@@ -84,7 +90,7 @@ std::string Shown(std::string_view text, std::size_t limit, bool* cut, bool esca
     head = text.substr(0, kEndLooked);
     tail = text.substr(text.size() - kEndLooked);
   }
-  const std::vector<ShownUnit> first = Units(head, escapeNonUtf8);
+  const std::vector<ShownUnit> first = Units(head);
   std::size_t width = 0;
   for (const ShownUnit& unit : first) width += unit.width;
   const bool cutting = !tail.empty() || width > limit;
@@ -106,7 +112,7 @@ std::string Shown(std::string_view text, std::size_t limit, bool* cut, bool esca
   shown += kLeftOut;
   // The end starts at a character's first byte.
   std::string_view end = tail.empty() ? text : tail;
-  const std::vector<ShownUnit> last = Units(end, escapeNonUtf8);
+  const std::vector<ShownUnit> last = Units(end);
   std::size_t from = last.size();
   for (std::size_t endUsed = 0; from > 0 && endUsed + last[from - 1].width <= room - room * 2 / 3; --from) {
     endUsed += last[from - 1].width;
@@ -115,22 +121,12 @@ std::string Shown(std::string_view text, std::size_t limit, bool* cut, bool esca
   return shown;
 }
 
-std::string Quoted(std::string_view text, std::size_t limit, bool escapeNonUtf8) {
-  bool cut = false;
-  std::string quoted(1, '"');
-  quoted.append(Shown(text, limit, &cut, escapeNonUtf8)).append(1, '"');
-  if (cut) quoted.append(" (").append(std::to_string(text.size())).append(" bytes)");
-  return quoted;
+std::string QuotedText(std::string_view text, std::size_t limit) {
+  return Quoted(platform::UnmarkedToUtf8(text), text.size(), limit);
 }
 
-}  // namespace
-
-std::string ShownText(std::string_view text, std::size_t limit, bool* cut) {
-  return Shown(text, limit, cut, false);
+std::string QuotedBytes(std::string_view text, std::size_t limit) {
+  return Quoted(text, text.size(), limit);
 }
-
-std::string QuotedText(std::string_view text, std::size_t limit) { return Quoted(text, limit, false); }
-
-std::string QuotedBytes(std::string_view text, std::size_t limit) { return Quoted(text, limit, true); }
 
 }  // namespace trelmox

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/import_check.h"
 #include "e2e/run_tool.h"
-#include "support/playlist_files.h"
-#include "support/temp_dir.h"
 
 namespace trelmox::testing {
 namespace {
@@ -23,8 +22,9 @@ TEST(AccountedLines, EachLineIsImportedSkippedOrNamed) {
   const std::string a = Row("/v/a.mp4");
   const std::string b = Row("/v/b.mp4");
   // The two bytes that begin a byte-order mark, as a message shows them: on
-  // Windows they are characters of the ANSI code page, written as UTF-8.
-  const std::string markStart = TestingWindowsBuild() ? "\xC3\xAF\xC2\xBB" : "\xEF\xBB";
+  // Windows they are characters of the ANSI code page, written as UTF-8;
+  // elsewhere bytes of no UTF-8 character, escaped.
+  const std::string markStart = TestingWindowsBuild() ? "\xC3\xAF\xC2\xBB" : "\\xEF\\xBB";
   const struct {
     const char* what;
     std::string text;
@@ -75,26 +75,7 @@ TEST(AccountedLines, EachLineIsImportedSkippedOrNamed) {
   };
   for (const auto& c : cases) {
     if (c.posixOnly && TestingWindowsBuild()) continue;
-    TempDir dir;
-    const std::vector<TestEntry> old = {{.name = "old.avi"}};
-    SavePlaylist(dir.File("out.vorn"), old);
-    const std::string oldBytes = ReadBytes(dir.File("out.vorn"));
-    WriteBytes(dir.File("in.csv"), c.text);
-    RunOptions options;
-    options.folder = dir.path();
-    const ToolRun run = RunTool({"in.csv", "out.vorn"}, options);
-    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
-    std::string err;
-    for (const std::string& line : c.err) err += "trelmox: in.csv: " + line + "\n";
-    EXPECT_EQ(run.err, ConsoleLines(err)) << c.what;
-    EXPECT_EQ(run.out, "") << c.what;
-    if (c.status != 0) {
-      EXPECT_EQ(ReadBytes(dir.File("out.vorn")), oldBytes) << c.what;
-      continue;
-    }
-    std::vector<std::string> names;
-    for (const TestEntry& entry : LoadPlaylist(dir.File("out.vorn"))) names.push_back(entry.name);
-    EXPECT_EQ(names, c.names) << c.what;
+    ExpectImport(c.what, c.text, {{.name = "old.avi"}}, c.status, c.err, c.names);
   }
 }
 

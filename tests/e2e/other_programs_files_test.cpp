@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/import_check.h"
 #include "e2e/run_tool.h"
 #include "support/playlist_files.h"
 #include "support/temp_dir.h"
@@ -86,22 +87,8 @@ TEST(OtherProgramsFiles, EveryEntryOrNothing) {
        "\"/v/a\rb.mp4\",1,Maximized,no,100,Monitor,1\n" + Rows(1, 1), 0, "", {"/v/a\rb.mp4", "/v/1.mp4"}},
   };
   for (const auto& c : cases) {
-    TempDir dir;
-    SavePlaylist(dir.File("out.vorn"), TwentyEntries());
-    const std::string oldBytes = ReadBytes(dir.File("out.vorn"));
-    WriteBytes(dir.File("in.csv"), c.text);
-    RunOptions options;
-    options.folder = dir.path();
-    const ToolRun run = RunTool({"in.csv", "out.vorn"}, options);
-    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
-    EXPECT_EQ(run.err, c.err.empty() ? "" : ConsoleLines("trelmox: in.csv: " + c.err + "\n")) << c.what;
-    if (c.status != 0) {
-      EXPECT_EQ(ReadBytes(dir.File("out.vorn")), oldBytes) << c.what;
-      continue;
-    }
-    std::vector<std::string> names;
-    for (const TestEntry& entry : LoadPlaylist(dir.File("out.vorn"))) names.push_back(entry.name);
-    EXPECT_EQ(names, c.names) << c.what;
+    ExpectImport(c.what, c.text, TwentyEntries(), c.status,
+                 c.err.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.err}, c.names);
   }
 }
 

@@ -1,12 +1,21 @@
 // Names beyond any ANSI code page, and text files as other programs write
 // them: the same cases on every system, where the Windows build under Wine
-// must take the names from the command line whole and read UTF-8 without a
-// byte-order mark as UTF-8.
+// must take the names from the command line whole, read each name without a
+// byte-order mark in the encoding its bytes show however the text arrives,
+// show quoted values as characters in any code page, and know every name of
+// its source.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/expect_failure.h"
@@ -93,11 +102,11 @@ TEST_F(Names, AWildcardIsANameLikeAnyOther) {
   EXPECT_FALSE(Exists(Path("out.vorn")));
 }
 
-// Each text imports exactly. On Windows UTF-8 without a mark is told from the
-// ANSI code page (1252 here) by its bytes: all UTF-8, with at least one
-// character beyond ASCII; a single byte that is not UTF-8 anywhere in the
-// file keeps the whole file in the code page. Linux takes every name's bytes
-// as they are.
+// Each text imports exactly. On Windows each name without a mark is told
+// by its bytes: UTF-8 when they all are, with a character beyond ASCII,
+// otherwise the ANSI code page (1252 here), and a text that mixes the two
+// says so. Linux takes every name's bytes as they are, and says which are
+// no UTF-8.
 TEST_F(Names, TextsOfOtherProgramsImportExactly) {
   const bool windows = TestingWindowsBuild();
   const std::string jose = "Jos\xC3\xA9 " + kMovies + ".avi";
@@ -108,33 +117,137 @@ TEST_F(Names, TextsOfOtherProgramsImportExactly) {
     between += "\"a.avi" + std::string(kRowEnd);
     betweenNames.push_back("a.avi");
   }
-  const auto around = [&](const std::string& first, const std::string& last) {
-    std::vector<std::string> names = {first};
-    names.insert(names.end(), betweenNames.begin(), betweenNames.end());
-    names.push_back(last);
-    return names;
-  };
+  const std::string cafe = windows ? "caf\xC3\xA9.avi" : "caf\xE9.avi";
+  const std::string keptNote = "is not UTF-8; its bytes were kept as they are (save the file as UTF-8)";
   const struct {
     const char* what;
     std::string text;
     std::vector<std::string> names;
-    std::string note = {};  // where the code page is UTF-8, after "trelmox: in.csv: "
+    std::string note;  // after "trelmox: in.csv: "; empty for none
   } cases[] = {
-      {"UTF-8 without a mark", std::string(kHeader) + "\"" + jose + kRowEnd, {jose}},
-      {"UTF-8 with a mark", "\xEF\xBB\xBF" + std::string(kHeader) + "\"" + jose + kRowEnd, {jose}},
-      {"Windows-1252", std::string(kHeader) + "\"caf\xE9.avi" + kRowEnd,
-       {windows ? "caf\xC3\xA9.avi" : "caf\xE9.avi"},
-       "line 2: File \"caf\\xE9.avi\" is not UTF-8; its bytes were kept as they are (save the file as UTF-8)"},
+      {"UTF-8 without a mark", std::string(kHeader) + "\"" + jose + kRowEnd, {jose}, ""},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + std::string(kHeader) + "\"" + jose + kRowEnd, {jose}, ""},
+      {"Windows-1252", std::string(kHeader) + "\"caf\xE9.avi" + kRowEnd, {cafe},
+       windows ? "" : "line 2: File \"caf\\xE9.avi\" " + keptNote},
       {"UTF-8 first and a 1252 byte far after it",
        std::string(kHeader) + "\"Jos\xC3\xA9.avi" + kRowEnd + between + "\"caf\xE9.avi" + kRowEnd,
-       around(windows ? "Jos\xC3\x83\xC2\xA9.avi" : "Jos\xC3\xA9.avi",
-              windows ? "caf\xC3\xA9.avi" : "caf\xE9.avi"),
-       "line 3003: File \"caf\\xE9.avi\" is not UTF-8; its bytes were kept as they are (save the file as UTF-8)"},
+       [&] {
+         std::vector<std::string> names = {"Jos\xC3\xA9.avi"};
+         names.insert(names.end(), betweenNames.begin(), betweenNames.end());
+         names.push_back(cafe);
+         return names;
+       }(),
+       windows ? "line 3003: File \"caf\xC3\xA9.avi\" is in the ANSI code page, but line 2's is UTF-8; "
+                 "each name was read in its own encoding"
+               : "line 3003: File \"caf\\xE9.avi\" " + keptNote},
+      {"1252 first, then UTF-8 twice",
+       std::string(kHeader) + "\"caf\xE9.avi" + kRowEnd + "\"" + jose + kRowEnd + "\"" + jose + kRowEnd,
+       {cafe, jose, jose},
+       windows ? "line 3: File \"" + jose + "\" is UTF-8, but line 2's is in the ANSI code page; "
+                 "each name was read in its own encoding (2 lines like this)"
+               : "line 2: File \"caf\\xE9.avi\" " + keptNote},
   };
   for (const auto& c : cases) {
-    const std::string err = windows || c.note.empty() ? "" : "trelmox: in.csv: " + c.note + "\n";
+    const std::string err = c.note.empty() ? "" : ConsoleLines("trelmox: in.csv: " + c.note + "\n");
     EXPECT_EQ(ImportedNames(c.text, err), c.names) << c.what;
   }
+}
+
+// A byte-order mark says every name is UTF-8: on Windows a name that is not
+// fails the import, shown as its bytes, and the destination is not made.
+TEST_F(Names, ANameThatBreaksTheMarkIsRefusedOnWindows) {
+  if (!TestingWindowsBuild()) GTEST_SKIP() << "Linux keeps the bytes, with a note";
+  WriteBytes(Path("in.csv"), "\xEF\xBB\xBF" + std::string(kHeader) + "\"Jos\xC3\xA9.avi" + kRowEnd +
+                                 "\"caf\xE9.avi" + kRowEnd);
+  const ToolRun run = Run({"in.csv", "out.vorn"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("trelmox: in.csv: line 3: File \"caf\\xE9.avi\" is not UTF-8, though the file "
+                         "begins with a UTF-8 byte-order mark"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(Exists(Path("out.vorn")));
+}
+
+// A generator writes its rows in bursts: the first read of the pipe holds
+// only ASCII, and names beyond it come later. Each is read as written.
+TEST_F(Names, UTF8FromAPipeAfterItsFirstReadIsUTF8) {
+  const std::string fifo = Path("rows");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string first = kHeader;
+  for (int i = 0; i < 50; ++i) first += "\"a.avi" + std::string(kRowEnd);
+  const std::string later = std::string("\"Caf\xC3\xA9.avi") + kRowEnd + "\"" + kMovies + ".avi" + kRowEnd;
+  std::thread generator([&] {
+    const int out = open(fifo.c_str(), O_WRONLY);
+    if (out < 0) return;
+    const auto put = [out](const std::string& bytes) {
+      return write(out, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    };
+    if (put(first)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      put(later);
+    }
+    close(out);
+  });
+  RunOptions options;
+  options.folder = dir_.path();
+  options.stdinPath = fifo;
+  const ToolRun run = RunTool({"-", "out.vorn"}, options);
+  generator.join();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::vector<TestEntry> entries = LoadPlaylist(Path("out.vorn"));
+  ASSERT_EQ(entries.size(), 52u);
+  EXPECT_EQ(entries[50].name, "Caf\xC3\xA9.avi");
+  EXPECT_EQ(entries[51].name, kMovies + ".avi");
+}
+
+// Under code page 932 a Shift-JIS file's names import as their characters,
+// and a message shows a quoted word as its characters too, in UTF-8 beside
+// a path beyond the code page. Wine takes its code page from the locale,
+// which is made here in the test's folder.
+TEST_F(Names, AMessageUnderCodePage932ShowsShiftJisAsCharacters) {
+  if (!TestingWindowsBuild()) GTEST_SKIP() << "code pages are a Windows matter";
+  const std::string locales = Path("locales");
+  std::filesystem::create_directory(locales);
+  const std::string make = "localedef -i ja_JP -f UTF-8 '" + locales + "/ja_JP.UTF-8' > /dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make ja_JP.UTF-8 (no locale sources)";
+  const std::string tokyo = "\x93\x8C\x8B\x9E";            // 東京 in Shift-JIS
+  const std::string fullScreen = "\x83t\x83\x8B\x89\xE6\x96\xCA";  // フル画面 in Shift-JIS
+  const std::string source = kGreek + ".csv";
+  WriteBytes(Path(source), std::string(kHeader) + tokyo + ".avi,1," + fullScreen + ",no,100,Monitor,1.00\r\n");
+  RunOptions options;
+  options.folder = dir_.path();
+  options.environment = {{"LOCPATH", locales}, {"LC_ALL", "ja_JP.UTF-8"}};
+  const ToolRun run = RunTool({source, "out.vorn"}, options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("trelmox: " + kGreek + ".csv: line 2: Size \"\xE3\x83\x95\xE3\x83\xAB\xE7\x94\xBB\xE9\x9D\xA2\""),
+            std::string::npos)
+      << run.err;
+  const std::vector<TestEntry> entries = LoadPlaylist(Path("out.vorn"));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "\xE6\x9D\xB1\xE4\xBA\xAC.avi");
+}
+
+// Every name of the source is the source as a destination: standard output
+// appending to it, a hard link, a symbolic link, and on Windows the name
+// with a trailing dot or blank, which the system drops. The source keeps
+// its bytes.
+TEST_F(Names, EveryNameOfTheSourceIsRefusedAsTheDestination) {
+  SavePlaylist(Path("list.vorn"), {{.name = "a.avi"}});
+  const std::string playlist = ReadBytes(Path("list.vorn"));
+  std::filesystem::create_hard_link(Path("list.vorn"), Path("hard.csv"));
+  std::filesystem::create_symlink("list.vorn", Path("soft.csv"));
+  std::vector<std::string> destinations = {"hard.csv", "soft.csv"};
+  if (TestingWindowsBuild()) destinations.insert(destinations.end(), {"list.vorn.", "list.vorn "});
+  for (const std::string& destination : destinations) {
+    ExpectFailed(Run({"list.vorn", destination}), destination, "is the same file as the source");
+  }
+  RunOptions appending;
+  appending.folder = dir_.path();
+  appending.stdoutPath = Path("list.vorn");
+  appending.stdoutAppends = true;
+  ExpectFailed(RunTool({"list.vorn", "-"}, appending), "-", "is the same file as the source");
+  EXPECT_EQ(ReadBytes(Path("list.vorn")), playlist);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ bool RefusedAsInUse(const std::string& path, bool forWriting) {
   return !opened && failure.refusal == Refusal::kInUse;
 }
 
-TEST(TextFiles, LineFeedsBecomeCrLfAndBack) {
+TEST(TextFiles, LineFeedsBecomeCrLfAndAreReadAsWritten) {
   TempDir dir;
   const std::string path = dir.File("out.csv");
   std::unique_ptr<TextWriter> writer;
@@ -48,7 +48,7 @@ TEST(TextFiles, LineFeedsBecomeCrLfAndBack) {
   ASSERT_TRUE(writer->Write("\xE9\x1a"));
   ASSERT_TRUE(writer->Close(&failure)) << Describe(failure);
   EXPECT_EQ(ReadBytes(path), "a,b\r\nc\r\r\n\r\n\xE9\x1a");
-  EXPECT_EQ(ReadText(path), "a,b\nc\r\n\n\xE9");
+  EXPECT_EQ(ReadText(path), "a,b\r\nc\r\r\n\r\n\xE9\x1a");
 }
 
 TEST(TextFiles, ReaderAndWriterKeepEachOtherOut) {
@@ -69,7 +69,7 @@ TEST(TextFiles, ReaderAndWriterKeepEachOtherOut) {
   EXPECT_TRUE(InAnotherProcess([&] { return RefusedAsInUse(path, true); }));
   ASSERT_TRUE(writer->Write("new\n"));
   ASSERT_TRUE(writer->Close(&failure));
-  EXPECT_EQ(ReadText(path), "new\n");
+  EXPECT_EQ(ReadText(path), "new\r\n");
   EXPECT_EQ(ReadText(dir.File("missing.csv")), Shown(Failure{testing::kNoSuchFile}));
 }
 

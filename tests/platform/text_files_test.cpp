@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/fault_injector.h"
@@ -27,37 +28,6 @@ using testing::ReadBytes;
 using testing::ReadText;
 using testing::TempDir;
 using testing::WriteBytes;
-
-// A regular file is judged whole before anything is taken from it: a
-// character far into it decides, and a byte that is not UTF-8 anywhere
-// keeps the ANSI code page. Reading goes on where it was.
-TEST(TextFiles, ARegularFileIsJudgedUtf8Whole) {
-  const std::string far(200 * 1024, 'a');
-  const struct {
-    const char* what;
-    std::string bytes;
-    bool utf8;
-  } cases[] = {
-      {"UTF-8 past the first read", far + "\xC3\xA9", true},
-      {"UTF-8 first, 1252 past the first read", "\xC3\xA9" + far + "\xE9", false},
-      {"ASCII only", far, false},
-  };
-  TempDir dir;
-  const std::string path = dir.File("list.csv");
-  for (const auto& c : cases) {
-    WriteBytes(path, c.bytes);
-    std::unique_ptr<TextReader> reader;
-    Failure failure;
-    ASSERT_TRUE(OpenTextReader(path, &reader, nullptr, &failure)) << Describe(failure);
-    const int first = reader->Get();
-    EXPECT_EQ(reader->Utf8WithoutMark(), c.utf8) << c.what;
-    std::string text(1, static_cast<char>(first));
-    for (int ch = reader->Get(); ch != TextReader::kEnd; ch = reader->Get()) {
-      text += static_cast<char>(ch);
-    }
-    EXPECT_EQ(text, c.bytes) << c.what;
-  }
-}
 
 TEST(TextFiles, OpeningSaysWhyItFailed) {
   TempDir dir;

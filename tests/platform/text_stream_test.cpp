@@ -1,5 +1,5 @@
-// The text-mode translation of the streams, over memory: the same source on
-// every system (the Windows build runs it under Wine too).
+// The text streams over memory: the same source on every system (the Windows
+// build runs it under Wine too).
 
 #include "platform/stream/text_stream.h"
 
@@ -9,9 +9,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/stream/memory_stream.h"
+#include "support/memory_stream.h"
 
 namespace trelmox::platform {
 namespace {
@@ -23,85 +24,69 @@ constexpr long kReadError = 5;
 constexpr long kDiskFull = 28;
 constexpr long kCloseError = 55;
 
-// Everything `reader` gives, Peek checked against Get on the way.
-std::string ReadAll(TextReader& reader) {
+// Everything `reader` gives, taken in pieces of `count` bytes at most, each
+// Fill checked to give what it promises.
+std::string ReadAll(TextReader& reader, std::size_t count = 1) {
   std::string text;
   for (;;) {
-    const int peeked = reader.Peek();
-    const int c = reader.Get();
-    EXPECT_EQ(peeked, c) << "at " << text.size();
-    if (c == TextReader::kEnd) break;
-    text += static_cast<char>(c);
+    const std::string_view bytes = reader.Fill(count);
+    if (bytes.empty()) break;
+    EXPECT_TRUE(bytes.size() >= std::min(count, kBuffer) || reader.Fill(bytes.size() + 1) == bytes)
+        << "a short Fill before the end, at " << text.size();
+    const std::size_t take = std::min(count, bytes.size());
+    text.append(bytes.substr(0, take));
+    reader.Skip(take);
   }
-  EXPECT_EQ(reader.Get(), TextReader::kEnd);  // the end stays the end
+  EXPECT_TRUE(reader.Fill(1).empty());  // the end stays the end
   return text;
 }
 
-std::string ReadText(const std::string& bytes, std::size_t maxRead = static_cast<std::size_t>(-1)) {
-  TextReader reader(std::make_unique<MemorySource>(bytes, maxRead));
-  std::string text = ReadAll(reader);
+std::string ReadText(const std::string& bytes, std::size_t maxRead = static_cast<std::size_t>(-1),
+                     std::size_t count = 1) {
+  TextReader reader(std::make_unique<testing::MemorySource>(bytes, maxRead));
+  std::string text = ReadAll(reader, count);
   EXPECT_FALSE(reader.Failed());
   return text;
 }
 
-// The text-mode translation written out plainly, to check the reader's
-// buffered version against.
-std::string TranslateForReading(const std::string& bytes) {
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\x1a') break;
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    text += bytes[i];
-  }
-  return text;
-}
-
-TEST(TextReader, TranslatesLineEnds) {
-  struct Case {
-    std::string bytes;
-    std::string text;
+// The reader changes no byte: line ends, 0x1A and NUL bytes are the line
+// reader's to judge.
+TEST(TextReader, GivesTheBytesAsTheyAre) {
+  const std::string cases[] = {
+      "",
+      "a\r\nb\r\n",
+      "a\rb\n\r",
+      std::string("a\x1a") + "b\r\n",
+      std::string("\0\xff\x80\xe9\x1a", 5),
   };
-  const Case cases[] = {
-      {"", ""},
-      {"a\r\nb\r\n", "a\nb\n"},
-      {"a\nb", "a\nb"},
-      {"a\rb", "a\rb"},  // a lone CR stays
-      {"a\r\r\nb", "a\r\nb"},
-      {"\n\r", "\n\r"},
-      {"a\r", "a\r"},                         // CR at the end of the input
-      {std::string("a\x1a") + "b\r\n", "a"},  // Ctrl-Z ends the input
-      {"\x1a", ""},
-      {"a\r\x1a\n", "a\r"},
-      {std::string("\0\xff\x80\xe9", 4), std::string("\0\xff\x80\xe9", 4)},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ReadText(c.bytes), c.text) << ::testing::PrintToString(c.bytes);
+  for (const std::string& bytes : cases) {
+    EXPECT_EQ(ReadText(bytes), bytes) << ::testing::PrintToString(bytes);
   }
 }
 
-TEST(TextReader, CrAtTheBufferBoundary) {
-  struct Case {
-    std::string tail;  // after kBuffer - 1 plain bytes
-    std::string text;
-  };
-  const Case cases[] = {
-      {"\r\ny", "\ny"}, {"\ry", "\ry"}, {"\r", "\r"}, {"\r\r\n", "\r\n"}, {"\r\x1a", "\r"},
-  };
-  const std::string lead(kBuffer - 1, 'x');
-  for (const Case& c : cases) {
-    EXPECT_EQ(ReadText(lead + c.tail), lead + c.text) << ::testing::PrintToString(c.tail);
-  }
+// A Fill that asks for more than the buffer holds after the read position
+// gives the bytes left and the next ones in one piece.
+TEST(TextReader, FillJoinsTheBytesLeftToTheNextRead) {
+  const std::string bytes = std::string(kBuffer - 1, 'x') + "\r\nyz";
+  TextReader reader(std::make_unique<testing::MemorySource>(bytes));
+  ASSERT_EQ(reader.Fill(1).size(), kBuffer);
+  reader.Skip(kBuffer - 2);
+  EXPECT_EQ(reader.Fill(5), "x\r\nyz");
+  reader.Skip(5);
+  EXPECT_TRUE(reader.Fill(1).empty());
 }
 
-TEST(TextReader, MatchesThePlainTranslationForAnyReadSizes) {
+TEST(TextReader, GivesEveryByteForAnyReadAndFillSizes) {
   std::mt19937 random(7);
-  const char alphabet[] = {'a', '\r', '\n', '\r', '\n'};
+  const char alphabet[] = {'a', '\r', '\n', '\x1a', '\0'};
   std::string bytes;
   for (std::size_t i = 0; i < 3 * kBuffer + 17; ++i) bytes += alphabet[random() % sizeof alphabet];
-  const std::string expected = TranslateForReading(bytes);
-  EXPECT_EQ(ReadText(bytes), expected);
-  for (const std::size_t limit : {1u, 2u, 3u, 4093u}) {
-    EXPECT_EQ(ReadText(bytes, limit), expected) << "reads of " << limit;
+  const std::size_t reads[] = {1, 2, 3, 4093, 16 * kBuffer};
+  const std::size_t fills[] = {1, 1003, 2 * kBuffer};
+  for (const std::size_t limit : reads) {
+    for (const std::size_t count : fills) {
+      EXPECT_EQ(ReadText(bytes, limit, count), bytes) << "reads of " << limit << ", fills of " << count;
+    }
   }
 }
 
@@ -126,17 +111,21 @@ class FailingSource final : public ByteSource {
 };
 
 TEST(TextReader, ReadErrorEndsTheInputAndSaysWhy) {
-  // A CR waits at the boundary when the next read fails: it goes too.
+  // The bytes left unread when the next read fails go too: a text cut
+  // short is no text.
   const std::string lead(kBuffer - 1, 'x');
   TextReader reader(std::make_unique<FailingSource>(lead + "\r", kBuffer));
-  EXPECT_EQ(ReadAll(reader), lead);
+  ASSERT_EQ(reader.Fill(1).size(), kBuffer);
+  reader.Skip(kBuffer - 1);
+  EXPECT_TRUE(reader.Fill(2).empty());
   EXPECT_TRUE(reader.Failed());
   EXPECT_EQ(reader.failure().code, kReadError);
+  EXPECT_TRUE(reader.Fill(1).empty());
 }
 
 TEST(TextWriter, TurnsLineFeedsIntoCrLf) {
   std::string bytes;
-  std::unique_ptr<TextWriter> writer = WriteToMemory(&bytes);
+  std::unique_ptr<TextWriter> writer = testing::WriteToMemory(&bytes);
   EXPECT_TRUE(writer->Write("a\nb"));
   EXPECT_TRUE(writer->Write("\n\n"));
   EXPECT_TRUE(writer->Write(""));
@@ -157,7 +146,7 @@ TEST(TextWriter, LargeOutputAcrossBuffers) {
     expected += c == '\n' ? "\r\n" : "z";
   }
   std::string bytes;
-  std::unique_ptr<TextWriter> writer = WriteToMemory(&bytes);
+  std::unique_ptr<TextWriter> writer = testing::WriteToMemory(&bytes);
   // Pieces of assorted sizes, so that CR LF pairs meet the buffer's end.
   std::size_t done = 0;
   while (done < text.size()) {
@@ -168,7 +157,6 @@ TEST(TextWriter, LargeOutputAcrossBuffers) {
   Failure failure;
   ASSERT_TRUE(writer->Close(&failure));
   EXPECT_EQ(bytes, expected);
-  EXPECT_EQ(ReadText(bytes), text);
 }
 
 // A sink that keeps each write it is given as a piece of its own.
@@ -300,38 +288,6 @@ TEST(TextWriter, AnUnclosedWriterHandsOverItsTextButCompletesNothing) {
   }
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(closes, 0);
-}
-
-}  // namespace
-}  // namespace trelmox::platform
-
-namespace trelmox::platform {
-namespace {
-
-// A source that cannot be read ahead, as a pipe, is judged by what its first
-// read brought, however much was read since; the judging loses no byte.
-TEST(TextReader, WithoutLookAheadTheFirstReadTellsUtf8) {
-  const struct {
-    const char* what;
-    std::string bytes;
-    std::size_t firstRead;
-    bool utf8;
-  } cases[] = {
-      {"UTF-8 in the first read, 1252 after it", "caf\xC3\xA9\nx\xE9", 7, true},
-      {"ASCII first, UTF-8 after it", "abcdefgh\xC3\xA9", 8, false},
-      {"1252 in the first read", "caf\xE9\n", 64, false},
-      {"a character cut by the read proves nothing", "caf\xC3\xA9", 4, false},
-      {"a whole character before one cut by the read", "\xC3\xA9 caf\xC3\xA9", 7, true},
-  };
-  for (const auto& c : cases) {
-    for (const std::size_t before : {std::size_t{0}, std::size_t{2}}) {
-      TextReader reader(std::make_unique<MemorySource>(c.bytes, c.firstRead));
-      std::string text;
-      for (std::size_t i = 0; i < before; ++i) text += static_cast<char>(reader.Get());
-      EXPECT_EQ(reader.Utf8WithoutMark(), c.utf8) << c.what << " after " << before;
-      EXPECT_EQ(text + ReadAll(reader), c.bytes) << c.what;
-    }
-  }
 }
 
 }  // namespace

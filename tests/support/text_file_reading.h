@@ -1,11 +1,12 @@
 #pragma once
 // A text file read back through the tool's own text stream, as a test
-// compares it: the characters after the text-mode translation, or the reason
-// it could not be opened or read, in parentheses.
+// compares it: its bytes, or the reason it could not be opened or read, in
+// parentheses.
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/text_files.h"
 
@@ -25,8 +26,9 @@ inline std::string ReadText(const std::string& path) {
   platform::Failure failure;
   if (!platform::OpenTextReader(path, &reader, nullptr, &failure)) return Shown(failure);
   std::string text;
-  for (int c = reader->Get(); c != platform::TextReader::kEnd; c = reader->Get()) {
-    text += static_cast<char>(c);
+  for (std::string_view bytes = reader->Fill(1); !bytes.empty(); bytes = reader->Fill(1)) {
+    text += bytes;
+    reader->Skip(bytes.size());
   }
   if (reader->Failed()) text += Shown(reader->failure());
   return text;

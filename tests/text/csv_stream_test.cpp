@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/stream/memory_stream.h"
+#include "support/memory_stream.h"
 #include "text/csv_reader.h"
 #include "text/line_reader.h"
 #include "text/read_csv_rows.h"
@@ -38,7 +38,7 @@ std::string Shown(const LineRead& line) {
 }
 
 std::vector<std::string> ReadLines(const std::string& bytes, std::size_t maxRead, LineEnds* ends) {
-  TextReader in(std::make_unique<platform::MemorySource>(bytes, maxRead));
+  TextReader in(std::make_unique<testing::MemorySource>(bytes, maxRead));
   std::vector<std::string> results;
   for (;;) {
     const LineRead line = ReadLineFrom(in, ends);
@@ -210,7 +210,7 @@ TEST(ReadLine, StopsAndNulsAreFoundAnywhereInTheLine) {
 template <typename WriteFunction>
 std::string Written(WriteFunction write) {
   std::string bytes;
-  std::unique_ptr<TextWriter> out = platform::WriteToMemory(&bytes);
+  std::unique_ptr<TextWriter> out = testing::WriteToMemory(&bytes);
   write(*out);
   platform::Failure failure;
   EXPECT_TRUE(out->Close(&failure));
@@ -319,7 +319,7 @@ TEST(WriteCsv, BytesThatNeedCareAreFoundAnywhereInTheName) {
         name[at] = b.byte;
         std::string refusal;
         std::string written;
-        std::unique_ptr<TextWriter> out = platform::WriteToMemory(&written);
+        std::unique_ptr<TextWriter> out = testing::WriteToMemory(&written);
         const bool wrote = WriteCsvRow(*out, Row(name), &refusal);
         platform::Failure failure;
         ASSERT_TRUE(out->Close(&failure));
@@ -370,7 +370,7 @@ TEST(WriteCsv, RowsThatCannotReadBackAreRefusedAndNothingIsWritten) {
   for (const auto& c : cases) {
     std::string refusal;
     std::string bytes;
-    std::unique_ptr<TextWriter> out = platform::WriteToMemory(&bytes);
+    std::unique_ptr<TextWriter> out = testing::WriteToMemory(&bytes);
     const bool wrote = WriteCsvRow(*out, c.row, &refusal);
     platform::Failure failure;
     ASSERT_TRUE(out->Close(&failure));
@@ -443,7 +443,7 @@ TEST(WriteCsv, RowsReadBackAsWritten) {
   };
   std::string bytes;
   {
-    std::unique_ptr<TextWriter> out = platform::WriteToMemory(&bytes);
+    std::unique_ptr<TextWriter> out = testing::WriteToMemory(&bytes);
     ASSERT_TRUE(WriteCsvHeader(*out));
     std::string refusal;
     for (const auto& c : cases) ASSERT_TRUE(WriteCsvRow(*out, c.written, &refusal)) << refusal;
@@ -451,7 +451,7 @@ TEST(WriteCsv, RowsReadBackAsWritten) {
     ASSERT_TRUE(out->Close(&failure));
   }
   std::vector<CsvRow> rows;
-  std::unique_ptr<TextReader> in = platform::ReadFromMemory(bytes);
+  std::unique_ptr<TextReader> in = testing::ReadFromMemory(bytes);
   RowsRead read;
   ASSERT_TRUE(ReadCsvRows(
       *in,

@@ -10,13 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/codepage.h"
-#include "platform/stream/memory_stream.h"
+#include "support/memory_stream.h"
 #include "text/read_csv_rows.h"
 
 namespace trelmox {
 namespace {
 
-using platform::MemorySource;
+using testing::MemorySource;
 using platform::TextReader;
 
 constexpr char kHeader[] = "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n";
@@ -35,7 +35,7 @@ Reading Read(const std::string& bytes, std::size_t maxRead = static_cast<std::si
   const bool ok = ReadCsvRows(
       in,
       [&](const CsvRow& row, const RowOrigin& origin) {
-        EXPECT_EQ(origin.utf8, reading.read.utf8) << "the row's origin and the reading agree";
+        EXPECT_EQ(origin.marked, reading.read.marked) << "the row's origin and the reading agree";
         reading.names.push_back(row.fileName);
         reading.lines.push_back(origin.line);
         return true;
@@ -135,7 +135,10 @@ TEST(ReadCsvRows, TheFirstLine) {
       {"nothing", "", {}, RowsEnd::kEmpty, "", {}},
       {"blank lines", "\r\n \t\n,,,,,,\n", {}, RowsEnd::kEmpty, "", {}},
       {"a byte-order mark alone", "\xEF\xBB\xBF", {}, RowsEnd::kEmpty, "", {}},
-      {"two bytes of a mark", "\xEF\xBB", {}, RowsEnd::kNoEntry, takenAsHeader + "\"\xEF\xBB\"", {}},
+      // Shown as bytes of no UTF-8 character, or as characters of the ANSI
+      // code page (1252) where that is not UTF-8.
+      {"two bytes of a mark", "\xEF\xBB", {}, RowsEnd::kNoEntry,
+       takenAsHeader + (platform::AnsiCodePageIsUtf8() ? "\"\\xEF\\xBB\"" : "\"\xC3\xAF\xC2\xBB\""), {}},
       {"a list of paths", "/v/a.mp4\n", {}, RowsEnd::kNoEntry, takenAsHeader + "\"/v/a.mp4\"", {}},
       {"UTF-16, a blank first line", Utf16("\r\n" + Row("a"), false), {}, RowsEnd::kStopped, "line 1: " + kUtf16Reason, {}},
       {"UTF-16, one character", Utf16("a", true), {}, RowsEnd::kStopped, "line 1: " + kUtf16Reason, {}},
@@ -246,35 +249,27 @@ TEST(ReadCsvRows, NotesSayWhatWasNotTakenAsWritten) {
 }
 
 // A UTF-8 byte-order mark is skipped and says the names are UTF-8; bytes
-// that only begin like one belong to the first line. Where the code page is
-// not UTF-8 (Windows), text without the mark whose bytes are UTF-8 says so
-// too when a read holds a whole character beyond ASCII.
+// that only begin like one belong to the first line.
 TEST(ReadCsvRows, ByteOrderMark) {
   const std::string josé = "/v/Jos\xC3\xA9/f\xC3\xAAte.mp4";
   const struct {
     std::string what;
     std::string bytes;
-    bool utf8;
+    bool marked;
     std::vector<std::string> names;
-    bool utf8Bytes;  // all valid UTF-8, a character beyond ASCII in it
   } cases[] = {
       {"mark and header", "\xEF\xBB\xBF" + std::string(kHeader) + "\"" + josé + "\",1,Original,no,1,Monitor,1\r\n",
-       true, {josé}, false},
-      {"mark, no header", "\xEF\xBB\xBF\"" + josé + "\",1,Original,no,1,Monitor,1\r\n", true, {josé}, false},
-      {"no mark", std::string(kHeader) + Row(josé), false, {josé}, true},
-      {"the start of a mark", "\xEF\xBB" + Row("x") + "\n" + Row("y"), false, {"\xEF\xBBx", "y"}, false},
-      {"a name that begins with 0xEF", Row("\xEF\xBD\x86") + "\n", false, {"\xEF\xBD\x86"}, true},
+       true, {josé}},
+      {"mark, no header", "\xEF\xBB\xBF\"" + josé + "\",1,Original,no,1,Monitor,1\r\n", true, {josé}},
+      {"no mark", std::string(kHeader) + Row(josé), false, {josé}},
+      {"the start of a mark", "\xEF\xBB" + Row("x") + "\n" + Row("y"), false, {"\xEF\xBBx", "y"}},
+      {"a name that begins with 0xEF", Row("\xEF\xBD\x86") + "\n", false, {"\xEF\xBD\x86"}},
   };
   for (const auto& c : cases) {
     // The mark is found whole however the stream's reads cut it.
     for (const std::size_t maxRead : {std::size_t{1}, std::size_t{2}, static_cast<std::size_t>(-1)}) {
       const Reading reading = Read(c.bytes, maxRead);
-      // Reads of one or two bytes hold no whole character beyond ASCII.
-      const bool told = !platform::AnsiCodePageIsUtf8() && c.utf8Bytes && maxRead > 2;
-      EXPECT_EQ(reading.read.utf8, c.utf8 || told) << c.what << ", reads of " << maxRead;
-      // Only a mark says so for certain: a name that proves not to be UTF-8
-      // is refused in words that say what made the text look like UTF-8.
-      EXPECT_EQ(reading.read.marked, c.utf8) << c.what << ", reads of " << maxRead;
+      EXPECT_EQ(reading.read.marked, c.marked) << c.what << ", reads of " << maxRead;
       EXPECT_EQ(reading.names, c.names) << c.what << ", reads of " << maxRead;
       EXPECT_EQ(reading.read.end, RowsEnd::kEndOfInput) << c.what << ": " << reading.read.stop;
     }
@@ -386,7 +381,7 @@ TEST(ReadCsvRows, ALineIsJudgedOnItsOwnBytesAcrossAReread) {
 
 TEST(ReadCsvRows, ARefusedRowEndsTheReading) {
   const std::string bytes = Row("a") + "\n" + Row("b") + "\n" + Row("c") + "\n";
-  std::unique_ptr<TextReader> in = platform::ReadFromMemory(bytes);
+  std::unique_ptr<TextReader> in = testing::ReadFromMemory(bytes);
   std::vector<std::string> names;
   RowsRead read;
   EXPECT_FALSE(ReadCsvRows(

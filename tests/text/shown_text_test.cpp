@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/codepage.h"
 #include "text/shown_text.h"
 
 namespace trelmox {
@@ -29,13 +30,19 @@ TEST(ShownText, EscapesAndCutsToItsLimit) {
        "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
       {std::string(6, 'e') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 10,
        "eeee...\xC3\xA9\xC3\xA9\xC3\xA9"},
-      // Double quotes, C1 controls (stray bytes and characters) and the
-      // bidirectional overrides are escaped; other bytes of no UTF-8
-      // character stay, as names in another code page have them.
+      // Double quotes, C1 controls (stray bytes and characters), the
+      // bidirectional overrides and the byte-order mark are escaped, and so
+      // is every byte of no UTF-8 character: a lone lead or continuation
+      // byte, a lead byte that no continuation follows, an overlong form, an
+      // encoded surrogate (a Windows path may carry one).
       {"say \"hi\"", 60, "say \\\"hi\\\""},
       {"a\x85" "b\xC2\x85" "c\x9F", 60, "a\\x85b\\u0085c\\x9F"},
       {"evil\xE2\x80\xAEgpj.exe\xE2\x81\xA6x\xE2\x80\xAAy", 60, "evil\\u202Egpj.exe\\u2066x\\u202Ay"},
-      {"Caf\xE9 \xE2\x80\x8F", 60, "Caf\xE9 \xE2\x80\x8F"},
+      {"\xEF\xBB\xBF" "File,Loops \xEF\xBB\xBF", 60, "\\uFEFFFile,Loops \\uFEFF"},
+      {"Caf\xE9 \xE2\x80\x8F \xB5", 60, "Caf\\xE9 \xE2\x80\x8F \\xB5"},
+      {"\xC2\xC8 \xC0\xAF \xED\xA0\x80", 60, "\\xC2\\xC8 \\xC0\\xAF \\xED\\xA0\\x80"},
+      // A byte escaped counts as the four characters it is spelt with.
+      {std::string(12, '\xE9'), 20, "\\xE9\\xE9...\\xE9"},
   };
   for (const auto& c : cases) {
     const std::string shown = ShownText(c.text, c.limit);
@@ -46,9 +53,15 @@ TEST(ShownText, EscapesAndCutsToItsLimit) {
   }
 }
 
-TEST(QuotedBytes, EscapesEveryByteOfNoUtf8Character) {
+// A quoted value is read as the import reads a value of a text without a
+// byte-order mark: a UTF-8 value as UTF-8, any other in the ANSI code page
+// (1252 where the Windows build's tests run), so a message shows its
+// characters. Bytes read in no code page show as escapes.
+TEST(QuotedText, ShowsAValueAsTheImportReadsIt) {
+  const bool ansiIsUtf8 = platform::AnsiCodePageIsUtf8();
+  EXPECT_EQ(QuotedText("Caf\xE9", kShownNameLength), ansiIsUtf8 ? "\"Caf\\xE9\"" : "\"Caf\xC3\xA9\"");
+  EXPECT_EQ(QuotedText("cr\xC3\xA8me\n", kShownNameLength), "\"cr\xC3\xA8me\\n\"");
   EXPECT_EQ(QuotedBytes("Caf\xE9 cr\xC3\xA8me", kShownNameLength), "\"Caf\\xE9 cr\xC3\xA8me\"");
-  EXPECT_EQ(QuotedText("Caf\xE9", kShownNameLength), "\"Caf\xE9\"");
 }
 
 TEST(QuotedText, GivesTheFullLengthOfWhatItCuts) {

@@ -46,12 +46,22 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 inline Failure InUse(long code) { return {code, Refusal::kInUse}; }
 
 // What makes a file itself, whatever its names: device and inode on POSIX,
-// volume serial number and file ID on Windows.
+// volume serial number and file ID on Windows. The volume is kUnknownVolume
+// where the system cannot tell it (only Wine, for a file that a POSIX
+// parent handed over as standard output).
+inline constexpr std::uint64_t kUnknownVolume = ~std::uint64_t{0};
 struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+
+// Whether `a` and `b` name one file; one whose volume is unknown is known by
+// its file ID alone.
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.index == b.index &&
+         (a.volume == b.volume || a.volume == kUnknownVolume || b.volume == kUnknownVolume);
+}
 
 enum class FileKind { kMissing, kRegular, kFolder, kOther };
 

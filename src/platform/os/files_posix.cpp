@@ -383,7 +383,7 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
   DescriptorGuard guard(fd);
   // The file opened, whatever the path named when it was looked at: the
   // process's own read lock on the source would not keep its write lock out.
-  if (source && FactsFrom(info).identity == *source) {
+  if (source && SameFile(FactsFrom(info).identity, *source)) {
     *failure = {0, Refusal::kSameAsSource};
     return false;
   }

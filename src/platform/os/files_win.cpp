@@ -217,12 +217,17 @@ bool LookUpFull(const WideString& full, FileFacts* facts, Failure* failure) {
 // namespace, where every process may create objects (the global one may be
 // closed to a sandboxed process); conversions of other sessions are kept out
 // by the share modes alone.
+void AppendHex(std::uint64_t value, int digits, WideString* name) {
+  static constexpr wchar_t kHex[] = L"0123456789abcdef";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+    name->push_back(kHex[(value >> shift) & 0xFu]);
+  }
+}
+
 WideString HoldName(const FileIdentity& identity) {
   WideString name = L"Local\\trelmox-hold-";
-  for (const std::uint64_t part : {identity.volume, identity.index}) {
-    static constexpr wchar_t kHex[] = L"0123456789abcdef";
-    for (int shift = 60; shift >= 0; shift -= 4) name.push_back(kHex[(part >> shift) & 0xFu]);
-  }
+  AppendHex(identity.volume, 16, &name);
+  AppendHex(identity.index, 16, &name);
   return name;
 }
 
@@ -343,7 +348,7 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
   // The file opened, before it is emptied (the source's share mode keeps
   // this open out already; the check costs one look).
   FileFacts opened;
-  if (source && FactsOf(handle, &opened) && opened.identity == *source) {
+  if (source && FactsOf(handle, &opened) && SameFile(opened.identity, *source)) {
     Calls().closeHandle(handle);
     *failure = {0, Refusal::kSameAsSource};
     return false;
@@ -520,7 +525,20 @@ bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
 bool LookUpStandardOutput(FileFacts* facts) {
   const HANDLE output = Calls().getStdHandle(STD_OUTPUT_HANDLE);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
-  return FactsOf(output, facts) && facts->kind != FileKind::kOther;
+  if (FactsOf(output, facts)) return facts->kind != FileKind::kOther;
+  // Wine cannot tell the volume of a file that a POSIX parent handed over
+  // as a standard stream, nor anything that needs it; its file ID alone
+  // still tells whether it is a file this process reads.
+  // (FullIdentity leaves the identity as it is where it cannot tell.)
+  DWORD type = 0;
+  *facts = FileFacts();
+  facts->identity.volume = kUnknownVolume;
+  FullIdentity(output, &facts->identity);
+  const bool identified = facts->identity.volume != kUnknownVolume;
+  if (!identified || !TypeOf(output, &type) || type != FILE_TYPE_DISK) return false;
+  facts->identity.volume = kUnknownVolume;
+  facts->kind = FileKind::kRegular;
+  return true;
 }
 
 bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {

@@ -1,10 +1,9 @@
 #pragma once
 // Where the bytes of a text stream come from and where they go: a file in the
-// tool (platform/text_files.h), memory in tests and fuzzers
-// (memory_stream.h). Every operation that fails says why in `*failure`.
+// tool (platform/text_files.h); the tests and fuzzers have memory of their
+// own. Every operation that fails says why in `*failure`.
 
 #include <cstddef>
-#include <cstdint>
 
 #include "platform/failure.h"
 
@@ -15,14 +14,6 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Reads up to `size` bytes: `*got` is 0 at the end.
   virtual bool Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure) = 0;
-  // Reads up to `size` bytes at `offset` from the start, leaving the
-  // position of Read where it is: `*got` is 0 at the end. False when this
-  // source cannot look ahead (a pipe, a device) or the read fails.
-  virtual bool ReadAhead(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got) {
-    (void)offset, (void)buffer, (void)size;
-    *got = 0;
-    return false;
-  }
 };
 
 class ByteSink {

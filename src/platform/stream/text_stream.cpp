@@ -1,21 +1,15 @@
-// The slow paths of the text-mode streams: refilling and flushing the buffers
-// and the CR and 0x1A translation.
+// Refilling and flushing the buffers of the text streams.
 
 #include "platform/stream/text_stream.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <utility>
-
-#include "platform/stream/utf8_check.h"
 
 namespace trelmox::platform {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
-
-constexpr char kCtrlZ = '\x1a';
 
 }  // namespace
 
@@ -27,7 +21,7 @@ TextReader::TextReader(std::unique_ptr<ByteSource> source)
 
 bool TextReader::Refill() {
   if (at_end_) return false;
-  // Unread bytes (at most a CR waiting for its successor) move to the front.
+  // Unread bytes move to the front, so that what Fill gives lies in one piece.
   char* const start = buffer_.get();
   const auto pending = static_cast<std::size_t>(end_ - next_);
   if (pending > 0 && next_ != start) std::memmove(start, next_, pending);
@@ -35,17 +29,11 @@ bool TextReader::Refill() {
   end_ = start + pending;
   std::size_t count = 0;
   if (!source_->Read(start + pending, kBufferSize - pending, &count, &failure_)) {
-    // A read error ends the input at once, pending bytes included.
+    // A read error ends the input at once, unread bytes included.
     at_end_ = true;
     failed_ = true;
     end_ = next_;
     return false;
-  }
-  if (!read_) {
-    read_ = true;
-    Utf8Check check;
-    check.Feed({end_, count});
-    firstReadUtf8_ = check.IsUtf8(count == 0);
   }
   if (count > 0) {
     end_ += count;
@@ -58,46 +46,7 @@ bool TextReader::Refill() {
 std::string_view TextReader::Fill(std::size_t count) {
   while (static_cast<std::size_t>(end_ - next_) < std::min(count, kBufferSize) && Refill()) {
   }
-  return Buffered();
-}
-
-bool TextReader::Utf8WithoutMark() {
-  Utf8Check check;
-  const auto piece = std::make_unique_for_overwrite<char[]>(kBufferSize);
-  std::uint64_t offset = 0;
-  std::size_t got = 0;
-  while (!check.Settled() && source_->ReadAhead(offset, piece.get(), kBufferSize, &got)) {
-    if (got == 0) return check.IsUtf8(true);
-    check.Feed({piece.get(), got});
-    offset += got;
-  }
-  if (check.Settled()) return check.IsUtf8(true);
-  // No look ahead: the first read decides.
-  if (!read_) Refill();
-  return firstReadUtf8_;
-}
-
-int TextReader::PeekSlow() {
-  if (next_ == end_ && !Refill()) return kEnd;
-  if (*next_ == kCtrlZ) {
-    // Ctrl-Z ends the input for good; whatever follows is never read.
-    at_end_ = true;
-    next_ = end_;
-    return kEnd;
-  }
-  if (*next_ != '\r') return static_cast<unsigned char>(*next_);
-  // A CR needs the byte after it, which may still be in the file.
-  if (next_ + 1 == end_) Refill();
-  if (next_ == end_) return kEnd;  // a read error took the CR with it
-  return (next_ + 1 < end_ && next_[1] == '\n') ? '\n' : '\r';
-}
-
-int TextReader::GetSlow() {
-  const int c = PeekSlow();
-  if (c == kEnd) return kEnd;
-  // A CR LF pair is two bytes for one character.
-  next_ += (c == '\n' && *next_ == '\r') ? 2 : 1;
-  return c;
+  return {next_, static_cast<std::size_t>(end_ - next_)};
 }
 
 TextWriter::TextWriter(std::unique_ptr<ByteSink> sink)

@@ -1,12 +1,12 @@
 #pragma once
-// Buffered text-mode streams over any byte source or sink, as the C
-// runtime's text mode on Windows has them: on writing each line feed becomes
-// CR LF; on reading CR LF arrives as a line feed, a CR that no line feed
-// follows stays, and a byte 0x1A ends the input. No byte-order mark is read or written.
+// Buffered streams of text over any byte source or sink. The reader hands
+// out the source's bytes as they are, a buffer at a time, for a caller that
+// reads lines on its own terms (text/line_reader.h). The writer writes text
+// as Windows programs in text mode do: each line feed becomes CR LF. No
+// byte-order mark is read or written.
 //
-// The per-character calls are inline and touch only the buffer; the source
-// or sink is called once per buffer. The streams open nothing themselves:
-// platform/text_files.h opens them on files.
+// The source or sink is called once per buffer. The streams open nothing
+// themselves: platform/text_files.h opens them on files.
 
 #include <cstddef>
 #include <cstring>
@@ -20,45 +20,14 @@ namespace trelmox::platform {
 
 class TextReader {
  public:
-  static constexpr int kEnd = -1;
-
-  // The next character (0-255) after the text-mode translation, or kEnd at
-  // the end of the input, at a 0x1A byte, or after a read error.
-  int Get() {
-    if (next_ < end_ && *next_ != '\r' && *next_ != '\x1a') {
-      return static_cast<unsigned char>(*next_++);
-    }
-    return GetSlow();
-  }
-
-  // The character Get would return, without consuming it.
-  int Peek() {
-    if (next_ < end_ && *next_ != '\r' && *next_ != '\x1a') {
-      return static_cast<unsigned char>(*next_);
-    }
-    return PeekSlow();
-  }
-
-  // The bytes already buffered after the read position, untranslated. A
-  // prefix holding no CR and no 0x1A byte is exactly what Get would return
-  // for it, so a caller may take such a prefix at once and Skip it; a CR or
-  // 0x1A byte must go through Get. Empty when nothing is buffered.
-  std::string_view Buffered() const {
-    return {next_, static_cast<std::size_t>(end_ - next_)};
-  }
-  // Moves the read position over `count` bytes of Buffered().
-  void Skip(std::size_t count) { next_ += count; }
-
-  // Buffered(), read on until it holds at least `count` bytes (at most the
-  // buffer's 64 KiB) or the input ends: the raw bytes, a 0x1A byte and what
-  // follows it included, for a caller that reads lines on its own terms.
+  // The bytes buffered after the read position, read on until they are at
+  // least `count` (at most the buffer's 64 KiB) or the input ends. Empty at
+  // the end of the input and after a read error, which drops what was
+  // buffered: a text cut short is no text.
   std::string_view Fill(std::size_t count);
 
-  // True when the text, which did not begin with a byte-order mark, is
-  // UTF-8 all the same (utf8_check.h): judged over the whole source where it
-  // can be read ahead (a regular file), otherwise over what the first read
-  // of the source brought (a pipe), whatever was read since.
-  bool Utf8WithoutMark();
+  // Moves the read position over `count` bytes of what Fill gave.
+  void Skip(std::size_t count) { next_ += count; }
 
   // True once a read error (not the end of the file) has ended the input;
   // failure() says why.
@@ -68,17 +37,13 @@ class TextReader {
   explicit TextReader(std::unique_ptr<ByteSource> source);
 
  private:
-  int GetSlow();
-  int PeekSlow();
-  bool Refill();  // keeps a pending CR at the front of the buffer
+  bool Refill();  // moves the unread bytes to the front of the buffer first
 
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<char[]> buffer_;
   const char* next_ = nullptr;
   const char* end_ = nullptr;
-  bool at_end_ = false;   // no more bytes from the file, or 0x1A seen
-  bool read_ = false;     // the source was read at least once
-  bool firstReadUtf8_ = false;  // Utf8WithoutMark's answer for the first read
+  bool at_end_ = false;   // no more bytes from the source
   bool failed_ = false;
   Failure failure_;
 };

@@ -114,6 +114,35 @@ TEST_F(AnsiCodePage, OnlyNamesThatComeBackUnchangedAreKept) {
   EXPECT_FALSE(AnsiCodePageIsUtf8());
 }
 
+// A value of a text without a byte-order mark is read on its own: UTF-8
+// when its bytes are UTF-8 beyond ASCII, the ANSI code page otherwise, and
+// a message shows it in UTF-8 either way.
+TEST_F(AnsiCodePage, EachUnmarkedValueIsReadInTheEncodingItsBytesShow) {
+  const struct {
+    const char* what;
+    std::string value;
+    WideString wide;
+    ValueEncoding encoding;
+  } cases[] = {
+      {"UTF-8", "Caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC", L"Caf\u00E9 \u6771\u4EAC", ValueEncoding::kUtf8},
+      {"1252", "Caf\xE9 \x80", L"Caf\u00E9 \u20AC", ValueEncoding::kAnsi},
+      {"UTF-8 with one 1252 byte", "\xC3\xA9\xE9", L"\u00C3\u00A9\u00E9", ValueEncoding::kAnsi},
+      {"ASCII", "a.avi", L"a.avi", ValueEncoding::kEither},
+  };
+  for (const auto& c : cases) {
+    WideString wide;
+    bool keptBytes = true;
+    ValueEncoding encoding = ValueEncoding::kEither;
+    ASSERT_TRUE(UnmarkedToWide(c.value, &wide, &keptBytes, &encoding)) << c.what;
+    EXPECT_EQ(wide, c.wide) << c.what;
+    EXPECT_EQ(encoding, c.encoding) << c.what;
+    EXPECT_FALSE(keptBytes) << c.what;
+    std::string utf8;
+    ASSERT_TRUE(WideToUtf8(c.wide, &utf8));
+    EXPECT_EQ(UnmarkedToUtf8(c.value), utf8) << c.what;
+  }
+}
+
 TEST(Utf8, WideToUtf8IgnoresTheAnsiCodePage) {
   const struct {
     WideString wide;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/file.h"
 #include "support/temp_dir.h"
 
@@ -75,9 +76,11 @@ TEST_F(ConsoleChoice, AConsoleGetsTheCharactersAndARedirectionTheirUtf8) {
        "trelmox: \xE5\x8B\x95\xE7\x94\xBB.vorn: is a folder\n",
        L"trelmox: \u52D5\u753B.vorn: is a folder\n",
        "trelmox: \xE5\x8B\x95\xE7\x94\xBB.vorn: is a folder\n"},
-      {"a name quoted from a 1252 file, after a UTF-8 line",
-       "\xC3\xA9\nFile \"caf\xE9\"\n", L"\u00E9\nFile \"caf\u00E9\"\n",
-       "\xC3\xA9\nFile \"caf\xC3\xA9\"\n"},
+      {"a path beyond the code page and a name quoted from a 1252 file",
+       "trelmox: \xE5\x8B\x95.csv: File \"" + UnmarkedToUtf8("caf\xE9") + "\"\n",
+       L"trelmox: \u52D5.csv: File \"caf\u00E9\"\n", "trelmox: \xE5\x8B\x95.csv: File \"caf\xC3\xA9\"\n"},
+      {"a line of no path text, after one that is", "\xC3\xA9\nab\xE9\n", L"\u00E9\n???\n",
+       "\xC3\xA9\n???\n"},
       {"a lone surrogate of a file name", "\xED\xA0\xBC.csv", WideString{0xD83C} + L".csv",
        "\xED\xA0\xBC.csv"},
   };

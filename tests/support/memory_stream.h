@@ -1,7 +1,8 @@
 #pragma once
 // Text streams over memory: the same TextReader and TextWriter as over a
 // file, with the bytes coming from and going to a string. Tests and fuzzers
-// read and write text this way without scratch files.
+// read and write text this way without scratch files (a library of its own,
+// tests/support/CMakeLists.txt, which the fuzzers build without the tests).
 
 #include <cstddef>
 #include <memory>
@@ -11,15 +12,16 @@
 #include "platform/stream/byte_stream.h"
 #include "platform/stream/text_stream.h"
 
-namespace trelmox::platform {
+namespace trelmox::testing {
+
 
 // Gives the bytes of a view, at most `maxRead` per Read (to exercise short
 // reads); the bytes must outlive the source.
-class MemorySource final : public ByteSource {
+class MemorySource final : public platform::ByteSource {
  public:
   explicit MemorySource(std::string_view bytes, std::size_t maxRead = static_cast<std::size_t>(-1))
       : bytes_(bytes), maxRead_(maxRead) {}
-  bool Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure) override;
+  bool Read(void* buffer, std::size_t size, std::size_t* got, platform::Failure* failure) override;
 
  private:
   std::string_view bytes_;
@@ -27,11 +29,11 @@ class MemorySource final : public ByteSource {
 };
 
 // Appends every write to `*bytes`, which must outlive the sink.
-class MemorySink final : public ByteSink {
+class MemorySink final : public platform::ByteSink {
  public:
   explicit MemorySink(std::string* bytes) : bytes_(bytes) {}
-  bool Write(const void* data, std::size_t size, Failure* failure) override;
-  bool Close(Failure* failure) override;
+  bool Write(const void* data, std::size_t size, platform::Failure* failure) override;
+  bool Close(platform::Failure* failure) override;
 
  private:
   std::string* bytes_;
@@ -39,8 +41,8 @@ class MemorySink final : public ByteSink {
 };
 
 // A text reader over `bytes` (which must outlive it).
-std::unique_ptr<TextReader> ReadFromMemory(std::string_view bytes);
+std::unique_ptr<platform::TextReader> ReadFromMemory(std::string_view bytes);
 // A text writer that appends to `*bytes` (which must outlive it).
-std::unique_ptr<TextWriter> WriteToMemory(std::string* bytes);
+std::unique_ptr<platform::TextWriter> WriteToMemory(std::string* bytes);
 
-}  // namespace trelmox::platform
+}  // namespace trelmox::testing
