@@ -79,7 +79,7 @@ class MemorySource final : public IPlaylistSource {
   }
   HRESULT STDMETHODCALLTYPE ReadAt(std::uint64_t offset, void* buffer, std::uint32_t size,
                                    std::uint32_t* got) override {
-    const std::size_t at = std::min<std::size_t>(offset, file.size());
+    const auto at = static_cast<std::size_t>(std::min<std::uint64_t>(offset, file.size()));
     *got = static_cast<std::uint32_t>(std::min<std::size_t>(size, file.size() - at));
     std::memcpy(buffer, file.data() + at, *got);
     bytesRead += *got;

@@ -143,7 +143,7 @@ TEST(FileIdentityWin, DestinationThatIsTheSourceUnderAnotherNameIsRefused) {
   for (const char* name : {"x.vorn.", "x.vorn ", "h.csv"}) {
     Destination found;
     Failure failure;
-    EXPECT_FALSE(InspectDestination(dir.File(name), std::nullopt, &found, &failure)) << name;
+    EXPECT_FALSE(InspectDestination(dir.File(name), reading.identity(), &found, &failure)) << name;
     EXPECT_EQ(Describe(failure), "is the same file as the source") << name;
   }
   struct Case {
@@ -235,7 +235,7 @@ TEST(LinksWin, ReplacingThroughALinkReplacesTheFileItNames) {
   File reading;
   ASSERT_TRUE(File::OpenForReading(target, &reading, &failure)) << Describe(failure);
   Destination found;
-  EXPECT_FALSE(InspectDestination(dir.File("l.vorn"), std::nullopt, &found, &failure));
+  EXPECT_FALSE(InspectDestination(dir.File("l.vorn"), reading.identity(), &found, &failure));
   EXPECT_EQ(Describe(failure), "is the same file as the source");
 }
 
