@@ -35,6 +35,16 @@ struct EntriesTarget {
   IPlaylistStore& store;
   const ReplacementSink* sink;  // null when the store saves by path
   const char* destination;
+
+  // Why AddItem failed with `result`; `*path` becomes the destination when
+  // writing its new file did.
+  std::string WhyNotAdded(HRESULT result, const char** path) const {
+    if (sink == nullptr || !sink->failed()) {
+      return StoreFailureReason(result, "an entry cannot be added to the playlist");
+    }
+    *path = destination;
+    return platform::Describe(sink->failure());
+  }
 };
 
 // Adds every row of the text file to the target's store, read as
@@ -82,12 +92,7 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, const EntriesT
     item.fileName = name.data();
     ItemFromRow(row, &item);
     if (const HRESULT result = target.store.AddItem(&item, -1); FAILED(result)) {
-      if (target.sink != nullptr && target.sink->failed()) {
-        failedPath = target.destination;
-        refusal = platform::Describe(target.sink->failure());
-      } else {
-        refusal = StoreFailureReason(result, "an entry cannot be added to the playlist");
-      }
+      refusal = target.WhyNotAdded(result, &failedPath);
       return false;
     }
     return true;

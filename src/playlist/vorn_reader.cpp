@@ -16,7 +16,6 @@ namespace trelmox {
 namespace {
 
 using platform::Failure;
-using platform::File;
 
 HRESULT FromDecodeError(vorn::DecodeError error) {
   switch (error) {

@@ -100,6 +100,31 @@ TEST_F(IoFaultTest, AnImportReplacesThePlaylistWholeOrNotAtAll) {
                            calls[static_cast<int>(Call::kRename)]));
 }
 
+// The entries stream into the new file as they are read: a write that fails
+// on the way, long before the input ends, is the destination's failure, and
+// the new file goes.
+TEST_F(IoFaultTest, AWriteThatFailsWhileEntriesStreamInIsTheDestinations) {
+  const std::string csv = dir_.File("in.csv");
+  const std::string vorn = dir_.File("list.vorn");
+  std::string text = "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n";
+  for (int i = 0; i < 3000; ++i) {
+    text += "\"/videos/" + std::string(80, static_cast<char>('a' + i % 26)) +
+            ".mp4\",1,Original,no,100,Desktop,1.00\r\n";
+  }
+  WriteBytes(csv, text);
+  SavePlaylist(vorn, {TestEntry{.name = "old.avi"}});
+  const std::string oldBytes = ReadBytes(vorn);
+  const std::vector<std::string> files = Listing();
+  {
+    FaultInjector injector;
+    injector.FailNth(Call::kWrite, 2, ENOSPC);  // the first buffer of entries, after the header
+    EXPECT_FALSE(ImportCsvToPlaylist(csv.c_str(), vorn.c_str(), &diagnostic_));
+  }
+  EXPECT_EQ(diagnostic_.Line(), "trelmox: " + vorn + ": " + std::strerror(ENOSPC) + "\n");
+  EXPECT_EQ(ReadBytes(vorn), oldBytes);
+  EXPECT_EQ(Listing(), files);
+}
+
 TEST_F(IoFaultTest, AnImportSurvivesShortWritesAndInterruptedCalls) {
   const std::string csv = dir_.File("in.csv");
   const std::string vorn = dir_.File("list.vorn");
