@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/strings.h"
+#include "text/csv_fields.h"
 #include "text/shown_text.h"
 
 namespace trelmox {
@@ -17,51 +18,27 @@ namespace {
 constexpr std::array<std::string_view, 7> kColumnNames = {"File",     "Loops", "Size", "Bounce",
                                                           "Volume %", "Style", "Speed"};
 
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-// The number of `separator` bytes outside double quotes.
-std::size_t CountOutsideQuotes(std::string_view line, char separator) {
+// The number of fields the line holds when `separator` separates them.
+std::size_t CountFields(std::string_view line, char separator) {
+  CsvFieldReader fields(line, separator);
+  std::string scratch;
   std::size_t count = 0;
-  bool quoted = false;
-  for (const char c : line) {
-    if (c == '"') quoted = !quoted;
-    if (c == separator && !quoted) ++count;
-  }
+  for (; fields.More(); ++count) fields.Next(scratch);
   return count;
 }
 
 }  // namespace
 
 std::vector<std::string> SplitFields(std::string_view line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  bool fieldStart = true;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (fieldStart && !quoted && (c == ' ' || c == '\t')) continue;
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"' && (quoted || fieldStart)) {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.back() = std::string(TrimBlanks(fields.back()));
-      fields.emplace_back();
-      fieldStart = true;
-      continue;
-    } else {
-      fields.back() += c;
-    }
-    fieldStart = false;
+  CsvFieldReader fields(line);
+  std::string scratch;
+  std::vector<std::string> texts;
+  while (fields.More()) {
+    const CsvField field = fields.Next(scratch);
+    std::string text(field.content);
+    texts.emplace_back(text_detail::WithoutBlanks(text.append(field.after)));
   }
-  fields.back() = std::string(TrimBlanks(fields.back()));
-  return fields;
+  return texts;
 }
 
 bool IsOurHeader(std::string_view text) {
@@ -84,7 +61,7 @@ bool NamesOurColumnsElsewhere(std::string_view text) {
 
 bool IsSeparatorLine(std::string_view text, char* separator) {
   constexpr std::string_view kSep = "sep=";
-  std::string_view rest = TrimBlanks(text);
+  std::string_view rest = text_detail::WithoutBlanks(text);
   const bool quoted = rest.starts_with('"');
   if (quoted) rest.remove_prefix(1);
   if (rest.size() <= kSep.size() || !platform::EqualNoCase(rest.substr(0, kSep.size()), kSep)) return false;
@@ -99,9 +76,9 @@ bool IsSeparatorLine(std::string_view text, char* separator) {
 bool IsTypeLine(std::string_view text) { return text.starts_with("#TYPE"); }
 
 bool SeparatedBy(std::string_view line, char separator) {
-  constexpr std::size_t kSeparatorsOfARow = 6;
-  const std::size_t count = CountOutsideQuotes(line, separator);
-  return count >= kSeparatorsOfARow && count > CountOutsideQuotes(line, ',');
+  constexpr std::size_t kFieldsOfARow = 7;
+  const std::size_t count = CountFields(line, separator);
+  return count >= kFieldsOfARow && count > CountFields(line, ',');
 }
 
 std::string SeparatorRefusal(char separator) {
