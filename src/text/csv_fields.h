@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/byte_search.h"
+
 namespace trelmox {
 
 enum class FieldEnd {
@@ -50,17 +52,12 @@ inline std::string_view WithoutBlanks(std::string_view text) {
   return text;
 }
 
-// The first `separator` in [next, end), or end. The fields after the name are
-// a few bytes long: a short look byte by byte finds their separator at less
-// cost than a call; a longer field is searched by the C library.
+// The first `separator` in [next, end), or end. Commas, which separate the
+// fields of every row, are searched for sixteen bytes a step.
 inline const char* FindSeparator(const char* next, const char* end, char separator) {
-  constexpr std::ptrdiff_t kShortLook = 16;
-  const char* const shortEnd = end - next > kShortLook ? next + kShortLook : end;
-  for (; next != shortEnd; ++next) {
-    if (*next == separator) return next;
-  }
-  if (next == end) return end;
-  const void* found = std::memchr(next, separator, static_cast<std::size_t>(end - next));
+  const auto size = static_cast<std::size_t>(end - next);
+  if (separator == ',') return next + FirstOf<','>(next, size);
+  const void* found = std::memchr(next, separator, size);
   return found != nullptr ? static_cast<const char*>(found) : end;
 }
 

@@ -309,6 +309,8 @@ TEST(ReadCsvRows, EarlyStopsSayWhereAndWhy) {
       {"UTF-16 BE", Utf16(text, true), 0, "line 1: " + kUtf16Reason},
       {"UTF-16 BE with its mark", "\xFE\xFF" + Utf16(text, true), 0, "line 1: " + kUtf16Reason},
       {"UTF-16 header alone", Utf16(kHeader, false), 0, "line 1: " + kUtf16Reason},
+      {"semicolons after a quote inside a name", table + "/v/12\" vinyl.mp4;1;Maximized;no;100;Monitor;1\r\n", 1,
+       "line 3: the fields are separated by semicolons; the file needs commas"},
       {"semicolons inside a quoted name are no separators",
        table + "\"/v/a;b;c;d;e;f;g;h.mp4\",1,Original,no,80.5,Monitor,1\r\n" + Row("c"), 1,
        R"(line 3: Volume % "80.5" is not a whole number)"},
