@@ -167,6 +167,8 @@ class RowScanner {
       }
       return NotASpeed(shown, kDecimalCommaNotANumber);
     }
+    // A lone CR after an unquoted number ends the row; a quoted one is
+    // followed by the text after its closing quote.
     const char* rest = SkipBlanks(stop, end);
     if (rest != end && (field.quoted || *rest != '\r')) return NotASpeed(text, kNotANumber);
     if (field.quoted) {
@@ -302,9 +304,6 @@ bool WordsKnown(const RowWords& words) {
 bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemarks* remarks) {
   RowScanner scan(line, why);
 
-  // The name: quoted when the line's very first character is a double
-  // quote; otherwise plain, up to the first comma, double quotes and all (a
-  // blank before a quote makes the line plain).
   std::string nameScratch;
   std::string_view fileName;
   if (!scan.Field(Column::kFile, nameScratch, &fileName)) return false;
