@@ -38,39 +38,6 @@ std::size_t DecodeSequence(const unsigned char* text, std::size_t size, char32_t
   return DecodeUtf8Sequence({reinterpret_cast<const char*>(text), size}, code_point);
 }
 
-// Writes the UTF-16 form of `code_point` at `out`; returns the end.
-WideChar* PutUtf16(char32_t code_point, WideChar* out) {
-  if (code_point < 0x10000) {
-    *out++ = static_cast<WideChar>(code_point);
-    return out;
-  }
-  const char32_t offset = code_point - 0x10000;
-  *out++ = static_cast<WideChar>(0xD800 + (offset >> 10));
-  *out++ = static_cast<WideChar>(0xDC00 + (offset & 0x3FFu));
-  return out;
-}
-
-// Writes the UTF-8 form of `code_point` at `out`; returns the end.
-char* PutUtf8(char32_t code_point, char* out) {
-  auto put = [&out](char32_t byte) { *out++ = static_cast<char>(byte); };
-  if (code_point < 0x80) {
-    put(code_point);
-  } else if (code_point < 0x800) {
-    put(0xC0 | (code_point >> 6));
-    put(0x80 | (code_point & 0x3Fu));
-  } else if (code_point < 0x10000) {
-    put(0xE0 | (code_point >> 12));
-    put(0x80 | ((code_point >> 6) & 0x3Fu));
-    put(0x80 | (code_point & 0x3Fu));
-  } else {
-    put(0xF0 | (code_point >> 18));
-    put(0x80 | ((code_point >> 12) & 0x3Fu));
-    put(0x80 | ((code_point >> 6) & 0x3Fu));
-    put(0x80 | (code_point & 0x3Fu));
-  }
-  return out;
-}
-
 // Text is mostly ASCII, so both directions first take the longest run of
 // ASCII they can and return how many characters they took: sixteen at a
 // step in vector registers where the processor has SSE2 (every x86-64 one),
@@ -163,8 +130,6 @@ std::size_t NarrowAsciiRun(const WideChar* units, std::size_t size, char* out) {
   return done;
 }
 
-bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 bool IsEscape(char32_t unit) { return unit >= kFirstEscape && unit <= kLastEscape; }
 
 // True when the escape at `units[0]`, written as its byte, would lead a
@@ -254,20 +219,19 @@ bool WideToAnsi(WideStringView wide, std::string* narrow) {
     if (i == size) break;
     const char32_t unit = wide[i];  // not ASCII: the run ended here
     if (unit < 0x800) {  // two bytes, and neither a surrogate nor an escape
-      *out++ = static_cast<char>(0xC0 | unit >> 6);
-      *out++ = static_cast<char>(0x80 | (unit & 0x3Fu));
+      out = PutUtf8(unit, out);
       ++i;
       continue;
     }
-    if (IsHighSurrogate(unit) && i + 1 < size && IsLowSurrogate(wide[i + 1])) {
+    if (IsLeadSurrogate(unit) && i + 1 < size && IsTrailSurrogate(wide[i + 1])) {
       const char32_t low = wide[i + 1];
-      out = PutUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
+      out = PutUtf8(JoinSurrogates(unit, low), out);
       i += 2;
       continue;
     }
     if (IsEscape(unit) && !EscapeLeadsCharacter(wide.data() + i, size - i)) {
       *out++ = static_cast<char>(unit - kEscapeBase);
-    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+    } else if (IsLeadSurrogate(unit) || IsTrailSurrogate(unit)) {
       out = PutUtf8(kReplacement, out);
     } else {
       out = PutUtf8(unit, out);

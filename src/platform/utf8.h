@@ -1,6 +1,7 @@
 #pragma once
-// One UTF-8 sequence read from its first byte: the decoder that every
-// reading of UTF-8 in the tool shares (names, shown text, path text).
+// One UTF-8 sequence read from its first byte, one written from its value,
+// and the surrogate pairs of UTF-16: the coding that every conversion of
+// UTF-8 and UTF-16 in the tool shares (names, shown text, path text).
 
 #include <cstddef>
 #include <string_view>
@@ -50,6 +51,51 @@ inline std::size_t DecodeUtf8Sequence(std::string_view bytes, char32_t* value,
   }
   *value = decoded;
   return length;
+}
+
+inline bool IsLeadSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool IsTrailSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The value of the pair of a lead and a trail surrogate.
+inline char32_t JoinSurrogates(char32_t lead, char32_t trail) {
+  return 0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00);
+}
+
+// Writes the UTF-16 form of `value` (at most U+10FFFF) at `out`: one unit,
+// or a surrogate pair above U+FFFF. Returns the end.
+template <typename Unit>
+Unit* PutUtf16(char32_t value, Unit* out) {
+  if (value < 0x10000) {
+    *out++ = static_cast<Unit>(value);
+    return out;
+  }
+  const char32_t offset = value - 0x10000;
+  *out++ = static_cast<Unit>(0xD800 + (offset >> 10));
+  *out++ = static_cast<Unit>(0xDC00 + (offset & 0x3FFu));
+  return out;
+}
+
+// Writes the UTF-8 form of `value` (at most U+10FFFF; a surrogate is
+// written as the form that carries lone surrogates writes it) at `out`,
+// which has room for four bytes. Returns the end.
+inline char* PutUtf8(char32_t value, char* out) {
+  const auto put = [&out](char32_t byte) { *out++ = static_cast<char>(byte); };
+  if (value < 0x80) {
+    put(value);
+  } else if (value < 0x800) {
+    put(0xC0 | (value >> 6));
+    put(0x80 | (value & 0x3Fu));
+  } else if (value < 0x10000) {
+    put(0xE0 | (value >> 12));
+    put(0x80 | ((value >> 6) & 0x3Fu));
+    put(0x80 | (value & 0x3Fu));
+  } else {
+    put(0xF0 | (value >> 18));
+    put(0x80 | ((value >> 12) & 0x3Fu));
+    put(0x80 | ((value >> 6) & 0x3Fu));
+    put(0x80 | (value & 0x3Fu));
+  }
+  return out;
 }
 
 }  // namespace trelmox::platform

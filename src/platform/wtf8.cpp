@@ -7,25 +7,9 @@
 namespace trelmox::platform {
 namespace {
 
-bool IsLeadSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsTrailSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 void Append(char32_t value, std::string* bytes) {
-  if (value < 0x80) {
-    bytes->push_back(static_cast<char>(value));
-  } else if (value < 0x800) {
-    bytes->push_back(static_cast<char>(0xC0 | (value >> 6)));
-    bytes->push_back(static_cast<char>(0x80 | (value & 0x3F)));
-  } else if (value < 0x10000) {
-    bytes->push_back(static_cast<char>(0xE0 | (value >> 12)));
-    bytes->push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-    bytes->push_back(static_cast<char>(0x80 | (value & 0x3F)));
-  } else {
-    bytes->push_back(static_cast<char>(0xF0 | (value >> 18)));
-    bytes->push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
-    bytes->push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-    bytes->push_back(static_cast<char>(0x80 | (value & 0x3F)));
-  }
+  char sequence[4];
+  bytes->append(sequence, PutUtf8(value, sequence));
 }
 
 // The value of the sequence at the start of `bytes` and its length; 0 when
@@ -49,7 +33,7 @@ void Wtf8FromWide(WideStringView wide, std::string* bytes) {
     const char32_t unit = static_cast<char16_t>(wide[i]);
     const char32_t next = i + 1 < wide.size() ? static_cast<char16_t>(wide[i + 1]) : 0;
     if (IsLeadSurrogate(unit) && IsTrailSurrogate(next)) {
-      Append(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), bytes);
+      Append(JoinSurrogates(unit, next), bytes);
       ++i;
     } else {
       Append(unit, bytes);
@@ -69,12 +53,8 @@ bool WideFromWtf8(std::string_view bytes, WideString* wide) {
       wide->clear();
       return false;
     }
-    if (value >= 0x10000) {
-      wide->push_back(static_cast<WideChar>(0xD800 + ((value - 0x10000) >> 10)));
-      wide->push_back(static_cast<WideChar>(0xDC00 + ((value - 0x10000) & 0x3FF)));
-    } else {
-      wide->push_back(static_cast<WideChar>(value));
-    }
+    WideChar units[2];
+    wide->append(units, PutUtf16(value, units));
     afterLead = IsLeadSurrogate(value);
     bytes.remove_prefix(length);
   }

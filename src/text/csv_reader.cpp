@@ -4,12 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
 
 #include "platform/strings.h"
+#include "text/csv_fields.h"
 #include "text/number_text.h"
 #include "text/shown_text.h"
 #include "text/speed_text.h"
@@ -31,18 +31,9 @@ enum class Column { kFile, kLoops, kSize, kBounce, kVolume, kStyle, kSpeed };
 
 std::string_view ColumnName(Column column) { return kColumnNames[static_cast<std::size_t>(column)]; }
 
-// The blanks people type around a word or a speed.
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 const char* SkipBlanks(const char* next, const char* end) {
   while (next != end && IsBlank(*next)) ++next;
   return next;
-}
-
-std::string_view WithoutBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 enum class IntegerText { kRead, kNotANumber, kOutOfRange };
@@ -71,20 +62,6 @@ IntegerText ReadInteger(std::string_view text, std::int32_t* value) {
   return IntegerText::kRead;
 }
 
-// The first comma in [next, end), or end. The fields after the name are a
-// few bytes long: a short look byte by byte finds their comma at less cost
-// than a call; a longer field is searched by the C library.
-const char* FindComma(const char* next, const char* end) {
-  constexpr std::ptrdiff_t kShortLook = 16;
-  const char* const shortEnd = end - next > kShortLook ? next + kShortLook : end;
-  for (; next != shortEnd; ++next) {
-    if (*next == ',') return next;
-  }
-  if (next == end) return end;
-  const void* comma = std::memchr(next, ',', static_cast<std::size_t>(end - next));
-  return comma != nullptr ? static_cast<const char*>(comma) : end;
-}
-
 // "<Column> "<value>"": a column and its value as found, cut short.
 std::string ColumnValue(Column column, std::string_view value) {
   std::string shown(ColumnName(column));
@@ -110,7 +87,7 @@ constexpr std::string_view kDecimalCommaNotANumber =
 class RowScanner {
  public:
   RowScanner(std::string_view line, std::string* why)
-      : next_(line.data()), end_(line.data() + line.size()), why_(why) {}
+      : fields_(line), end_(line.data() + line.size()), why_(why) {}
 
   // "the <column> field <what>", for a field with nothing to show.
   bool Fail(Column column, std::string_view what) {
@@ -126,24 +103,13 @@ class RowScanner {
     return false;
   }
 
-  // The content of a field other than the speed, and the comma after it.
-  // A field that begins with a double quote is quoted: it runs to the double
-  // quote that no second one follows, each pair inside standing for one, and
-  // the comma must come right after it. Any other field runs to the next
-  // comma, taken as it stands. The content lies in the line or, when it held
-  // a pair of quotes, in `scratch`.
+  // The content of a field other than the speed, which a comma must end:
+  // right after its closing quote when it is quoted. The content may lie in
+  // `scratch`.
   bool Field(Column column, std::string& scratch, std::string_view* content) {
-    // Most fields are unquoted and a comma ends them: taken here, with no
-    // call; everything else goes the whole way.
-    if (next_ != end_ && *next_ != '"') {
-      const char* const comma = FindComma(next_, end_);
-      if (comma != end_) {
-        *content = std::string_view(next_, static_cast<std::size_t>(comma - next_));
-        next_ = comma + 1;
-        return true;
-      }
-    }
-    return AnyField(column, scratch, content);
+    const CsvField field = fields_.Next(scratch);
+    *content = field.content;
+    return (field.end == FieldEnd::kSeparator && field.after.empty()) || NotEnded(column, field);
   }
 
   // An integer field: it must hold a whole number, and nothing else.
@@ -179,89 +145,46 @@ class RowScanner {
   // blanks around it aside. Only empty fields may follow it, or a lone CR
   // that ends the row there, the text after which is left in `*tail`.
   bool Speed(float* value, std::string_view* tail) {
-    if (next_ != end_ && *next_ == '"') {
-      std::string scratch;
-      std::string_view content;
-      if (!Quoted(Column::kSpeed, scratch, &content)) return false;
-      const char* const end = content.data() + content.size();
-      const char* stop = nullptr;
-      if (!ParseSpeed(content.data(), end, value, &stop)) return NotASpeed(content, kNotANumber);
-      if (SkipBlanks(stop, end) != end) {
-        return NotASpeed(content, HasDecimalComma(content.data(), stop, end) ? kDecimalCommaNotANumber
-                                                                              : kNotANumber);
+    std::string scratch;
+    const CsvField field = fields_.Next(scratch);
+    const std::string_view text = field.content;
+    if (field.end == FieldEnd::kNoClosingQuote) return Fail(Column::kSpeed, text, "has no closing double quote");
+    const char* const end = text.data() + text.size();
+    const char* stop = nullptr;
+    if (!ParseSpeed(text.data(), end, value, &stop)) return NotASpeed(text, kNotANumber);
+    if (HasDecimalComma(text.data(), stop, field.quoted ? end : end_)) {
+      std::string_view shown = text;
+      if (!field.quoted) {
+        // The comma ended the field: the digits after it are the next one.
+        const std::string_view fraction = fields_.Next(scratch).content;
+        shown = std::string_view(text.data(), static_cast<std::size_t>(fraction.data() + fraction.size() - text.data()));
       }
-      if (next_ != end_ && !IsBlank(*next_) && *next_ != ',' && *next_ != '\r') {
-        return Fail(Column::kSpeed, content, "goes on after its closing double quote");
-      }
-    } else {
-      const char* const start = next_;
-      const char* stop = nullptr;
-      if (!ParseSpeed(start, end_, value, &stop)) return NotASpeed(FieldFrom(start), kNotANumber);
-      if (HasDecimalComma(start, stop, end_)) {
-        const char* const fractionEnd = FindComma(stop + 1, end_);
-        return NotASpeed(std::string_view(start, static_cast<std::size_t>(fractionEnd - start)),
-                         kDecimalCommaNotANumber);
-      }
-      next_ = SkipBlanks(stop, end_);
-      if (next_ != end_ && *next_ != ',' && *next_ != '\r') return NotASpeed(FieldFrom(start), kNotANumber);
+      return NotASpeed(shown, kDecimalCommaNotANumber);
     }
-    return AfterSpeed(tail);
+    // A lone CR after an unquoted number ends the row; a quoted one is
+    // followed by the text after its closing quote.
+    const char* rest = SkipBlanks(stop, end);
+    if (rest != end && (field.quoted || *rest != '\r')) return NotASpeed(text, kNotANumber);
+    if (field.quoted) {
+      const std::string_view after = field.after;
+      if (!after.empty() && !IsBlank(after.front()) && after.front() != '\r') {
+        return Fail(Column::kSpeed, text, "goes on after its closing double quote");
+      }
+      rest = after.data();
+    }
+    return AfterSpeed(rest, tail);
   }
 
  private:
-  // Field, quoted or not, up to its comma or its failure.
-  bool AnyField(Column column, std::string& scratch, std::string_view* content) {
-    if (next_ != end_ && *next_ == '"') {
-      if (!Quoted(column, scratch, content)) return false;
-    } else {
-      const char* start = next_;
-      next_ = FindComma(next_, end_);
-      *content = std::string_view(start, static_cast<std::size_t>(next_ - start));
+  // Why a field other than the speed did not end with its comma.
+  bool NotEnded(Column column, const CsvField& field) {
+    if (field.end == FieldEnd::kNoClosingQuote) return Fail(column, field.content, "has no closing double quote");
+    if (!field.after.empty()) return Fail(column, field.content, "goes on after its closing double quote");
+    if (why_ != nullptr) {
+      why_->assign("the line ends after the ").append(ColumnName(column)).append(" field");
+      if (!field.content.empty()) why_->append(" ").append(QuotedText(field.content, kShownValueLength));
     }
-    if (next_ == end_) {
-      if (why_ != nullptr) {
-        why_->assign("the line ends after the ").append(ColumnName(column)).append(" field");
-        if (!content->empty()) why_->append(" ").append(QuotedText(*content, kShownValueLength));
-      }
-      return false;
-    }
-    if (*next_ != ',') return Fail(column, *content, "goes on after its closing double quote");
-    ++next_;
-    return true;
-  }
-
-  bool Quoted(Column column, std::string& scratch, std::string_view* content) {
-    const char* const start = ++next_;
-    bool copied = false;
-    for (;;) {
-      const void* found = std::memchr(next_, '"', static_cast<std::size_t>(end_ - next_));
-      if (found == nullptr) {
-        const std::string_view rest(start, static_cast<std::size_t>(end_ - start));
-        return Fail(column, rest, "has no closing double quote");
-      }
-      const char* quote = static_cast<const char*>(found);
-      if (quote + 1 != end_ && quote[1] == '"') {
-        // A pair stands for one double quote: keep the first of the two.
-        if (!copied) scratch.clear();
-        scratch.append(copied ? next_ : start, quote + 1);
-        copied = true;
-        next_ = quote + 2;
-        continue;
-      }
-      if (copied) {
-        scratch.append(next_, quote);
-        *content = scratch;
-      } else {
-        *content = std::string_view(start, static_cast<std::size_t>(quote - start));
-      }
-      next_ = quote + 1;
-      return true;
-    }
-  }
-
-  // The unquoted field that begins at `start`, up to its comma.
-  std::string_view FieldFrom(const char* start) const {
-    return std::string_view(start, static_cast<std::size_t>(FindComma(start, end_) - start));
+    return false;
   }
 
   // "the Speed field is empty" when the text is blanks alone.
@@ -270,16 +193,16 @@ class RowScanner {
     return Fail(Column::kSpeed, text, what);
   }
 
-  // The rest of the line after the speed and its blanks: the empty fields
-  // of extra columns, as table programs write them, and a lone CR that ends
-  // the row, when text other than that follows it.
-  bool AfterSpeed(std::string_view* tail) {
+  // The rest of the line from `next`, after the speed and its blanks: the
+  // empty fields of extra columns, as table programs write them, and a lone
+  // CR that ends the row, when text other than that follows it.
+  bool AfterSpeed(const char* next, std::string_view* tail) {
     *tail = {};
-    for (const char* at = next_; at != end_; ++at) {
+    for (const char* at = next; at != end_; ++at) {
       if (IsBlank(*at) || *at == ',') continue;
       if (*at != '\r') {
         if (why_ != nullptr) {
-          const std::string_view rest(next_, static_cast<std::size_t>(end_ - next_));
+          const std::string_view rest(next, static_cast<std::size_t>(end_ - next));
           why_->assign("the line goes on after the Speed field: ").append(QuotedText(rest, kShownValueLength));
         }
         return false;
@@ -291,7 +214,7 @@ class RowScanner {
     return true;
   }
 
-  const char* next_;
+  CsvFieldReader fields_;
   const char* end_;
   std::string* why_;
 };
@@ -342,32 +265,39 @@ std::string UnknownWord(Column column, std::string_view word, std::string_view w
   return ColumnValue(column, word).append(" is not ").append(what).append("; stored as ").append(stored);
 }
 
-// The words of the Size, Bounce and Style columns, in that order.
-using RowWords = std::array<std::string_view, 3>;
-
-// Sets the row's size, bounce and style from their words. `*unknown`, when
-// given, says for each column what a word it does not know was stored as.
-void MapWords(const RowWords& words, CsvRow* row, std::array<std::string, 3>* unknown) {
-  const bool sizeKnown = SizeOfWord(words[0], &row->sizeMode);
-  const bool bounceKnown = BounceOfWord(words[1], &row->bounce);
-  const bool styleKnown = StyleOfWord(words[2], &row->style);
-  if (unknown == nullptr) return;
-  for (std::string& remark : *unknown) remark.clear();
-  if (sizeKnown && bounceKnown && styleKnown) return;
-  if (!sizeKnown) (*unknown)[0] = UnknownWord(Column::kSize, words[0], "a size", SizeWord(row->sizeMode));
-  if (!bounceKnown) (*unknown)[1] = UnknownWord(Column::kBounce, words[1], "yes or no", "no");
-  if (!styleKnown) (*unknown)[2] = UnknownWord(Column::kStyle, words[2], "a style", StyleWord(row->style));
+// Says for each column whose word is not `known` what it was stored as.
+void SayUnknownWords(const RowWords& words, const std::array<bool, 3>& known, const CsvRow& row,
+                     std::array<std::string, 3>* unknown) {
+  if (!known[0]) (*unknown)[0] = UnknownWord(Column::kSize, words[0], "a size", SizeWord(row.sizeMode));
+  if (!known[1]) (*unknown)[1] = UnknownWord(Column::kBounce, words[1], "yes or no", "no");
+  if (!known[2]) (*unknown)[2] = UnknownWord(Column::kStyle, words[2], "a style", StyleWord(row.style));
 }
 
+// Sets the row's size, bounce and style from their words, a word its column
+// does not know giving the column's default; true when every word is known.
+// `*unknown`, when given, says for each column what a word it does not know
+// was stored as.
+bool MapWords(const RowWords& words, CsvRow* row, std::array<std::string, 3>* unknown) {
+  const std::array<bool, 3> known = {SizeOfWord(words[0], &row->sizeMode), BounceOfWord(words[1], &row->bounce),
+                                     StyleOfWord(words[2], &row->style)};
+  const bool all = known[0] && known[1] && known[2];
+  if (unknown != nullptr) {
+    for (std::string& remark : *unknown) remark.clear();
+    if (!all) SayUnknownWords(words, known, *row, unknown);
+  }
+  return all;
+}
 
 }  // namespace
+
+bool WordsKnown(const RowWords& words) {
+  CsvRow row;
+  return MapWords(words, &row, nullptr);
+}
 
 bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemarks* remarks) {
   RowScanner scan(line, why);
 
-  // The name: quoted when the line's very first character is a double
-  // quote; otherwise plain, up to the first comma, double quotes and all (a
-  // blank before a quote makes the line plain).
   std::string nameScratch;
   std::string_view fileName;
   if (!scan.Field(Column::kFile, nameScratch, &fileName)) return false;

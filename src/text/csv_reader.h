@@ -24,6 +24,13 @@ struct RowRemarks {
   std::string_view tail;
 };
 
+// The words of the Size, Bounce and Style columns, in that order, without
+// the blanks around them.
+using RowWords = std::array<std::string_view, 3>;
+
+// True when each of the three words is one its column knows.
+bool WordsKnown(const RowWords& words);
+
 // Parses one line's text (which holds no NUL byte) as an entry line: true
 // with every field of `*row` set, or false with `*row` untouched and, when
 // `why` is given, the reason in words with the column and the value as found

@@ -69,14 +69,6 @@ inline constexpr auto kJoinedColumnNames = [] {
 inline constexpr std::string_view kOurColumns(text_detail::kJoinedColumnNames.data(),
                                               text_detail::kJoinedColumnNames.size());
 
-// The blanks that may stand around a field's content: spaces and tabs.
-inline constexpr std::string_view kBlanks = " \t";
-
-constexpr bool IsBlank(char c) { return kBlanks.find(c) != std::string_view::npos; }
-
-// A byte of fields that hold nothing: a blank, or the comma after a field.
-constexpr bool IsEmptyFieldByte(char c) { return IsBlank(c) || c == ','; }
-
 // The longest word SizeWord and StyleWord give.
 inline constexpr std::size_t kLongestColumnWord = 15;
 

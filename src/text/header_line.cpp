@@ -7,55 +7,43 @@
 #include <vector>
 
 #include "platform/strings.h"
+#include "text/csv_fields.h"
 #include "text/shown_text.h"
 
 namespace trelmox {
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+// The number of fields the line holds when `separator` separates them.
+std::size_t CountFields(std::string_view line, char separator) {
+  CsvFieldReader fields(line, separator);
+  std::string scratch;
+  std::size_t count = 0;
+  for (; fields.More(); ++count) fields.Next(scratch);
+  return count;
 }
 
-// The number of `separator` bytes outside double quotes.
-std::size_t CountOutsideQuotes(std::string_view line, char separator) {
-  std::size_t count = 0;
-  bool quoted = false;
-  for (const char c : line) {
-    if (c == '"') quoted = !quoted;
-    if (c == separator && !quoted) ++count;
+// A field's text as a header names it: without the blanks around it, and
+// without the quotes of a name typed after a blank (File, "Loops"), which a
+// row would read as plain text.
+std::string HeaderText(const CsvField& field) {
+  std::string text(field.content);
+  text.append(field.after);
+  std::string_view bare = WithoutBlanks(text);
+  if (!field.quoted && bare.size() >= 2 && bare.front() == '"' && bare.back() == '"') {
+    bare = bare.substr(1, bare.size() - 2);
   }
-  return count;
+  return std::string(bare);
 }
 
 }  // namespace
 
 std::vector<std::string> SplitFields(std::string_view line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  bool fieldStart = true;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (fieldStart && !quoted && IsBlank(c)) continue;
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"' && (quoted || fieldStart)) {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.back() = std::string(TrimBlanks(fields.back()));
-      fields.emplace_back();
-      fieldStart = true;
-      continue;
-    } else {
-      fields.back() += c;
-    }
-    fieldStart = false;
-  }
-  fields.back() = std::string(TrimBlanks(fields.back()));
-  return fields;
+  CsvFieldReader fields(line);
+  std::string scratch;
+  std::vector<std::string> texts;
+  while (fields.More()) texts.push_back(HeaderText(fields.Next(scratch)));
+  return texts;
 }
 
 bool IsOurHeader(std::string_view text) {
@@ -78,7 +66,7 @@ bool NamesOurColumnsElsewhere(std::string_view text) {
 
 bool IsSeparatorLine(std::string_view text, char* separator) {
   constexpr std::string_view kSep = "sep=";
-  std::string_view rest = TrimBlanks(text);
+  std::string_view rest = WithoutBlanks(text);
   const bool quoted = rest.starts_with('"');
   if (quoted) rest.remove_prefix(1);
   if (rest.size() <= kSep.size() || !platform::EqualNoCase(rest.substr(0, kSep.size()), kSep)) return false;
@@ -93,9 +81,9 @@ bool IsSeparatorLine(std::string_view text, char* separator) {
 bool IsTypeLine(std::string_view text) { return text.starts_with("#TYPE"); }
 
 bool SeparatedBy(std::string_view line, char separator) {
-  constexpr std::size_t kSeparatorsOfARow = 6;
-  const std::size_t count = CountOutsideQuotes(line, separator);
-  return count >= kSeparatorsOfARow && count > CountOutsideQuotes(line, ',');
+  constexpr std::size_t kFieldsOfARow = 7;
+  const std::size_t count = CountFields(line, separator);
+  return count >= kFieldsOfARow && count > CountFields(line, ',');
 }
 
 std::string SeparatorRefusal(char separator) {

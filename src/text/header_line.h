@@ -13,9 +13,9 @@
 
 namespace trelmox {
 
-// The fields of a line as a CSV reader splits them, leniently, each without
-// the blanks around it: a field that begins with a double quote runs to the
-// quote that no second one follows.
+// The text of each field of a line as CSV readers take it, without the
+// blanks around it: the text after a closing quote is part of its field, and
+// a field quoted after a blank loses its quotes.
 std::vector<std::string> SplitFields(std::string_view line);
 
 // Our header: its first seven fields are our column names, in any letter
@@ -36,7 +36,7 @@ bool IsSeparatorLine(std::string_view text, char* separator);
 bool IsTypeLine(std::string_view text);
 
 // Fields separated by `separator` instead of commas: more of them than
-// commas, outside quoted fields, and enough for a row.
+// commas separate, and enough for a row.
 bool SeparatedBy(std::string_view line, char separator);
 
 // Why a file whose fields `separator` separates is refused.

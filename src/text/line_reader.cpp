@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "text/byte_search.h"
-#include "text/csv_row.h"
+#include "text/csv_fields.h"
 
 namespace trelmox {
 

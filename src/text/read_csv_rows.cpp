@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/csv_fields.h"
 #include "text/csv_reader.h"
 #include "text/header_line.h"
 #include "text/line_reader.h"
@@ -42,30 +43,31 @@ bool AllWordsKnown(const RowRemarks& remarks) {
 bool HasKnownWords(std::string_view text) {
   const std::vector<std::string> fields = SplitFields(text);
   constexpr std::size_t kFields = 7;
-  if (fields.size() < kFields) return false;
-  CsvRow row;
-  RowRemarks remarks;
-  const std::string known = "f,1," + fields[2] + "," + fields[3] + ",1," + fields[5] + ",1";
-  return ParseCsvText(known, &row, nullptr, &remarks) && AllWordsKnown(remarks);
+  return fields.size() >= kFields && WordsKnown({fields[2], fields[3], fields[5]});
 }
 
 // A line that is a row once its first field is taken away, that field being
 // a number: the index column a table program writes before the data.
 bool BeginsWithAnIndexColumn(std::string_view line) {
-  const std::size_t comma = line.find(',');
-  if (comma == 0 || comma == std::string_view::npos) return false;
-  const std::string_view first = line.substr(0, comma);
-  if (!std::all_of(first.begin(), first.end(), text_detail::IsDigit)) return false;
+  CsvFieldReader fields(line);
+  std::string scratch;
+  const CsvField first = fields.Next(scratch);
+  if (first.end != FieldEnd::kSeparator || first.content.empty() || !first.after.empty() ||
+      !std::all_of(first.content.begin(), first.content.end(), text_detail::IsDigit)) {
+    return false;
+  }
   CsvRow row;
-  return ParseCsvText(line.substr(comma + 1), &row);
+  return ParseCsvText(fields.Rest(), &row);
 }
 
 // A quoted name never closed on a line too short for the rest of a row: the
 // name went on past a line feed.
 bool NameHoldsALineFeed(std::string_view line) {
   constexpr std::size_t kCommasAfterTheName = 6;
-  return line.starts_with('"') && line.find('"', 1) == std::string_view::npos &&
-         static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) < kCommasAfterTheName;
+  std::string scratch;
+  const CsvField name = CsvFieldReader(line).Next(scratch);
+  return name.end == FieldEnd::kNoClosingQuote &&
+         static_cast<std::size_t>(std::count(name.content.begin(), name.content.end(), ',')) < kCommasAfterTheName;
 }
 
 // Why a line after the first is no row, with its likely cause where the
