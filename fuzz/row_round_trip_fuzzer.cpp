@@ -144,6 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return true;
       });
-  if (next != written.size() || read.end != trelmox::RowsEnd::kEndOfInput || read.utf8) std::abort();
+  if (next != written.size() || read.end != trelmox::RowsEnd::kEndOfInput || read.marked) std::abort();
   return 0;
 }
