@@ -1,25 +1,47 @@
 #include "platform/failure.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace trelmox::platform {
+namespace {
+
+struct RefusalRow {
+  Refusal refusal;
+  const char* words;
+};
+
+// Row n holds refusal n, so that its words are found by its value.
+constexpr RefusalRow kRefusalRows[] = {
+    {Refusal::kNone, nullptr},
+    {Refusal::kInUse, "is in use by another program"},
+    {Refusal::kNotRegularFile, "is not a regular file"},
+    {Refusal::kFolder, "is a folder"},
+    {Refusal::kNoSystemName, "the name has no form the system can use"},
+    {Refusal::kDanglingLink, "is a link that leads to no file"},
+    {Refusal::kReadOnly, "is read-only"},
+    {Refusal::kSameAsSource, "is the same file as the source"},
+    {Refusal::kNotOpen, "is not open"},
+    {Refusal::kClosed, "is closed"},
+    {Refusal::kNotBeingReplaced, "is not being replaced"},
+    {Refusal::kTooManyNewFiles, "has too many new files being written at once"},
+    {Refusal::kNoFreeTemporaryName, "has no free temporary name beside it"},
+    {Refusal::kCannotBeWritten, "cannot be written"},
+};
+
+constexpr bool EachRowAtItsValue() {
+  for (std::size_t value = 0; value < std::size(kRefusalRows); ++value) {
+    if (static_cast<std::size_t>(kRefusalRows[value].refusal) != value) return false;
+  }
+  return std::size(kRefusalRows) == static_cast<std::size_t>(kLastRefusal) + 1;
+}
+static_assert(EachRowAtItsValue(), "one row for each refusal, in the order of their values");
+
+}  // namespace
 
 const char* RefusalWords(Refusal refusal) {
-  switch (refusal) {
-    case Refusal::kNone: return nullptr;
-    case Refusal::kInUse: return "is in use by another program";
-    case Refusal::kNotRegularFile: return "is not a regular file";
-    case Refusal::kFolder: return "is a folder";
-    case Refusal::kReadOnly: return "is read-only";
-    case Refusal::kDanglingLink: return "is a link that leads to no file";
-    case Refusal::kNoSystemName: return "the name has no form the system can use";
-    case Refusal::kSameAsSource: return "is the same file as the source";
-    case Refusal::kNotOpen: return "is not open";
-    case Refusal::kClosed: return "is closed";
-    case Refusal::kNotBeingReplaced: return "is not being replaced";
-    case Refusal::kTooManyNewFiles: return "has too many new files being written at once";
-    case Refusal::kNoFreeTemporaryName: return "has no free temporary name beside it";
-    case Refusal::kCannotBeWritten: return "cannot be written";
-  }
-  return nullptr;  // not reached: the switch names every refusal
+  const auto value = static_cast<std::size_t>(refusal);
+  return value < std::size(kRefusalRows) ? kRefusalRows[value].words : nullptr;
 }
 
 }  // namespace trelmox::platform

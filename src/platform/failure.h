@@ -6,24 +6,26 @@
 
 namespace trelmox::platform {
 
-// The tool's own refusals. Each has its words in RefusalWords, the one
-// table of them; code that maps refusals to anything else switches over
-// this type, so that a new refusal cannot be left out unnoticed.
+// The tool's own refusals. The value of each is its number among the
+// store's result codes (playlist/store_results.h), which other programs may
+// hold: a refusal keeps its number for good, and a number once given is not
+// given again. Their words are in failure.cpp, one row for each value.
 enum class Refusal : unsigned char {
-  kNone,  // no refusal of the tool's: the system failed
-  kInUse,
-  kNotRegularFile,
-  kFolder,
-  kReadOnly,
-  kDanglingLink,
-  kNoSystemName,
-  kSameAsSource,
-  kNotOpen,
-  kClosed,
-  kNotBeingReplaced,
-  kTooManyNewFiles,
-  kNoFreeTemporaryName,
-  kCannotBeWritten,  // a stream failed without the system's saying why
+  kNone = 0x00,  // no refusal of the tool's: the system failed
+  kInUse = 0x01,
+  kNotRegularFile = 0x02,
+  kFolder = 0x03,
+  kNoSystemName = 0x04,
+  kDanglingLink = 0x05,
+  kReadOnly = 0x06,
+  kSameAsSource = 0x07,
+  kNotOpen = 0x08,
+  kClosed = 0x09,
+  kNotBeingReplaced = 0x0A,
+  kTooManyNewFiles = 0x0B,
+  kNoFreeTemporaryName = 0x0C,
+  kCannotBeWritten = 0x0D,  // a stream failed without the system's saying why
+  // 0x0E: a refusal the file layer no longer makes.
 };
 inline constexpr Refusal kLastRefusal = Refusal::kCannotBeWritten;
 

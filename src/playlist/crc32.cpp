@@ -5,8 +5,7 @@
 // Splitting B into 64-bit halves, each half times (x^n mod P) is a product
 // of at most 96 bits that is simply XORed into the block D bits later. What
 // is left at the end (one block and a short tail) goes through the tables.
-// Where the processor multiplies in 256-bit registers too, two blocks share
-// a register. Everywhere else the tables do all the work.
+// Everywhere else the tables do all the work.
 
 #include "playlist/crc32.h"
 
@@ -80,27 +79,10 @@ __attribute__((target("sse2,pclmul"))) __m128i Fold(__m128i block, __m128i multi
   return _mm_xor_si128(_mm_xor_si128(first, second), next);
 }
 
-// The register after the folded `block` and the `size` bytes left at
-// `data`: whole blocks folded in, then the block and the tail through the
-// tables.
-__attribute__((target("sse2,pclmul"))) std::uint32_t FinishFolding(__m128i block,
+// At least kMinFoldingSize bytes.
+__attribute__((target("sse2,pclmul"))) std::uint32_t FoldLongInput(std::uint32_t crc,
                                                                     const std::uint8_t* data,
                                                                     std::size_t size) {
-  const __m128i one = Multipliers(kOne);
-  while (size >= 16) {
-    block = Fold(block, one, Load(data));
-    data += 16;
-    size -= 16;
-  }
-  alignas(16) std::uint8_t last[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(last), block);
-  return UpdateWithTables(UpdateWithTables(0, last, sizeof last), data, size);
-}
-
-// At least kMinFoldingSize bytes.
-__attribute__((target("sse2,pclmul"))) std::uint32_t UpdateByFolding(std::uint32_t crc,
-                                                                      const std::uint8_t* data,
-                                                                      std::size_t size) {
   // The register's bits stand for the input's first 32 bits: XORed into
   // them, the rest of the work starts from a zero register.
   __m128i b0 = _mm_xor_si128(Load(data), _mm_cvtsi32_si128(static_cast<int>(crc)));
@@ -118,98 +100,43 @@ __attribute__((target("sse2,pclmul"))) std::uint32_t UpdateByFolding(std::uint32
     data += 64;
     size -= 64;
   }
+  // The four blocks into one, then the whole blocks left; the last block
+  // and the tail go through the tables.
   const __m128i one = Multipliers(kOne);
   __m128i block = Fold(Fold(Fold(b0, one, b1), one, b2), one, b3);
-  return FinishFolding(block, data, size);
-}
-
-// The same with 256-bit registers, where the processor multiplies in them:
-// each holds two blocks side by side, so that four of them fold 128 bytes a
-// step, and the eight blocks they end with are folded into one as above.
-constexpr std::size_t kMinWideFoldingSize = 256;
-constexpr FoldMultipliers kEight = MultipliersFor(8 * 128);  // eight blocks on
-
-__attribute__((target("avx2,pclmul,vpclmulqdq"))) __m256i LoadWide(const std::uint8_t* data) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
-}
-
-__attribute__((target("avx2,pclmul,vpclmulqdq"))) __m256i FoldWide(__m256i blocks, __m256i multipliers,
-                                                                   __m256i next) {
-  const __m256i first = _mm256_clmulepi64_epi128(blocks, multipliers, 0x00);
-  const __m256i second = _mm256_clmulepi64_epi128(blocks, multipliers, 0x11);
-  return _mm256_xor_si256(_mm256_xor_si256(first, second), next);
-}
-
-// At least kMinWideFoldingSize bytes.
-__attribute__((target("avx2,pclmul,vpclmulqdq"))) std::uint32_t UpdateByWideFolding(
-    std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-  __m256i b0 = _mm256_xor_si256(LoadWide(data), _mm256_setr_epi32(static_cast<int>(crc), 0, 0, 0, 0, 0, 0, 0));
-  __m256i b1 = LoadWide(data + 32);
-  __m256i b2 = LoadWide(data + 64);
-  __m256i b3 = LoadWide(data + 96);
-  data += 128;
-  size -= 128;
-  const __m256i eight = _mm256_broadcastsi128_si256(Multipliers(kEight));
-  while (size >= 128) {
-    b0 = FoldWide(b0, eight, LoadWide(data));
-    b1 = FoldWide(b1, eight, LoadWide(data + 32));
-    b2 = FoldWide(b2, eight, LoadWide(data + 64));
-    b3 = FoldWide(b3, eight, LoadWide(data + 96));
-    data += 128;
-    size -= 128;
+  while (size >= 16) {
+    block = Fold(block, one, Load(data));
+    data += 16;
+    size -= 16;
   }
-  // The eight blocks in the input's order: each register's low half first.
-  const __m128i one = Multipliers(kOne);
-  __m128i block = _mm256_castsi256_si128(b0);
-  block = Fold(block, one, _mm256_extracti128_si256(b0, 1));
-  for (const __m256i pair : {b1, b2, b3}) {
-    block = Fold(block, one, _mm256_castsi256_si128(pair));
-    block = Fold(block, one, _mm256_extracti128_si256(pair, 1));
-  }
-  return FinishFolding(block, data, size);
+  alignas(16) std::uint8_t last[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(last), block);
+  return UpdateWithTables(UpdateWithTables(0, last, sizeof last), data, size);
 }
 
 #endif  // TRELMOX_CRC32_FOLDING
 
 }  // namespace
 
-bool HasPath(Path path) {
-  switch (path) {
-    case Path::kTablesOnly:
-      return true;
+bool CanFold() {
 #if TRELMOX_CRC32_FOLDING
-    case Path::kFolding:
-      return __builtin_cpu_supports("pclmul") != 0;
-    case Path::kWideFolding:
-      return __builtin_cpu_supports("pclmul") != 0 && __builtin_cpu_supports("avx2") != 0 &&
-             __builtin_cpu_supports("vpclmulqdq") != 0;
+  return __builtin_cpu_supports("pclmul") != 0;
 #else
-    case Path::kFolding:
-    case Path::kWideFolding:
-      return false;
-#endif
-  }
   return false;
+#endif
 }
 
-std::uint32_t UpdateByPath(Path path, std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+std::uint32_t UpdateByFolding(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
 #if TRELMOX_CRC32_FOLDING
-  if (path == Path::kWideFolding && size >= kMinWideFoldingSize) {
-    return UpdateByWideFolding(crc, data, size);
-  }
-  if (path != Path::kTablesOnly && size >= kMinFoldingSize) return UpdateByFolding(crc, data, size);
-#else
-  static_cast<void>(path);
+  if (size >= kMinFoldingSize) return FoldLongInput(crc, data, size);
 #endif
   return UpdateWithTables(crc, data, size);
 }
 
 std::uint32_t UpdateAtRunTime(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
   // Asked once: the processor does not change.
-  static const Path fastest = HasPath(Path::kWideFolding) ? Path::kWideFolding
-                              : HasPath(Path::kFolding)   ? Path::kFolding
-                                                          : Path::kTablesOnly;
-  return UpdateByPath(fastest, crc, data, size);
+  static const bool fold = CanFold();
+  return fold ? UpdateByFolding(crc, data, size) : UpdateWithTables(crc, data, size);
 }
 
 }  // namespace trelmox::crc32_detail

@@ -56,16 +56,12 @@ constexpr std::uint32_t UpdateWithTables(std::uint32_t crc, const std::uint8_t* 
 // The same as UpdateWithTables, by the fastest way this processor has.
 std::uint32_t UpdateAtRunTime(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
 
-// The ways UpdateAtRunTime may take: the tables alone, folding with
-// carry-less multiplies in 128-bit registers, and the same in 256-bit ones.
-enum class Path { kTablesOnly, kFolding, kWideFolding };
+// True when this processor has a carry-less multiply to fold with.
+bool CanFold();
 
-// True when this processor can take `path`.
-bool HasPath(Path path);
-
-// UpdateWithTables by `path`, which this processor must have (HasPath), so
-// that tests can hold each path to the tables.
-std::uint32_t UpdateByPath(Path path, std::uint32_t crc, const std::uint8_t* data, std::size_t size);
+// UpdateWithTables by folding where the input is long enough for it to pay;
+// only where CanFold(), so that tests can hold the folding to the tables.
+std::uint32_t UpdateByFolding(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
 
 }  // namespace crc32_detail
 

@@ -5,27 +5,6 @@ namespace {
 
 using platform::Refusal;
 
-// Our code for each refusal; kNone, which is none, has kRefused.
-HRESULT FromRefusal(Refusal refusal) {
-  switch (refusal) {
-    case Refusal::kNone: return kRefused;
-    case Refusal::kInUse: return kInUse;
-    case Refusal::kNotRegularFile: return kNotRegularFile;
-    case Refusal::kFolder: return kFolder;
-    case Refusal::kReadOnly: return kReadOnly;
-    case Refusal::kDanglingLink: return kDanglingLink;
-    case Refusal::kNoSystemName: return kUnusableName;
-    case Refusal::kSameAsSource: return kSameAsSource;
-    case Refusal::kNotOpen: return kNotOpen;
-    case Refusal::kClosed: return kClosed;
-    case Refusal::kNotBeingReplaced: return kNotBeingReplaced;
-    case Refusal::kTooManyNewFiles: return kTooManyNewFiles;
-    case Refusal::kNoFreeTemporaryName: return kNoFreeTemporaryName;
-    case Refusal::kCannotBeWritten: return kCannotBeWritten;
-  }
-  return kRefused;  // not reached: the switch names every refusal
-}
-
 struct Meaning {
   HRESULT code;
   const char* words;
@@ -50,7 +29,7 @@ constexpr Meaning kMeanings[] = {
 HRESULT FromFailure(const platform::Failure& failure) {
   if (failure.refusal != Refusal::kNone) return FromRefusal(failure.refusal);
   switch (platform::KindOf(failure)) {
-    case platform::FailureKind::kInUse: return kInUse;
+    case platform::FailureKind::kInUse: return FromRefusal(Refusal::kInUse);
     case platform::FailureKind::kOutOfMemory: return E_OUTOFMEMORY;
     case platform::FailureKind::kClosedPipe:
     case platform::FailureKind::kOther: break;
@@ -71,10 +50,11 @@ bool SystemCode(HRESULT result, long* code) {
 }
 
 const char* Words(HRESULT result) {
-  for (auto value = static_cast<unsigned>(Refusal::kInUse);
-       value <= static_cast<unsigned>(platform::kLastRefusal); ++value) {
-    const auto refusal = static_cast<Refusal>(value);
-    if (FromRefusal(refusal) == result) return platform::RefusalWords(refusal);
+  const auto bits = static_cast<std::uint32_t>(result);
+  const std::uint32_t number = bits & 0xFFFFu;
+  if ((bits & 0xFFFF0000u) == static_cast<std::uint32_t>(Own(0)) &&
+      number <= static_cast<std::uint32_t>(platform::kLastRefusal)) {
+    return platform::RefusalWords(static_cast<Refusal>(number));
   }
   for (const Meaning& meaning : kMeanings) {
     if (meaning.code == result) return meaning.words;

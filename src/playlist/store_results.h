@@ -3,7 +3,7 @@
 // mean. A failure of the system keeps the system's number, in a code that
 // begins with platform::kSystemResultBase (platform/com.h). The tool's own
 // refusals and each kind of damaged ".vorn" file have codes of their own,
-// 0xA07Exxxx (customer bit, facility 0x7E), listed below.
+// 0xA07Exxxx (customer bit, facility 0x7E), below.
 
 #include <cstdint>
 
@@ -16,23 +16,19 @@ constexpr HRESULT Own(std::uint16_t number) {
   return static_cast<HRESULT>(0xA07E0000u | number);
 }
 
-// Refusals of the tool's own while opening or replacing a file; their words
-// are the file layer's (platform::RefusalWords).
-inline constexpr HRESULT kInUse = Own(0x01);
-inline constexpr HRESULT kNotRegularFile = Own(0x02);
-inline constexpr HRESULT kFolder = Own(0x03);
-inline constexpr HRESULT kUnusableName = Own(0x04);
-inline constexpr HRESULT kDanglingLink = Own(0x05);
-inline constexpr HRESULT kReadOnly = Own(0x06);
-inline constexpr HRESULT kSameAsSource = Own(0x07);
-inline constexpr HRESULT kNotOpen = Own(0x08);
-inline constexpr HRESULT kClosed = Own(0x09);
-inline constexpr HRESULT kNotBeingReplaced = Own(0x0A);
-inline constexpr HRESULT kTooManyNewFiles = Own(0x0B);
-inline constexpr HRESULT kNoFreeTemporaryName = Own(0x0C);
-inline constexpr HRESULT kCannotBeWritten = Own(0x0D);
-// 0x0E: a refusal the file layer no longer makes.
 inline constexpr HRESULT kRefused = Own(0x0F);  // a failure with neither a refusal nor a number
+
+// The code of a refusal of the tool's own while opening or replacing a
+// file: its number is the refusal's value, its words the file layer's
+// (platform::RefusalWords). kNone, which is no refusal, has kRefused.
+constexpr HRESULT FromRefusal(platform::Refusal refusal) {
+  return refusal == platform::Refusal::kNone ? kRefused
+                                              : Own(static_cast<std::uint16_t>(refusal));
+}
+// The refusals' numbers end below 0x0E, which was a refusal's once and
+// stays free; 0x0F is kRefused, and from 0x10 on the codes are the damaged
+// file's.
+static_assert(static_cast<unsigned>(platform::kLastRefusal) < 0x0E);
 
 // The ways a ".vorn" file is not a playlist file we can load.
 inline constexpr HRESULT kEmpty = Own(0x10);

@@ -66,36 +66,28 @@ TEST(Crc32Test, CombiningTwoPiecesGivesTheWhole) {
   }
 }
 
-// Each path this processor has (carry-less folding in 128-bit and in
-// 256-bit registers) against the tables: every length across the paths'
-// thresholds and step sizes, each start alignment, and registers other than
-// the initial one. The run-time choice is one of them.
-TEST(Crc32Test, EveryPathMatchesTheTables) {
-  using crc32_detail::Path;
+// The folding against the tables, where this processor has it: every
+// length across its threshold and step sizes, each start alignment, and
+// registers other than the initial one. The run-time choice is the same.
+TEST(Crc32Test, FoldingMatchesTheTables) {
+  if (!crc32_detail::CanFold()) GTEST_SKIP() << "this processor sums through the tables";
   std::vector<std::uint8_t> bytes(2048 + 32);
   std::uint32_t state = 99;
   for (std::uint8_t& b : bytes) {
     state = state * 1103515245u + 12345u;
     b = static_cast<std::uint8_t>(state >> 24);
   }
-  int checked = 0;
-  for (const Path path : {Path::kFolding, Path::kWideFolding}) {
-    if (!crc32_detail::HasPath(path)) continue;
-    ++checked;
-    for (const std::uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
-      for (std::size_t offset = 0; offset < 32; offset += (offset < 16 ? 1 : 5)) {
-        for (std::size_t size = 0; size <= 2048; size += (size < 600 ? 1 : 61)) {
-          const std::uint8_t* data = bytes.data() + offset;
-          const std::uint32_t expected = crc32_detail::UpdateWithTables(start, data, size);
-          ASSERT_EQ(crc32_detail::UpdateByPath(path, start, data, size), expected)
-              << "path " << static_cast<int>(path) << ", size " << size << ", offset " << offset
-              << ", start " << start;
-          ASSERT_EQ(crc32_detail::UpdateAtRunTime(start, data, size), expected);
-        }
+  for (const std::uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
+    for (std::size_t offset = 0; offset < 32; offset += (offset < 16 ? 1 : 5)) {
+      for (std::size_t size = 0; size <= 2048; size += (size < 600 ? 1 : 61)) {
+        const std::uint8_t* data = bytes.data() + offset;
+        const std::uint32_t expected = crc32_detail::UpdateWithTables(start, data, size);
+        ASSERT_EQ(crc32_detail::UpdateByFolding(start, data, size), expected)
+            << "size " << size << ", offset " << offset << ", start " << start;
+        ASSERT_EQ(crc32_detail::UpdateAtRunTime(start, data, size), expected);
       }
     }
   }
-  if (checked == 0) GTEST_SKIP() << "this processor folds through the tables";
 }
 
 // A long input of zeros and ones against the bit-at-a-time reference, so

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <set>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace trelmox {
@@ -15,25 +17,50 @@ using platform::Failure;
 using platform::Refusal;
 
 // Every refusal reaches the caller as a code of its own, never the catch-all
-// kRefused nor a system number, and that code reads back in the refusal's
-// words, with or without the system's nearest number beside it.
-TEST(StoreResults, EveryRefusalHasACodeOfItsOwnThatReadsInItsWords) {
-  std::set<HRESULT> seen;
-  for (auto value = static_cast<unsigned>(Refusal::kInUse);
-       value <= static_cast<unsigned>(platform::kLastRefusal); ++value) {
-    const auto refusal = static_cast<Refusal>(value);
-    SCOPED_TRACE(value);
+// kRefused nor a system number, with or without the system's nearest number
+// beside it, and that code reads back in the refusal's words. The numbers
+// are pinned: other programs may hold them.
+TEST(StoreResults, EveryRefusalKeepsItsCodeAndReadsInItsWords) {
+  const struct {
+    Refusal refusal;
+    std::uint32_t code;
+  } kCodes[] = {
+      {Refusal::kInUse, 0xA07E0001u},
+      {Refusal::kNotRegularFile, 0xA07E0002u},
+      {Refusal::kFolder, 0xA07E0003u},
+      {Refusal::kNoSystemName, 0xA07E0004u},
+      {Refusal::kDanglingLink, 0xA07E0005u},
+      {Refusal::kReadOnly, 0xA07E0006u},
+      {Refusal::kSameAsSource, 0xA07E0007u},
+      {Refusal::kNotOpen, 0xA07E0008u},
+      {Refusal::kClosed, 0xA07E0009u},
+      {Refusal::kNotBeingReplaced, 0xA07E000Au},
+      {Refusal::kTooManyNewFiles, 0xA07E000Bu},
+      {Refusal::kNoFreeTemporaryName, 0xA07E000Cu},
+      {Refusal::kCannotBeWritten, 0xA07E000Du},
+  };
+  // With the codes all different, a row for each refusal.
+  ASSERT_EQ(std::size(kCodes), static_cast<std::size_t>(platform::kLastRefusal));
+  for (const auto& [refusal, expected] : kCodes) {
+    SCOPED_TRACE(static_cast<int>(refusal));
     const HRESULT code = store_result::FromFailure(Failure{0, refusal});
-    EXPECT_TRUE(FAILED(code));
-    EXPECT_NE(code, store_result::kRefused);
-    EXPECT_TRUE(seen.insert(code).second) << "two refusals share one code";
+    EXPECT_EQ(static_cast<std::uint32_t>(code), expected);
+    EXPECT_EQ(store_result::FromFailure(Failure{13, refusal}), code);
     long system = 0;
     EXPECT_FALSE(store_result::SystemCode(code, &system));
     ASSERT_NE(platform::RefusalWords(refusal), nullptr);
-    ASSERT_NE(store_result::Words(code), nullptr);
     EXPECT_STREQ(store_result::Words(code), platform::RefusalWords(refusal));
-    EXPECT_EQ(store_result::FromFailure(Failure{13, refusal}), code);
   }
+}
+
+// Codes of ours that no refusal has read as nothing: the retired 0x0E, and
+// numbers past the refusals' that would name one if cut to a byte.
+TEST(StoreResults, CodesOfNoRefusalHaveNoWords) {
+  const std::uint16_t kNumbers[] = {0x00, 0x0E, 0x101, 0x103, 0xFF0D};
+  for (const std::uint16_t number : kNumbers) {
+    EXPECT_EQ(store_result::Words(store_result::Own(number)), nullptr) << number;
+  }
+  EXPECT_EQ(platform::RefusalWords(Refusal::kNone), nullptr);
 }
 
 // A system failure keeps its number, except the kinds the caller answers
@@ -55,7 +82,8 @@ TEST(StoreResults, SystemFailuresKeepTheirNumberOrTheirKind) {
   EXPECT_EQ(code, kMissing);
   EXPECT_EQ(store_result::Words(store_result::FromFailure(Failure{kMissing})), nullptr);
   for (const long held : kHeld) {
-    EXPECT_EQ(store_result::FromFailure(Failure{held}), store_result::kInUse) << held;
+    EXPECT_EQ(store_result::FromFailure(Failure{held}),
+              store_result::FromRefusal(Refusal::kInUse)) << held;
   }
   for (const long noMemory : kNoMemory) {
     EXPECT_EQ(store_result::FromFailure(Failure{noMemory}), E_OUTOFMEMORY) << noMemory;

@@ -32,6 +32,7 @@
 namespace trelmox {
 namespace {
 
+using platform::Refusal;
 using testing::AllocationWatch;
 using testing::AppendEntry;
 using testing::CountOf;
@@ -219,11 +220,12 @@ TEST_F(VornFileTest, FailedLoadKeepsThePlaylistAndCursor) {
 #ifdef _WIN32
   EXPECT_EQ(SystemCodeOf(store->Load(Wide(dir_.File("missing.vorn")).c_str())), 2);  // not found
   // The system would say "Access is denied" of a folder: the tool names it.
-  EXPECT_EQ(store->Load(Wide(dir_.File("folder.vorn")).c_str()), store_result::kFolder);
+  EXPECT_EQ(store->Load(Wide(dir_.File("folder.vorn")).c_str()),
+            store_result::FromRefusal(Refusal::kFolder));
 #else
   EXPECT_EQ(SystemCodeOf(store->Load(Wide(dir_.File("missing.vorn")).c_str())), ENOENT);
   EXPECT_EQ(SystemCodeOf(store->Load(Wide(dir_.File("folder.vorn")).c_str())), EISDIR);
-  EXPECT_EQ(store->Load(WIDE("/dev/null")), store_result::kNotRegularFile);
+  EXPECT_EQ(store->Load(WIDE("/dev/null")), store_result::FromRefusal(Refusal::kNotRegularFile));
 #endif
 }
 
@@ -236,7 +238,7 @@ TEST_F(VornFileTest, LoadFailsWhileAWriterHoldsTheFile) {
   const std::string bytes = SampleFileBytes();
   ASSERT_TRUE(writer.Write(bytes.data(), bytes.size(), &failure));
   StorePtr store = NewStore();
-  EXPECT_EQ(store->Load(Wide(path).c_str()), store_result::kInUse);
+  EXPECT_EQ(store->Load(Wide(path).c_str()), store_result::FromRefusal(Refusal::kInUse));
   ASSERT_TRUE(writer.Close(&failure));
   EXPECT_EQ(store->Load(Wide(path).c_str()), S_OK);
 }
@@ -263,7 +265,7 @@ TEST_F(VornFileTest, LoadFailsWhileAWriterHoldsTheFile) {
   ASSERT_EQ(read(ready[0], &answer, 1), 1);
   ASSERT_EQ(answer, 'y');
   StorePtr store = NewStore();
-  EXPECT_EQ(store->Load(Wide(path).c_str()), store_result::kInUse);
+  EXPECT_EQ(store->Load(Wide(path).c_str()), store_result::FromRefusal(Refusal::kInUse));
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
   close(ready[0]);
@@ -590,7 +592,7 @@ TEST_F(VornFileTest, FailedSaveLeavesTheDestinationAndNoTemporaryFile) {
   const std::string folder = dir_.File("folder.vorn");
   std::filesystem::create_directory(folder);
   WriteBytes(folder + "/inside", "kept");
-  EXPECT_EQ(store->Save(Wide(folder).c_str(), 0), store_result::kFolder);
+  EXPECT_EQ(store->Save(Wide(folder).c_str(), 0), store_result::FromRefusal(Refusal::kFolder));
   EXPECT_EQ(Listing(folder), std::vector<std::string>{"inside"});
 
   // The folder to write in does not exist.

@@ -35,6 +35,8 @@ using testing::WithChecksum;
 
 using Bytes = std::vector<std::uint8_t>;
 
+constexpr HRESULT kCannotBeWritten = store_result::FromRefusal(platform::Refusal::kCannotBeWritten);
+
 struct ReleaseStream {
   void operator()(IPlaylistStream* stream) const { stream->Release(); }
 };
@@ -50,14 +52,14 @@ StreamPtr StreamOf(IPlaylistStore& store) {
 class MemorySink final : public IPlaylistSink {
  public:
   HRESULT STDMETHODCALLTYPE Write(const void* data, std::uint32_t size) override {
-    if (++calls == failing) return store_result::kCannotBeWritten;
+    if (++calls == failing) return kCannotBeWritten;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     file.insert(file.end(), bytes, bytes + size);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE WriteAt(std::uint64_t offset, const void* data,
                                     std::uint32_t size) override {
-    if (++calls == failing) return store_result::kCannotBeWritten;
+    if (++calls == failing) return kCannotBeWritten;
     if (offset + size > file.size()) return E_INVALIDARG;  // only ever over bytes written
     std::memcpy(file.data() + offset, data, size);
     return S_OK;
@@ -181,7 +183,7 @@ TEST(VornStream, AFailingSinkFailsTheSave) {
       if (SUCCEEDED(result)) result = ended;
       else EXPECT_EQ(ended, result);
     }
-    EXPECT_EQ(result, store_result::kCannotBeWritten);
+    EXPECT_EQ(result, kCannotBeWritten);
   }
 }
 
