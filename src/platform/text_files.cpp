@@ -69,7 +69,7 @@ bool OpenTextReader(const std::string& path, std::unique_ptr<TextReader>* reader
                     std::optional<os::FileIdentity>* identity, Failure* failure) {
   reader->reset();
   File file;
-  if (!File::OpenForReading(path, &file, failure)) return false;
+  if (!File::OpenForReading(path, File::Accept::kAnyKind, &file, failure)) return false;
   ReadFrom(std::move(file), reader, identity);
   return true;
 }

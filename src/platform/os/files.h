@@ -93,8 +93,10 @@ bool NativeFromPath(const std::string& path, NativeName* native, Failure* failur
 // the system's own refusal on Windows). With `waitForWriter` false a FIFO
 // opens at once instead of waiting for its writer, so that what the file is
 // can be looked at before anything is read (POSIX O_NONBLOCK, which a
-// regular file's reads ignore); Windows never waits.
-bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, Failure* failure);
+// regular file's reads ignore); Windows never waits. `*facts` are what the
+// open found the file to be, as LookUpHandle would tell them.
+bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, FileFacts* facts,
+                    Failure* failure);
 
 // Opens a file for writing in place, creating it or emptying it. A regular
 // file is held exclusively: opening fails while anyone else reads or writes

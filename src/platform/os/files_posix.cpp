@@ -290,11 +290,11 @@ OpenedFiles& Opened() {
 
 // Records a descriptor just opened on a regular file; ENOMEM when there is
 // no memory to record it.
-bool RecordOpened(int fd, const struct stat& info, Failure* failure) {
+bool RecordOpened(int fd, const FileIdentity& identity, Failure* failure) {
   OpenedFiles& opened = Opened();
   const std::lock_guard<std::mutex> hold(opened.lock);
   try {
-    opened.files.push_back({fd, FactsFrom(info).identity, false});
+    opened.files.push_back({fd, identity, false});
   } catch (const std::bad_alloc&) {
     return FailWith(ENOMEM, failure);
   }
@@ -357,17 +357,19 @@ bool NativeFromPath(const std::string& path, NativeName* native, Failure*) {
   return true;
 }
 
-bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, Failure* failure) {
+bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, FileFacts* facts,
+                    Failure* failure) {
   *file = kNoHandle;
   struct stat info {};
   const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (waitForWriter ? 0 : O_NONBLOCK);
   const int fd = OpenNotFolder(path, flags, &info, failure);
   if (fd < 0) return false;
   DescriptorGuard guard(fd);
-  if (S_ISREG(info.st_mode)) {
+  *facts = FactsFrom(info);
+  if (facts->kind == FileKind::kRegular) {
     bool locked = false;
     if (!TakeHold(fd, F_RDLCK, &locked, failure)) return false;
-    if (!RecordOpened(fd, info, failure)) return false;
+    if (!RecordOpened(fd, facts->identity, failure)) return false;
   }
   *file = guard.Release();
   return true;
@@ -383,7 +385,8 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
   DescriptorGuard guard(fd);
   // The file opened, whatever the path named when it was looked at: the
   // process's own read lock on the source would not keep its write lock out.
-  if (source && SameFile(FactsFrom(info).identity, *source)) {
+  const FileIdentity identity = FactsFrom(info).identity;
+  if (source && SameFile(identity, *source)) {
     *failure = {0, Refusal::kSameAsSource};
     return false;
   }
@@ -394,7 +397,7 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
     bool locked = false;
     if (!TakeHold(fd, F_WRLCK, &locked, failure)) return false;
     if (RetryOnInterrupt([&] { return Calls().ftruncate(fd, 0); }) != 0) return Fail(failure);
-    if (!RecordOpened(fd, info, failure)) return false;
+    if (!RecordOpened(fd, identity, failure)) return false;
   }
   *file = guard.Release();
   return true;
