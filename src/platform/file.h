@@ -15,19 +15,21 @@
 
 #include "platform/failure.h"
 #include "platform/os/files.h"
+#include "platform/stream/byte_stream.h"
 
 namespace trelmox::platform {
 
 // Move-only; a file still open when destroyed is closed quietly (an error
-// path needs no explicit Close).
-class File {
+// path needs no explicit Close). The byte source and sink of a text opened
+// on it (text_files.h).
+class File final : public ByteSource, public ByteSink {
  public:
   File() = default;
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  ~File();
+  ~File() override;
 
   // What a file opened for reading may be: anything os::OpenForReading
   // opens, or a regular file only. Anything else (a FIFO, a device) is then
@@ -76,7 +78,7 @@ class File {
   bool LookUpVersion(Version* version, Failure* failure);
 
   // Reads up to `size` bytes at the file's position; `*got` is 0 at the end.
-  bool Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure);
+  bool Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure) override;
 
   // Reads up to `size` bytes at `offset`; the file's position stays where
   // it was. `*got` is 0 at or past the end.
@@ -84,11 +86,11 @@ class File {
               Failure* failure);
 
   // Writes all `size` bytes; a failure on any error (a full disk included).
-  bool Write(const void* data, std::size_t size, Failure* failure);
+  bool Write(const void* data, std::size_t size, Failure* failure) override;
 
   // Closes the file; a failure when the system reports an error on closing.
   // The file is closed either way.
-  bool Close(Failure* failure);
+  bool Close(Failure* failure) override;
 
  private:
   explicit File(os::Handle handle) : handle_(handle) {}
