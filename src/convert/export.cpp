@@ -66,17 +66,6 @@ struct ExportRun {
   }
 };
 
-struct ReleaseWalk {
-  void operator()(IPlaylistWalk* walk) const { walk->Release(); }
-};
-using WalkPtr = std::unique_ptr<IPlaylistWalk, ReleaseWalk>;
-
-WalkPtr WalkOf(IPlaylistStore& store) {
-  void* object = nullptr;
-  if (FAILED(store.QueryInterface(IID_IPlaylistWalk, &object))) return nullptr;
-  return WalkPtr(static_cast<IPlaylistWalk*>(object));
-}
-
 bool LoadSource(const ExportRun& run) {
   // Checked as it is walked: the first walk that reaches the end finds any
   // damage, before the text is put in place (a new file) or before a byte
@@ -247,8 +236,8 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   }
   platform::Destination target;
   if (!InspectOpenedDestination(destination, file.identity(), &target, diagnostic)) return false;
-  const WalkPtr walk = WalkOf(store);
-  const StreamPtr stream = StreamOf(store);
+  const auto walk = InterfaceOf<IPlaylistWalk>(store, IID_IPlaylistWalk);
+  const auto stream = InterfaceOf<IPlaylistStream>(store, IID_IPlaylistStream);
   const ExportRun run{store, walk.get(), stream.get(), file, source, destination, diagnostic};
   // The playlist is loaded, its encoding chosen and, for an output that
   // keeps what is written, every entry tried, before the destination is
