@@ -88,12 +88,14 @@ bool CountEntries(const ExportRun& run, std::uint32_t* count) {
 }
 
 // An entry taken from the store: `item.fileName` points into `name` when the
-// store offers its walk, and to `owned` when it does not.
+// store offers its walk, and to `owned` when it does not; `fileName` is the
+// name with its length (null when the store gave none).
 struct TakenEntry {
   PlaylistItem item;
   // A name of more units than a line has bytes can never fit a line.
   std::array<WideChar, kMaxLineLength + 1> name;
   TaskString owned;
+  WideStringView fileName;
 };
 
 // Takes the entry at the store's position and moves on, `entry` its 0-based
@@ -112,6 +114,7 @@ bool TakeEntry(const ExportRun& run, std::uint32_t entry, TakenEntry* taken) {
                                            " UTF-16 units long, and a line holds at most " +
                                            std::to_string(kMaxLineLength) + " bytes");
     }
+    taken->fileName = WideStringView(taken->name.data(), units);
     return true;
   }
   // GetCurrentItem fills every field when it succeeds; nothing is read from
@@ -120,6 +123,9 @@ bool TakeEntry(const ExportRun& run, std::uint32_t entry, TakenEntry* taken) {
     return run.FailOnStore(result, "an entry cannot be read");
   }
   taken->owned.reset(taken->item.fileName);
+  const WideChar* const name = taken->item.fileName;
+  taken->fileName =
+      name != nullptr ? WideStringView(name, platform::WideLength(name)) : WideStringView();
   const HRESULT moved = run.store.MoveNext();
   return SUCCEEDED(moved) || run.FailOnStore(moved, "an entry cannot be read");
 }
@@ -141,7 +147,7 @@ bool AnsiKeepsEveryName(const ExportRun& run, bool* keeps) {
   TakenEntry taken;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (!TakeEntry(run, i, &taken)) return false;
-    if (taken.item.fileName != nullptr && !platform::AnsiKeepsName(taken.item.fileName)) {
+    if (taken.item.fileName != nullptr && !platform::AnsiKeepsName(taken.fileName)) {
       *keeps = false;
       return true;
     }
@@ -189,9 +195,10 @@ bool WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
   std::string refusal;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (!TakeEntry(run, i, &taken)) return false;
-    const WideChar* name = taken.item.fileName;
-    const bool converted = name != nullptr && (utf8 ? platform::WideToUtf8(name, &row.fileName)
-                                                    : platform::WideToAnsi(name, &row.fileName));
+    const WideStringView name = taken.fileName;
+    const bool converted =
+        taken.item.fileName != nullptr && (utf8 ? platform::WideToUtf8(name, &row.fileName)
+                                                : platform::WideToAnsi(name, &row.fileName));
     if (!converted) return run.Fail(run.source, "an entry's name cannot be converted");
     RowFromItem(taken.item, &row);
     if (!WriteCsvRow(out, row, &refusal)) {
