@@ -1,7 +1,7 @@
 #pragma once
 // The one way a regular file is written: the whole new content goes to a new
 // file beside the destination, reaches the disk, takes over the old file's
-// permissions (os/files.h, CarryOver, says which on each system), and
+// permissions (os::CarryOver; each system's source says which), and
 // replaces the old file in one step; then the folder's new entry reaches the
 // disk too. Until Commit succeeds the destination keeps its old bytes, and a
 // replacement given up or destroyed before that leaves nothing behind.

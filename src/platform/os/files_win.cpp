@@ -314,6 +314,8 @@ BOOL WINAPI CleanUpAndExit(DWORD) {
 
 }  // namespace
 
+// The full path, normalised by the system, in its long form when it needs
+// one (see Names above).
 bool NativeFromPath(const std::string& path, NativeName* native, Failure* failure) {
   WideString wide;
   if (path.empty() || !PathToWide(path, &wide) || !FullName(wide, native)) {
@@ -323,6 +325,8 @@ bool NativeFromPath(const std::string& path, NativeName* native, Failure* failur
   return true;
 }
 
+// Shared with readers only; a folder fails as ERROR_ACCESS_DENIED, named as
+// a folder (OpenFailed). Nothing here waits for a writer.
 bool OpenForReading(const NativeName& path, bool /*waitForWriter*/, Handle* file, FileFacts* facts,
                     Failure* failure) {
   *file = kNoHandle;
@@ -370,6 +374,8 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
   return true;
 }
 
+// A duplicate of the standard handle, which moves bytes as they are (no
+// console translation); closing it leaves the standard one open.
 bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
   *file = kNoHandle;
   const HANDLE standard =
@@ -386,6 +392,8 @@ bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
   return true;
 }
 
+// The standard handles are kept apart from the files a process opens, which
+// never take their place: a closed one needs no stand-in.
 bool OpenClosedStandardDescriptors() { return true; }
 
 bool RefuseClosedStream(const FileFacts&, Failure*) { return true; }
@@ -429,6 +437,7 @@ bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t siz
   return true;
 }
 
+// A write that takes nothing is ERROR_DISK_FULL, rather than a loop for ever.
 bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
@@ -527,6 +536,7 @@ bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
   return LookUpFull(path, facts, failure);
 }
 
+// A console or pipe is no file: false.
 bool LookUpStandardOutput(FileFacts* facts) {
   const HANDLE output = Calls().getStdHandle(STD_OUTPUT_HANDLE);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
@@ -546,6 +556,9 @@ bool LookUpStandardOutput(FileFacts* facts) {
   return true;
 }
 
+// The hold is the named object of the file's identity (TakeNamedHold); the
+// file itself is not kept open, since the system refuses to replace a file
+// that is open.
 bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   *hold = kNoHandle;
   const WideString path = JoinedName(place, place.name);
@@ -581,6 +594,8 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   return true;
 }
 
+// Windows has no files without a name: never offered, and so NameUnnamed is
+// never called.
 bool OpenUnnamed(const Place&, Handle* file, bool* offered, Failure*) {
   *file = kNoHandle;
   *offered = false;
@@ -619,6 +634,7 @@ Naming NameUnnamed(Handle, const Place&, const NativeName&, Failure* failure) {
   return Naming::kFailed;
 }
 
+// No call exchanges two names in one step.
 Exchange ExchangeNames(const Place&, const NativeName&, FileFacts*, Failure*) {
   return Exchange::kUnsupported;
 }
@@ -653,6 +669,8 @@ bool SyncFolder(const Place&, Handle, Failure*) {
   return true;
 }
 
+// The attributes hidden, system, archive and not-indexed: the permissions
+// came with CreateNamed, and the owner is the user.
 bool CarryOver(Handle file, const FileFacts& old, Failure* failure) {
   FILE_BASIC_INFO basic{};
   if (!Calls().getFileInformationEx(AsHandle(file), FileBasicInfo, &basic, sizeof basic)) {
@@ -691,6 +709,7 @@ void DiscardNew(Handle file, const Place& place, const NativeName& name) {
   }
 }
 
+// No handle, and the full name.
 void CleanupTarget(const Place& place, const NativeName& name, Handle* folder,
                    NativeName* target) {
   *folder = kNoHandle;
@@ -699,6 +718,7 @@ void CleanupTarget(const Place& place, const NativeName& name, Handle* folder,
 
 void RemoveInCleanup(Handle, const NativeChar* target) { Calls().deleteFile(target); }
 
+// The performance counter, the process and a counter, mixed.
 std::uint64_t RandomBits() {
   static LONG counter = 0;
   LARGE_INTEGER ticks{};
@@ -710,11 +730,14 @@ std::uint64_t RandomBits() {
   return MixBits(mix);
 }
 
+// Ctrl-C, Ctrl-Break and closing the console call `cleanup` on the system's
+// handler thread (CleanUpAndExit). A write to a closed pipe fails anyway.
 void InstallInterruptHook(bool (*cleanup)()) {
   g_cleanup = cleanup;
   SetConsoleCtrlHandler(CleanUpAndExit, TRUE);
 }
 
+// Nothing to do on Windows.
 void DeferInterrupts(bool) {}
 
 }  // namespace trelmox::platform::os
