@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "platform/com.h"
-#include "platform/program_conventions.h"
 #include "playlist/playlist_store.h"
 
 namespace trelmox {
@@ -25,43 +24,21 @@ class ComApartment {
   bool initialized_;
 };
 
-struct ReleaseStore {
-  void operator()(IPlaylistStore* store) const { store->Release(); }
+// Releases an interface of the store on every path.
+struct ReleaseInterface {
+  void operator()(IUnknown* object) const { object->Release(); }
 };
-using StorePtr = std::unique_ptr<IPlaylistStore, ReleaseStore>;
+template <typename Interface>
+using InterfacePtr = std::unique_ptr<Interface, ReleaseInterface>;
+using StorePtr = InterfacePtr<IPlaylistStore>;
 
-// Why no store could be created, in words. A program that creates our store
-// from its DLL beside it names that DLL.
-inline constexpr const char* kStoreMissing =
-    platform::kComponentsBesideProgram && kOurStoreClass
-        ? "the playlist component cannot be created: trelmox-store.dll must be in the folder of "
-          "trelmox.exe"
-        : "the playlist component cannot be created";
-
-// Creates one playlist store instance; null when the class cannot be created.
-inline StorePtr CreatePlaylistStore() {
+// One of the store's optional interfaces (`iid`, playlist_store.h); null for
+// a store without it, which the caller then does without.
+template <typename Interface>
+InterfacePtr<Interface> InterfaceOf(IPlaylistStore& store, const IID& iid) {
   void* object = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_PlaylistStore, nullptr, CLSCTX_ALL, IID_IPlaylistStore,
-                              &object)) ||
-      object == nullptr) {
-    return nullptr;
-  }
-  return StorePtr(static_cast<IPlaylistStore*>(object));
-}
-
-struct ReleaseStream {
-  void operator()(IPlaylistStream* stream) const { stream->Release(); }
-};
-using StreamPtr = std::unique_ptr<IPlaylistStream, ReleaseStream>;
-
-// The store's stream interface (playlist_store.h); null for a store without
-// it, which then loads and saves by path.
-inline StreamPtr StreamOf(IPlaylistStore& store) {
-  void* object = nullptr;
-  if (FAILED(store.QueryInterface(IID_IPlaylistStream, &object)) || object == nullptr) {
-    return nullptr;
-  }
-  return StreamPtr(static_cast<IPlaylistStream*>(object));
+  if (FAILED(store.QueryInterface(iid, &object)) || object == nullptr) return nullptr;
+  return InterfacePtr<Interface>(static_cast<Interface*>(object));
 }
 
 // A name handed out by GetCurrentItem, freed with CoTaskMemFree.

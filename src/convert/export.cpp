@@ -66,17 +66,6 @@ struct ExportRun {
   }
 };
 
-struct ReleaseWalk {
-  void operator()(IPlaylistWalk* walk) const { walk->Release(); }
-};
-using WalkPtr = std::unique_ptr<IPlaylistWalk, ReleaseWalk>;
-
-WalkPtr WalkOf(IPlaylistStore& store) {
-  void* object = nullptr;
-  if (FAILED(store.QueryInterface(IID_IPlaylistWalk, &object))) return nullptr;
-  return WalkPtr(static_cast<IPlaylistWalk*>(object));
-}
-
 bool LoadSource(const ExportRun& run) {
   // Checked as it is walked: the first walk that reaches the end finds any
   // damage, before the text is put in place (a new file) or before a byte
@@ -99,12 +88,14 @@ bool CountEntries(const ExportRun& run, std::uint32_t* count) {
 }
 
 // An entry taken from the store: `item.fileName` points into `name` when the
-// store offers its walk, and to `owned` when it does not.
+// store offers its walk, and to `owned` when it does not; `fileName` is the
+// name with its length (null when the store gave none).
 struct TakenEntry {
   PlaylistItem item;
   // A name of more units than a line has bytes can never fit a line.
   std::array<WideChar, kMaxLineLength + 1> name;
   TaskString owned;
+  WideStringView fileName;
 };
 
 // Takes the entry at the store's position and moves on, `entry` its 0-based
@@ -123,6 +114,7 @@ bool TakeEntry(const ExportRun& run, std::uint32_t entry, TakenEntry* taken) {
                                            " UTF-16 units long, and a line holds at most " +
                                            std::to_string(kMaxLineLength) + " bytes");
     }
+    taken->fileName = WideStringView(taken->name.data(), units);
     return true;
   }
   // GetCurrentItem fills every field when it succeeds; nothing is read from
@@ -131,6 +123,9 @@ bool TakeEntry(const ExportRun& run, std::uint32_t entry, TakenEntry* taken) {
     return run.FailOnStore(result, "an entry cannot be read");
   }
   taken->owned.reset(taken->item.fileName);
+  const WideChar* const name = taken->item.fileName;
+  taken->fileName =
+      name != nullptr ? WideStringView(name, platform::WideLength(name)) : WideStringView();
   const HRESULT moved = run.store.MoveNext();
   return SUCCEEDED(moved) || run.FailOnStore(moved, "an entry cannot be read");
 }
@@ -152,7 +147,7 @@ bool AnsiKeepsEveryName(const ExportRun& run, bool* keeps) {
   TakenEntry taken;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (!TakeEntry(run, i, &taken)) return false;
-    if (taken.item.fileName != nullptr && !platform::AnsiKeepsName(taken.item.fileName)) {
+    if (taken.item.fileName != nullptr && !platform::AnsiKeepsName(taken.fileName)) {
       *keeps = false;
       return true;
     }
@@ -200,9 +195,10 @@ bool WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
   std::string refusal;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (!TakeEntry(run, i, &taken)) return false;
-    const WideChar* name = taken.item.fileName;
-    const bool converted = name != nullptr && (utf8 ? platform::WideToUtf8(name, &row.fileName)
-                                                    : platform::WideToAnsi(name, &row.fileName));
+    const WideStringView name = taken.fileName;
+    const bool converted =
+        taken.item.fileName != nullptr && (utf8 ? platform::WideToUtf8(name, &row.fileName)
+                                                : platform::WideToAnsi(name, &row.fileName));
     if (!converted) return run.Fail(run.source, "an entry's name cannot be converted");
     RowFromItem(taken.item, &row);
     if (!WriteCsvRow(out, row, &refusal)) {
@@ -247,8 +243,8 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   }
   platform::Destination target;
   if (!InspectOpenedDestination(destination, file.identity(), &target, diagnostic)) return false;
-  const WalkPtr walk = WalkOf(store);
-  const StreamPtr stream = StreamOf(store);
+  const auto walk = InterfaceOf<IPlaylistWalk>(store, IID_IPlaylistWalk);
+  const auto stream = InterfaceOf<IPlaylistStream>(store, IID_IPlaylistStream);
   const ExportRun run{store, walk.get(), stream.get(), file, source, destination, diagnostic};
   // The playlist is loaded, its encoding chosen and, for an output that
   // keeps what is written, every entry tried, before the destination is

@@ -189,7 +189,7 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
     return false;
   }
   const ImportRun run{*scope.store, source, destination, identity, diagnostic};
-  const StreamPtr stream = StreamOf(run.store);
+  const auto stream = InterfaceOf<IPlaylistStream>(run.store, IID_IPlaylistStream);
   return stream ? ImportStreamed(run, *in, *stream) : ImportThenSave(run, *in);
 }
 

@@ -1,13 +1,31 @@
 #include "convert/opening_steps.h"
 
 #include "platform/failure.h"
+#include "platform/program_conventions.h"
 #include "platform/text_files.h"
 
 namespace trelmox {
 
+namespace {
+
+// Why no store could be created, in words. A program that creates our store
+// from its DLL beside it names that DLL.
+constexpr const char* kStoreMissing =
+    platform::kComponentsBesideProgram && kOurStoreClass
+        ? "the playlist component cannot be created: trelmox-store.dll must be in the folder of "
+          "trelmox.exe"
+        : "the playlist component cannot be created";
+
+}  // namespace
+
 bool CreateStore(const char* source, ConversionScope* scope, Diagnostic* diagnostic) {
-  scope->store = CreatePlaylistStore();
-  if (scope->store) return true;
+  void* object = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_PlaylistStore, nullptr, CLSCTX_ALL, IID_IPlaylistStore,
+                                 &object)) &&
+      object != nullptr) {
+    scope->store.reset(static_cast<IPlaylistStore*>(object));
+    return true;
+  }
   diagnostic->Report(source, kStoreMissing);
   return false;
 }

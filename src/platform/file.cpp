@@ -13,7 +13,8 @@ constexpr Failure kNotOpen = {0, Refusal::kNotOpen};
 
 File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, os::kNoHandle)),
-      identity_(std::exchange(other.identity_, std::nullopt)) {}
+      identity_(std::exchange(other.identity_, std::nullopt)),
+      opened_(std::exchange(other.opened_, std::nullopt)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -21,6 +22,7 @@ File& File::operator=(File&& other) noexcept {
     if (IsOpen()) Close(&ignored);
     handle_ = std::exchange(other.handle_, os::kNoHandle);
     identity_ = std::exchange(other.identity_, std::nullopt);
+    opened_ = std::exchange(other.opened_, std::nullopt);
   }
   return *this;
 }
@@ -30,49 +32,41 @@ File::~File() {
   if (IsOpen()) Close(&ignored);
 }
 
-bool File::BeginReading(const os::FileFacts& facts, bool regularOnly, Failure* failure) {
+bool File::BeginReading(const os::FileFacts& facts, Accept accept, Failure* failure) {
   if (!os::RefuseClosedStream(facts, failure)) return false;
   if (facts.kind != os::FileKind::kRegular) {
-    if (!regularOnly) return true;
+    if (accept == Accept::kAnyKind) return true;
     *failure = {0, Refusal::kNotRegularFile};
     return false;
   }
   identity_ = facts.identity;
+  opened_ = Version{facts.size, facts.changed};
   return true;
 }
 
-bool File::Open(const std::string& path, Use use, const std::optional<os::FileIdentity>& source,
-                File* file, Failure* failure) {
+bool File::OpenForReading(const std::string& path, Accept accept, File* file, Failure* failure) {
   *file = File();
   os::NativeName native;
   if (!os::NativeFromPath(path, &native, failure)) return false;
   os::Handle handle = os::kNoHandle;
-  if (use == Use::kWrite) {
-    if (!os::OpenForWriting(native, source, &handle, failure)) return false;
-    *file = File(handle);
-    return true;
-  }
-  const bool regularOnly = use == Use::kReadRegular;
-  if (!os::OpenForReading(native, !regularOnly, &handle, failure)) return false;
-  File opened(handle);
   os::FileFacts facts;
-  if (!os::LookUpHandle(handle, &facts, failure)) return false;
-  if (!opened.BeginReading(facts, regularOnly, failure)) return false;
+  const bool waitForWriter = accept == Accept::kAnyKind;
+  if (!os::OpenForReading(native, waitForWriter, &handle, &facts, failure)) return false;
+  File opened(handle);
+  if (!opened.BeginReading(facts, accept, failure)) return false;
   *file = std::move(opened);
   return true;
 }
 
-bool File::OpenForReading(const std::string& path, File* file, Failure* failure) {
-  return Open(path, Use::kRead, std::nullopt, file, failure);
-}
-
-bool File::OpenRegularForReading(const std::string& path, File* file, Failure* failure) {
-  return Open(path, Use::kReadRegular, std::nullopt, file, failure);
-}
-
 bool File::OpenForWriting(const std::string& path, const std::optional<os::FileIdentity>& source,
                           File* file, Failure* failure) {
-  return Open(path, Use::kWrite, source, file, failure);
+  *file = File();
+  os::NativeName native;
+  if (!os::NativeFromPath(path, &native, failure)) return false;
+  os::Handle handle = os::kNoHandle;
+  if (!os::OpenForWriting(native, source, &handle, failure)) return false;
+  *file = File(handle);
+  return true;
 }
 
 bool File::OpenStandardInput(File* file, Failure* failure) {
@@ -84,7 +78,8 @@ bool File::OpenStandardInput(File* file, Failure* failure) {
   // such an input is read as a stream, no file to tell apart from others.
   os::FileFacts facts;
   Failure unknown;
-  if (os::LookUpHandle(handle, &facts, &unknown) && !input.BeginReading(facts, false, failure)) {
+  if (os::LookUpHandle(handle, &facts, &unknown) &&
+      !input.BeginReading(facts, Accept::kAnyKind, failure)) {
     return false;
   }
   *file = std::move(input);
@@ -110,6 +105,11 @@ bool File::LookUpVersion(Version* version, Failure* failure) {
   if (!IsOpen()) {
     *failure = kNotOpen;
     return false;
+  }
+  if (opened_) {
+    *version = *opened_;
+    opened_.reset();
+    return true;
   }
   os::FileFacts facts;
   if (!os::LookUpHandle(handle_, &facts, failure)) return false;
@@ -154,6 +154,7 @@ bool File::Close(Failure* failure) {
     return false;
   }
   identity_.reset();
+  opened_.reset();
   return os::Close(std::exchange(handle_, os::kNoHandle), failure);
 }
 

@@ -15,29 +15,33 @@
 
 #include "platform/failure.h"
 #include "platform/os/files.h"
+#include "platform/stream/byte_stream.h"
 
 namespace trelmox::platform {
 
 // Move-only; a file still open when destroyed is closed quietly (an error
-// path needs no explicit Close).
-class File {
+// path needs no explicit Close). The byte source and sink of a text opened
+// on it (text_files.h).
+class File final : public ByteSource, public ByteSink {
  public:
   File() = default;
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  ~File();
+  ~File() override;
+
+  // What a file opened for reading may be: anything os::OpenForReading
+  // opens, or a regular file only. Anything else (a FIFO, a device) is then
+  // refused with "is not a regular file" before a byte is read, and a FIFO
+  // without a writer is refused at once rather than waited for.
+  enum class Accept { kAnyKind, kRegularOnly };
 
   // Opens as os::OpenForReading does, with the holds and refusals it says; a
   // path with no form the system can use is refused first
   // (Refusal::kNoSystemName).
-  static bool OpenForReading(const std::string& path, File* file, Failure* failure);
-
-  // The same for a file that must be a regular file: anything else (a FIFO,
-  // a device) is refused with "is not a regular file" before a byte is read,
-  // and a FIFO without a writer is refused at once rather than waited for.
-  static bool OpenRegularForReading(const std::string& path, File* file, Failure* failure);
+  static bool OpenForReading(const std::string& path, Accept accept, File* file,
+                             Failure* failure);
 
   // Standard input as a file of its own, sharing its position. Closing it
   // leaves standard input open.
@@ -48,7 +52,7 @@ class File {
   static bool OpenForWriting(const std::string& path, const std::optional<os::FileIdentity>& source,
                              File* file, Failure* failure);
 
-  // Standard output as a file of its own: os::DuplicateStandardOutput.
+  // Standard output as a file of its own: os::DuplicateStandard.
   static bool OpenStandardOutput(File* file, Failure* failure);
 
   bool IsOpen() const { return handle_ != os::kNoHandle; }
@@ -63,7 +67,9 @@ class File {
   bool Size(std::uint64_t* size, Failure* failure);
 
   // The size and the last change of a regular file, to tell whether it
-  // changed between two looks; a failure for anything else.
+  // changed between two looks; a failure for anything else. The first look
+  // after opening for reading is the one the open took: the file is not
+  // asked again what it was just asked.
   struct Version {
     std::uint64_t size = 0;
     std::uint64_t changed = 0;
@@ -72,7 +78,7 @@ class File {
   bool LookUpVersion(Version* version, Failure* failure);
 
   // Reads up to `size` bytes at the file's position; `*got` is 0 at the end.
-  bool Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure);
+  bool Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure) override;
 
   // Reads up to `size` bytes at `offset`; the file's position stays where
   // it was. `*got` is 0 at or past the end.
@@ -80,24 +86,21 @@ class File {
               Failure* failure);
 
   // Writes all `size` bytes; a failure on any error (a full disk included).
-  bool Write(const void* data, std::size_t size, Failure* failure);
+  bool Write(const void* data, std::size_t size, Failure* failure) override;
 
   // Closes the file; a failure when the system reports an error on closing.
   // The file is closed either way.
-  bool Close(Failure* failure);
+  bool Close(Failure* failure) override;
 
  private:
-  enum class Use { kRead, kReadRegular, kWrite };
-
   explicit File(os::Handle handle) : handle_(handle) {}
-  static bool Open(const std::string& path, Use use, const std::optional<os::FileIdentity>& source,
-                   File* file, Failure* failure);
   // Starts reading the file `facts` describe: refused when it must be a
   // regular file and is not (or stands in for a closed standard stream).
-  bool BeginReading(const os::FileFacts& facts, bool regularOnly, Failure* failure);
+  bool BeginReading(const os::FileFacts& facts, Accept accept, Failure* failure);
 
   os::Handle handle_ = os::kNoHandle;
   std::optional<os::FileIdentity> identity_;
+  std::optional<Version> opened_;  // the open's look, until LookUpVersion takes it
 };
 
 }  // namespace trelmox::platform

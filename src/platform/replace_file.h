@@ -1,7 +1,7 @@
 #pragma once
 // The one way a regular file is written: the whole new content goes to a new
 // file beside the destination, reaches the disk, takes over the old file's
-// permissions (os/files.h, CarryOver, says which on each system), and
+// permissions (os::CarryOver; each system's source says which), and
 // replaces the old file in one step; then the folder's new entry reaches the
 // disk too. Until Commit succeeds the destination keeps its old bytes, and a
 // replacement given up or destroyed before that leaves nothing behind.
@@ -26,6 +26,7 @@
 #include "platform/failure.h"
 #include "platform/new_file.h"
 #include "platform/os/files.h"
+#include "platform/stream/byte_stream.h"
 
 namespace trelmox::platform {
 
@@ -39,12 +40,13 @@ bool CanBeReplaced(os::FileKind kind, Failure* failure);
 bool RefuseIfSource(const os::FileFacts& facts, const std::optional<os::FileIdentity>& source,
                     Failure* failure);
 
-class FileReplacement {
+// A byte sink too, for a text written whole: closing it commits.
+class FileReplacement final : public ByteSink {
  public:
   FileReplacement() = default;
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
-  ~FileReplacement();
+  ~FileReplacement() override;
 
   // Starts replacing `path` (path text, codepage.h), never by the file
   // `source` names (none: std::nullopt). False, with nothing created, when
@@ -53,7 +55,7 @@ class FileReplacement {
              Failure* failure);
 
   // Appends to the new content.
-  bool Write(const void* data, std::size_t size, Failure* failure);
+  bool Write(const void* data, std::size_t size, Failure* failure) override;
 
   // Writes over new content already written, at `offset`.
   bool WriteAt(std::uint64_t offset, const void* data, std::size_t size, Failure* failure);
@@ -62,6 +64,7 @@ class FileReplacement {
   // any error, except that a failed sync of the folder or close of the new
   // file after the replace reports false with the new content in place.
   bool Commit(Failure* failure);
+  bool Close(Failure* failure) override { return Commit(failure); }
 
   // Gives up: the destination keeps its old bytes, nothing is left behind.
   void Abandon();

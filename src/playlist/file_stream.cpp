@@ -8,7 +8,7 @@ using platform::Failure;
 using platform::File;
 
 bool FileSource::Open(const std::string& path, Failure* failure) {
-  return File::OpenRegularForReading(path, &file_, failure);
+  return File::OpenForReading(path, File::Accept::kRegularOnly, &file_, failure);
 }
 
 void FileSource::Close() {

@@ -126,7 +126,7 @@ bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refu
   }
   std::array<char, kMaxLine> line;
   putLine(line.data());
-  return out.WriteLine(std::string_view(line.data(), length));
+  return out.Write(std::string_view(line.data(), length)) && out.Write("\n");
 }
 
 }  // namespace trelmox

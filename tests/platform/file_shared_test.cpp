@@ -36,7 +36,7 @@ bool InUse(bool opened, const File& file, const Failure& failure) {
 bool ReadingRefused(const std::string& path) {
   File file;
   Failure failure;
-  return InUse(File::OpenForReading(path, &file, &failure), file, failure);
+  return InUse(File::OpenForReading(path, File::Accept::kAnyKind, &file, &failure), file, failure);
 }
 bool WritingRefused(const std::string& path) {
   File file;

@@ -61,7 +61,7 @@ TEST(File, OpeningSaysWhyItFailed) {
     File file;
     Failure failure;
     const bool opened = c.writing ? File::OpenForWriting(c.path, std::nullopt, &file, &failure)
-                                  : File::OpenForReading(c.path, &file, &failure);
+                                  : File::OpenForReading(c.path, File::Accept::kAnyKind, &file, &failure);
     EXPECT_FALSE(opened);
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(Describe(failure), c.reason);
@@ -165,7 +165,7 @@ TEST(File, OnlyARegularFileOpensWhereOneIsRequired) {
                         Case{dir.path(), "Is a directory"}, Case{regular, nullptr}}) {
     File file;
     Failure failure;
-    const bool opened = File::OpenRegularForReading(c.path, &file, &failure);
+    const bool opened = File::OpenForReading(c.path, File::Accept::kRegularOnly, &file, &failure);
     EXPECT_EQ(opened, c.reason == nullptr) << c.path;
     if (opened) {
       EXPECT_EQ(ReadAll(file), "bytes");
@@ -187,7 +187,7 @@ TEST(File, WideNameWithBytesThatAreNotUtf8) {
   WideToPath(wide, &text);
   File file;
   Failure failure;
-  ASSERT_TRUE(File::OpenForReading(text, &file, &failure));
+  ASSERT_TRUE(File::OpenForReading(text, File::Accept::kAnyKind, &file, &failure));
   EXPECT_EQ(ReadAll(file), "wide");
 }
 
@@ -245,6 +245,27 @@ TEST(File, FailedSystemCallsFailTheOpenAndLeaveTheFile) {
   }
 }
 
+// The open looks the file up once, and its look is the first version the
+// file gives; every later look asks the system and sees what changed.
+TEST(File, TheOpensLookIsTheFirstVersionAndNoLaterOne) {
+  TempDir dir;
+  const std::string path = dir.File("list.vorn");
+  WriteBytes(path, "abc");
+  FaultInjector calls;
+  File file;
+  Failure failure;
+  ASSERT_TRUE(File::OpenForReading(path, File::Accept::kRegularOnly, &file, &failure));
+  File::Version first;
+  ASSERT_TRUE(file.LookUpVersion(&first, &failure));
+  EXPECT_EQ(first.size, 3u);
+  EXPECT_EQ(calls.Count(Call::kFstat), 1);
+  WriteBytes(path, "abcde");
+  File::Version later;
+  ASSERT_TRUE(file.LookUpVersion(&later, &failure));
+  EXPECT_EQ(later.size, 5u);
+  EXPECT_EQ(calls.Count(Call::kFstat), 2);
+}
+
 TEST(File, ErrorsOfReadWriteAndCloseAreReported) {
   TempDir dir;
   const std::string path = dir.File("f");
@@ -288,7 +309,7 @@ TEST(File, LockUnsupportedByTheFileSystemStillOpens) {
   faults.FailAlways(Call::kLock, EAGAIN);
   File other;
   Failure failure;
-  EXPECT_FALSE(File::OpenForReading(path, &other, &failure));
+  EXPECT_FALSE(File::OpenForReading(path, File::Accept::kAnyKind, &other, &failure));
   EXPECT_EQ(Describe(failure), "is in use by another program");
 }
 

@@ -143,16 +143,16 @@ TEST(FileReplacement, OneProcessNeverLocksItselfOut) {
   WriteBytes(path, "old");
   Failure failure;
   File reading;
-  ASSERT_TRUE(File::OpenForReading(path, &reading, &failure));
+  ASSERT_TRUE(File::OpenForReading(path, File::Accept::kAnyKind, &reading, &failure));
   File again;
-  EXPECT_TRUE(File::OpenForReading(path, &again, &failure));
+  EXPECT_TRUE(File::OpenForReading(path, File::Accept::kAnyKind, &again, &failure));
   for (int round = 0; round < 1000; ++round) {
     File written;
     ASSERT_TRUE(File::OpenForWriting(dir.File("round.csv"), std::nullopt, &written, &failure));
     ASSERT_TRUE(written.Write("x", 1, &failure));
     ASSERT_TRUE(written.Close(&failure));
     File read;
-    ASSERT_TRUE(File::OpenForReading(dir.File("round.csv"), &read, &failure)) << "round " << round;
+    ASSERT_TRUE(File::OpenForReading(dir.File("round.csv"), File::Accept::kAnyKind, &read, &failure)) << "round " << round;
   }
 }
 
@@ -169,7 +169,7 @@ TEST(FileReplacement, TheSourceIsNeverReplacedByAnyName) {
   ASSERT_EQ(symlink("list.csv", dir.File("link.csv").c_str()), 0);
   Failure failure;
   File opened;
-  ASSERT_TRUE(File::OpenForReading(dir.File("twin.csv"), &opened, &failure));
+  ASSERT_TRUE(File::OpenForReading(dir.File("twin.csv"), File::Accept::kAnyKind, &opened, &failure));
   const File source = std::move(opened);
   ASSERT_TRUE(source.identity().has_value());
   for (const char* name : {"list.csv", "twin.csv", "link.csv"}) {
@@ -243,7 +243,7 @@ TEST(FileReplacement, WhatTheExchangeDisplacesIsLookedAt) {
       WriteBytes(dir.File("dst"), "old");
       Failure failure;
       File source;
-      ASSERT_TRUE(File::OpenForReading(dir.File("src"), &source, &failure));
+      ASSERT_TRUE(File::OpenForReading(dir.File("src"), File::Accept::kAnyKind, &source, &failure));
       FileReplacement writer;
       ASSERT_TRUE(writer.Begin(dir.File("dst"), source.identity(), &failure));
       ASSERT_TRUE(writer.Write("new", 3, &failure));

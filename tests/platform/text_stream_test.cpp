@@ -173,11 +173,11 @@ class PieceSink final : public ByteSink {
   std::vector<std::string>* pieces_;
 };
 
-// A line written whole, or built in the buffer's room, hands the sink the
-// same pieces as the line and its line feed written through Write: lines of
-// every length up to past a buffer, so that some meet the buffer's end at
-// every distance.
-TEST(TextWriter, WriteLineGivesTheSinkWhatWriteWould) {
+// A line built in the buffer's room, or written through Write where there
+// is none, hands the sink the same pieces as the line and its line feed
+// written through Write: lines of every length up to past a buffer, so that
+// some meet the buffer's end at every distance.
+TEST(TextWriter, ALineBuiltInPlaceGivesTheSinkWhatWriteWould) {
   std::mt19937 random(17);
   std::vector<std::string> lines;
   for (std::size_t total = 0; total < 3 * kBuffer;) {
@@ -188,14 +188,7 @@ TEST(TextWriter, WriteLineGivesTheSinkWhatWriteWould) {
     lines.push_back(std::move(line));
   }
   lines.insert(lines.begin() + 3, std::string());
-  std::vector<std::string> byLine;
   std::vector<std::string> byWrite;
-  {
-    TextWriter writer(std::make_unique<PieceSink>(&byLine));
-    for (const std::string& line : lines) ASSERT_TRUE(writer.WriteLine(line));
-    Failure failure;
-    ASSERT_TRUE(writer.Close(&failure));
-  }
   {
     TextWriter writer(std::make_unique<PieceSink>(&byWrite));
     for (const std::string& line : lines) ASSERT_TRUE(writer.Write(line) && writer.Write("\n"));
@@ -204,21 +197,24 @@ TEST(TextWriter, WriteLineGivesTheSinkWhatWriteWould) {
   }
   // Built in place where the buffer has room, as the row writer does.
   std::vector<std::string> inPlace;
+  int builtInPlace = 0;
   {
     TextWriter writer(std::make_unique<PieceSink>(&inPlace));
     for (const std::string& line : lines) {
       if (char* const room = writer.LineRoom(line.size())) {
         std::copy(line.begin(), line.end(), room);
         writer.EndLine(line.size());
+        ++builtInPlace;
       } else {
-        ASSERT_TRUE(writer.WriteLine(line));
+        ASSERT_TRUE(writer.Write(line) && writer.Write("\n"));
       }
     }
     Failure failure;
     ASSERT_TRUE(writer.Close(&failure));
   }
-  EXPECT_GT(byLine.size(), 3u);
-  EXPECT_EQ(byLine, byWrite);
+  EXPECT_GT(byWrite.size(), 3u);
+  EXPECT_GT(builtInPlace, 3);
+  EXPECT_LT(static_cast<std::size_t>(builtInPlace), lines.size());
   EXPECT_EQ(inPlace, byWrite);
 }
 
@@ -258,7 +254,6 @@ TEST(TextWriter, TheFirstFailureIsKeptAndTheSinkIsNotCompleted) {
   EXPECT_FALSE(writer.Write(std::string(kBuffer + 1, 'a')));
   EXPECT_FALSE(writer.Ok());
   EXPECT_FALSE(writer.Write("b"));
-  EXPECT_FALSE(writer.WriteLine("c"));
   EXPECT_EQ(writer.LineRoom(1), nullptr);
   Failure failure;
   EXPECT_FALSE(writer.Close(&failure));

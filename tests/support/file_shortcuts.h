@@ -15,7 +15,7 @@ namespace trelmox::testing {
 template <typename Path>
 bool OpenForReading(const Path& path, platform::File* file) {
   platform::Failure failure;
-  return platform::File::OpenForReading(path, file, &failure);
+  return platform::File::OpenForReading(path, platform::File::Accept::kAnyKind, file, &failure);
 }
 inline bool OpenForWriting(const std::string& path, platform::File* file) {
   platform::Failure failure;

@@ -1,17 +1,13 @@
 #pragma once
 // The operating system's files, behind a few operations with one-line
-// contracts: the only code that calls the system for files. files_posix.cpp
-// implements them on POSIX (every call on a file through the table of
-// posix_calls.h, which tests replace to inject faults), files_win.cpp on
-// Windows. The portable layers above (file.cpp, new_file.cpp,
-// replace_file.cpp, destination.cpp) use nothing else.
+// contracts: the only code that calls the system for files, and all that the
+// portable layers above (file.cpp, new_file.cpp, replace_file.cpp,
+// destination.cpp) use. How each system keeps a contract, and which of its
+// calls tests can replace, is said in files_posix.cpp and files_win.cpp.
 //
 // Holds keep conversions from reading a file another one writes, and from
-// writing a file anyone else uses. On POSIX they are fcntl record locks of
-// the process (shared for readers, exclusive for writers): advisory, and a
-// process never locks itself out. On Windows they are the share modes a file
-// is opened with, and, for a file being replaced, a named object of the
-// system made of the file's identity (replacing cannot keep the file open).
+// writing a file anyone else uses; each source says what they are there and
+// how far they bind other programs.
 
 #include <cstddef>
 #include <cstdint>
@@ -78,90 +74,68 @@ struct FileFacts {
   std::uint64_t changed = 0;
 };
 
-// A path in path text (codepage.h) as the system names it: on POSIX the
-// bytes as they are; on Windows the full path, normalised by the system, in
-// its "\\?\" form once it reaches the classic MAX_PATH limit. False, with
-// the refusal kNoSystemName, when it has no such form.
+// A path in path text (codepage.h) as the system names it; false, with the
+// refusal kNoSystemName, when it has no such form.
 bool NativeFromPath(const std::string& path, NativeName* native, Failure* failure);
 
 // ---------------------------------------------------------------------------
 // Files opened by path.
 
-// Opens an existing file for reading. Other readers may hold it too; while a
-// writer holds it (on Windows also while a conversion replaces it), opening
-// fails with InUse. A folder fails (EISDIR on POSIX, ERROR_ACCESS_DENIED or
-// the system's own refusal on Windows). With `waitForWriter` false a FIFO
-// opens at once instead of waiting for its writer, so that what the file is
-// can be looked at before anything is read (POSIX O_NONBLOCK, which a
-// regular file's reads ignore); Windows never waits.
-bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, Failure* failure);
+// Opens an existing file, never a folder, for reading, shared with readers
+// and refused (InUse) while it is written or replaced; `*facts` are what the
+// open found, as LookUpHandle tells them. A FIFO waits for its writer only
+// with `waitForWriter`.
+bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, FileFacts* facts,
+                    Failure* failure);
 
-// Opens a file for writing in place, creating it or emptying it. A regular
-// file is held exclusively: opening fails while anyone else reads or writes
-// it, and it is emptied only once the hold is taken. Pipes and devices open
-// as they are, neither held nor emptied. A folder fails, and so does the
-// file `source` names (kSameAsSource), found by the open itself before a
-// byte is written or emptied.
+// Opens a file for writing in place: a regular file is created or held
+// exclusively and then emptied, a pipe or device taken as it is; a folder, and
+// the file `source` names (kSameAsSource, by the open itself), are refused.
 bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& source,
                     Handle* file, Failure* failure);
 
 enum class Standard { kInput, kOutput };
 
-// A new handle of what standard input reads or standard output writes to,
-// sharing its position and mode (a shell's ">>" appends). Closing it leaves
-// the standard one open. On Windows the handle moves bytes as they are: no
-// console translation.
+// A handle of its own on standard input or output, sharing its position and
+// mode (a shell's ">>" appends) and moving bytes untranslated.
 bool DuplicateStandard(Standard which, Handle* file, Failure* failure);
 
-// Opens the null device on each of standard input, output and error that
-// is closed, so that no file the process opens takes their numbers and is
-// then read or written as one of them. POSIX only; Windows has nothing to
-// do. False when the null device cannot be opened.
+// Puts a stand-in on each closed standard stream, so that no file the
+// process opens is taken for one of them; false when it cannot.
 bool OpenClosedStandardDescriptors();
 
-// False, with the failure of a closed descriptor (EBADF), when `facts` are
-// those of the null device opened in place of a closed standard stream:
-// such a stream stays closed to the conversions, whatever name (/dev/stdin,
-// /dev/fd/1) it is read or written by. Windows: always true.
+// False, as a closed stream, when `facts` are a stand-in's: a closed
+// standard stream stays closed to the conversions whatever name it is given.
 bool RefuseClosedStream(const FileFacts& facts, Failure* failure);
 
-// Reads up to `size` bytes (at most kMaxTransfer) at the file's position:
-// `*got` is 0 at the end of the file. Interrupted reads are repeated.
+// Reads up to `size` bytes (at most kMaxTransfer) at the file's position;
+// `*got` is 0 at the end.
 bool ReadSome(Handle file, void* buffer, std::size_t size, std::size_t* got, Failure* failure);
 
-// The same at `offset`, leaving the file's position where it was (pread on
-// POSIX; on Windows a read at the offset after which the position is put
-// back).
+// The same at `offset`, leaving the file's position where it was.
 bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t size,
                 std::size_t* got, Failure* failure);
 
-// Writes all `size` bytes, in pieces of at most kMaxTransfer; false on any
-// error. A write that takes nothing fails as a full disk (ENOSPC,
-// ERROR_DISK_FULL) rather than loop for ever.
+// Writes all `size` bytes at the file's position; a write that takes nothing
+// fails as a full disk.
 bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure);
 
-// Writes all `size` bytes at `offset`, leaving the file's position where it
-// was; false on any error.
+// The same at `offset`, leaving the file's position where it was.
 bool WriteAllAt(Handle file, std::uint64_t offset, const void* data, std::size_t size,
                 Failure* failure);
 
 // What the open `file` is (its kind, identity, size and permissions).
 bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure);
 
-// Closes a handle; false when the system reports an error on closing. On
-// POSIX close is never repeated: the descriptor is gone even after EINTR.
+// Closes a handle, which is gone even when the system reports an error.
 bool Close(Handle handle, Failure* failure);
 
 // ---------------------------------------------------------------------------
 // Places: where a replacement puts its file.
 
-// A file's place: its folder and its single name in that folder. On POSIX
-// the folder is held open (`folder`), so every name a replacement touches is
-// one name inside it and paths longer than the system's limit work;
-// `folderPath` stays empty. On Windows `folder` stays kNoHandle: names are
-// joined to `folderPath` and given to the system in their long form when
-// they need it.
-// Move-only; an open folder closes with it.
+// A file's place: its folder and its single name in that folder. The folder
+// is held open (`folder`, POSIX) or named (`folderPath`, Windows), the other
+// left empty. Move-only; an open folder closes with it.
 class Place {
  public:
   Place() = default;
@@ -176,10 +150,8 @@ class Place {
   NativeName name;
 };
 
-// Follows links from `path` to the file they finally name, which need not
-// exist: on POSIX symbolic links one by one (a dangling link names the file
-// to create; a loop fails with ELOOP); on Windows through the system's final
-// name of an existing file (a dangling link is refused).
+// The place of the file `path` names once every link is followed; it need
+// not exist.
 bool ResolvePlace(const NativeName& path, Place* place, Failure* failure);
 
 // What is at `place` now (kMissing when nothing is).
@@ -188,18 +160,12 @@ bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure);
 // What `path` names, links followed (kMissing when nothing is).
 bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure);
 
-// What standard output writes to; false when it is not open (on Windows also
-// when it is a console or pipe, which no file can be).
+// What standard output writes to; false when it is not open or is no file.
 bool LookUpStandardOutput(FileFacts* facts);
 
-// Takes the writer's hold of the existing regular file at `place`: refused
-// (InUse) while anyone else reads or writes it, and refused when the user may
-// not write it (on Windows also when it is read-only, even to an
-// administrator). POSIX: the file stays open with a write lock, `*hold` its
-// descriptor (kNoHandle on a file system without locks). Windows: `*hold` is
-// the named object; the file itself is not kept open, since the system
-// refuses to replace a file that is open. The hold lasts until `*hold` is
-// closed.
+// Holds the existing regular file at `place` for replacing until `*hold` is
+// closed: refused (InUse) while anyone else uses it, and when the user may
+// not write it.
 bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure);
 
 // ---------------------------------------------------------------------------
@@ -208,87 +174,62 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure);
 // What an attempt to take a name came to.
 enum class Naming { kDone, kTaken, kFailed };
 
-// POSIX: opens a new file without a name in `place`'s folder (O_TMPFILE),
-// provided the file can be named later (/proc is mounted). `*offered` is false,
-// and nothing fails, where the file system or the system has no such files:
-// the caller then uses a named file. Windows: never offered.
+// Opens a new file without a name in `place`'s folder; `*offered` is false,
+// and nothing fails, where there are no such files.
 bool OpenUnnamed(const Place& place, Handle* file, bool* offered, Failure* failure);
 
-// Creates the new file `name` in `place`'s folder, never opening a file that
-// exists (kTaken then). Windows: a file whose own permissions are cut from
-// its folder's passes them on from the start; the handle may delete the file.
+// Creates the new file `name` in `place`'s folder, never opening one that
+// exists (kTaken), with the permissions the file at `place` would pass on.
 Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Failure* failure);
 
-// POSIX: gives the unnamed `file` the name `name` in `place`'s folder
-// (kTaken when the name exists). Windows: never called (kFailed).
+// Gives the unnamed `file` the name `name` in `place`'s folder (kTaken when
+// the name exists).
 Naming NameUnnamed(Handle file, const Place& place, const NativeName& name, Failure* failure);
 
 // Moves `from` (a name in `place`'s folder) over `place`'s own name in one
-// step, replacing what is there. Windows: retried for about half a second
-// while someone has the destination open, and on the disk when it returns
-// (MOVEFILE_WRITE_THROUGH).
+// step, replacing what is there.
 bool MoveOver(const Place& place, const NativeName& from, Failure* failure);
 
 // What an exchange of two names came to.
 enum class Exchange { kDone, kNothingThere, kUnsupported, kFailed };
 
 // Swaps `other` (a name in `place`'s folder) and `place`'s own name in one
-// step; `*displaced` is then what had `place`'s name, now named `other`
-// (links followed). kNothingThere when `place`'s name is free, kUnsupported
-// where the file system or the system cannot swap names (Windows always);
-// both names are then as they were, and so after kFailed.
+// step, `*displaced` what now has `other` (links followed); after anything
+// but kDone both names are as they were.
 Exchange ExchangeNames(const Place& place, const NativeName& other, FileFacts* displaced,
                        Failure* failure);
 
 // Brings the file's content to the disk.
 bool SyncFile(Handle file, Failure* failure);
 
-// Brings `place`'s folder entries to the disk. POSIX: a folder that cannot
-// be opened to sync it (one the user may write but not list) is synced by
-// syncing the file system of `published`; a file system that cannot sync
-// folders counts as synced. Windows: nothing to do (MoveOver wrote through).
+// Brings `place`'s folder entries, the name of `published` among them, to
+// the disk.
 bool SyncFolder(const Place& place, Handle published, Failure* failure);
 
-// Gives the new file the old one's: POSIX: permission bits, and owner and
-// group as far as the system lets this user (an owner it refuses is not a
-// failure); Windows: the attributes hidden, system, archive and not-indexed
-// (its permissions came with CreateNamed, its owner is the user's).
+// Gives the new `file` what it keeps of the `old` one's permissions, owner
+// and attributes, as far as the system lets this user.
 bool CarryOver(Handle file, const FileFacts& old, Failure* failure);
 
 // Closes the new `file` (if open) and removes the temporary `name` in
-// `place`'s folder (if not empty); errors are ignored, nothing better can
-// be done. Windows deletes through the handle first, which may delete what
-// the name may not.
+// `place`'s folder (if not empty); errors are ignored.
 void DiscardNew(Handle file, const Place& place, const NativeName& name);
 
-// How the cleanup on a signal finds a temporary file again: `folder` and
-// `name` as RemoveInCleanup takes them (POSIX: the folder's descriptor and
-// the single name; Windows: no handle and the full name).
+// What RemoveInCleanup is given to find the temporary `name` in `place`'s
+// folder again.
 void CleanupTarget(const Place& place, const NativeName& name, Handle* folder,
                    NativeName* target);
 
-// Removes a temporary file from the signal or console handler: POSIX
-// unlinkat, async-signal-safe; Windows DeleteFileW.
+// Removes a temporary file from the interrupt handler.
 void RemoveInCleanup(Handle folder, const NativeChar* target);
 
-// Random bits for temporary names: getrandom on POSIX (through the call
-// table), with the clock, the process and a counter mixed in where it fails;
-// the performance counter, the process and a counter on Windows.
+// Random bits for temporary names, different in each process and call.
 std::uint64_t RandomBits();
 
-// Prepares the process for its conversions, calling `cleanup` when an
-// interrupt comes; it ends the process unless `cleanup` returns false (the
-// process then finishes what it does). POSIX: a write to a closed pipe or
-// beyond the file-size limit fails with an error instead of ending the
-// process; SIGINT, SIGTERM, SIGHUP and SIGQUIT (unless ignored when the
-// process started) call `cleanup` in the signal handler and then end the
-// process by the same signal. Windows: Ctrl-C, Ctrl-Break and closing the
-// console call `cleanup` on the system's handler thread, and the process ends
-// with STATUS_CONTROL_C_EXIT.
+// Calls `cleanup` when an interrupt comes, and then ends the process unless
+// `cleanup` returns false; a write to a closed pipe fails instead of ending it.
 void InstallInterruptHook(bool (*cleanup)());
 
-// While deferred, an interrupt waits (POSIX: the four signals above are
-// blocked) and comes when deferring ends. Windows: nothing to do.
+// While deferred, an interrupt waits, and comes when deferring ends.
 void DeferInterrupts(bool defer);
 
 // The same on every system: only closing the folder differs, and Close

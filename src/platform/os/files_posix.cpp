@@ -2,11 +2,12 @@
 // of posix_calls.h, so that tests can make any one of them fail; the signal
 // calls, the clock, getpid and the signal handler's unlinkat do not.
 //
-// Holds are fcntl record locks. They belong to the process, not to an open
-// file description: a hold ends exactly when the process closes the file
-// (never later because a forked child or a reader of /proc still has the
-// description), and two opens of one file in the same process never lock
-// each other out. The flip side: closing any descriptor of a file drops the
+// Holds are fcntl record locks, shared for readers and exclusive for
+// writers, and advisory: other programs that take none are not kept out.
+// They belong to the process, not to an open file description: a hold ends
+// exactly when the process closes the file (never later because a forked
+// child or a reader of /proc still has the description), and two opens of
+// one file in the same process never lock each other out. The flip side: closing any descriptor of a file drops the
 // process's locks on it. So the descriptors of a file opened here are closed
 // together: closing one while another of the same file is still open only
 // marks it, and the last one's close closes them all. No caller needs to
@@ -14,6 +15,11 @@
 //
 // Paths of any length: a path longer than the system's limit is opened a
 // piece at a time, each piece relative to the folder the previous one opened.
+// A place holds its folder open, so that every name a replacement touches is
+// one name inside it.
+//
+// Interrupted calls are repeated; a close never is, the descriptor being gone
+// even after EINTR.
 
 #include <fcntl.h>
 #include <limits.h>
@@ -290,11 +296,11 @@ OpenedFiles& Opened() {
 
 // Records a descriptor just opened on a regular file; ENOMEM when there is
 // no memory to record it.
-bool RecordOpened(int fd, const struct stat& info, Failure* failure) {
+bool RecordOpened(int fd, const FileIdentity& identity, Failure* failure) {
   OpenedFiles& opened = Opened();
   const std::lock_guard<std::mutex> hold(opened.lock);
   try {
-    opened.files.push_back({fd, FactsFrom(info).identity, false});
+    opened.files.push_back({fd, identity, false});
   } catch (const std::bad_alloc&) {
     return FailWith(ENOMEM, failure);
   }
@@ -352,22 +358,29 @@ void CleanUpAndDie(int signal) {
 
 }  // namespace
 
+// POSIX names files by the path's bytes as they are.
 bool NativeFromPath(const std::string& path, NativeName* native, Failure*) {
   *native = path;
   return true;
 }
 
-bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, Failure* failure) {
+// A read lock holds the file against writers; a folder fails with EISDIR.
+// Without `waitForWriter` the open is O_NONBLOCK, so that a FIFO opens before
+// it has a writer and can be looked at first; a regular file's reads ignore
+// the flag.
+bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, FileFacts* facts,
+                    Failure* failure) {
   *file = kNoHandle;
   struct stat info {};
   const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (waitForWriter ? 0 : O_NONBLOCK);
   const int fd = OpenNotFolder(path, flags, &info, failure);
   if (fd < 0) return false;
   DescriptorGuard guard(fd);
-  if (S_ISREG(info.st_mode)) {
+  *facts = FactsFrom(info);
+  if (facts->kind == FileKind::kRegular) {
     bool locked = false;
     if (!TakeHold(fd, F_RDLCK, &locked, failure)) return false;
-    if (!RecordOpened(fd, info, failure)) return false;
+    if (!RecordOpened(fd, facts->identity, failure)) return false;
   }
   *file = guard.Release();
   return true;
@@ -383,7 +396,8 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
   DescriptorGuard guard(fd);
   // The file opened, whatever the path named when it was looked at: the
   // process's own read lock on the source would not keep its write lock out.
-  if (source && SameFile(FactsFrom(info).identity, *source)) {
+  const FileIdentity identity = FactsFrom(info).identity;
+  if (source && SameFile(identity, *source)) {
     *failure = {0, Refusal::kSameAsSource};
     return false;
   }
@@ -394,12 +408,14 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
     bool locked = false;
     if (!TakeHold(fd, F_WRLCK, &locked, failure)) return false;
     if (RetryOnInterrupt([&] { return Calls().ftruncate(fd, 0); }) != 0) return Fail(failure);
-    if (!RecordOpened(fd, info, failure)) return false;
+    if (!RecordOpened(fd, identity, failure)) return false;
   }
   *file = guard.Release();
   return true;
 }
 
+// A copy of the descriptor, above the standard three; closing it leaves the
+// standard one open.
 bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
   *file = kNoHandle;
   const int standard = which == Standard::kInput ? STDIN_FILENO : STDOUT_FILENO;
@@ -409,6 +425,8 @@ bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
   return true;
 }
 
+// The stand-in is the null device, opened on each standard descriptor that
+// is closed.
 bool OpenClosedStandardDescriptors() {
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     struct stat info {};
@@ -428,6 +446,8 @@ bool OpenClosedStandardDescriptors() {
   return true;
 }
 
+// The stand-in is refused as a closed descriptor (EBADF), by whatever name
+// (/dev/stdin, /dev/fd/1) it is reached.
 bool RefuseClosedStream(const FileFacts& facts, Failure* failure) {
   if (!g_hasStandIn || facts.kind != FileKind::kOther || facts.identity != g_standIn) return true;
   return FailWith(EBADF, failure);
@@ -458,6 +478,7 @@ bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t siz
   return true;
 }
 
+// A write that takes nothing is ENOSPC, rather than a loop for ever.
 bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure) {
   const int fd = static_cast<int>(file);
   const auto* bytes = static_cast<const unsigned char*>(data);
@@ -507,6 +528,9 @@ bool Close(Handle handle, Failure* failure) {
   return true;
 }
 
+// Symbolic links are followed one by one, each inside the folder it lies
+// in: a dangling link names the file to create (the link stays a link), and
+// more than kMaxLinkHops fail with ELOOP.
 bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   *place = Place();
   if (path.empty()) return FailWith(ENOENT, failure);
@@ -565,6 +589,8 @@ bool LookUpStandardOutput(FileFacts* facts) {
   return true;
 }
 
+// The hold is a write lock on a descriptor kept open (kNoHandle on a file
+// system without locks).
 bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   *hold = kNoHandle;
   // Opened for writing, not emptied: the user must be allowed to write the
@@ -580,6 +606,8 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   return true;
 }
 
+// O_TMPFILE, offered only where /proc is mounted to name the file later; a
+// file system without it makes the caller use a named file.
 bool OpenUnnamed(const Place& place, Handle* file, bool* offered, Failure* failure) {
   *file = kNoHandle;
   *offered = false;
@@ -720,6 +748,7 @@ void DiscardNew(Handle file, const Place& place, const NativeName& name) {
       [&] { return Calls().unlinkat(static_cast<int>(place.folder), name.c_str(), 0); });
 }
 
+// The place's folder descriptor and the single name.
 void CleanupTarget(const Place& place, const NativeName& name, Handle* folder,
                    NativeName* target) {
   *folder = place.folder;
@@ -730,6 +759,8 @@ void RemoveInCleanup(Handle folder, const NativeChar* target) {
   unlinkat(static_cast<int>(folder), target, 0);  // async-signal-safe
 }
 
+// getrandom through the call table; where it fails, the clock, the process
+// and a counter mixed.
 std::uint64_t RandomBits() {
   std::uint64_t bits = 0;
   if (Calls().getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) {
@@ -747,6 +778,10 @@ std::uint64_t RandomBits() {
   return MixBits(mix);
 }
 
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT, unless ignored when the process
+// started, call `cleanup` in the signal handler, which then ends the process
+// by the same signal. SIGPIPE and SIGXFSZ are ignored: a write to a closed
+// pipe or beyond the file-size limit fails with an error.
 void InstallInterruptHook(bool (*cleanup)()) {
   g_cleanup = cleanup;
   ::signal(SIGPIPE, SIG_IGN);
@@ -763,6 +798,7 @@ void InstallInterruptHook(bool (*cleanup)()) {
   }
 }
 
+// The four signals are blocked while deferred.
 void DeferInterrupts(bool defer) {
   sigset_t interrupts;
   sigemptyset(&interrupts);

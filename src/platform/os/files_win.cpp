@@ -92,13 +92,14 @@ bool FullName(const WideString& path, WideString* full) {
   return true;
 }
 
-// The full name of `place`, in its long form when it needs one (a short
-// folder with a long name, or a temporary name longer than the file's).
-WideString Joined(const Place& place) {
+// The full name of `name` in `place`'s folder, in its long form when it
+// needs one (a short folder with a long name, or a temporary name longer
+// than the file's).
+WideString JoinedName(const Place& place, const WideString& name) {
   if (!place.folderPath.empty() && place.folderPath.back() == L'\\') {
-    return LongForm(place.folderPath + place.name);
+    return LongForm(place.folderPath + name);
   }
-  return LongForm(place.folderPath + L"\\" + place.name);
+  return LongForm(place.folderPath + L"\\" + name);
 }
 
 void Split(const WideString& full, Place* place) {
@@ -271,12 +272,11 @@ std::vector<unsigned char> OwnPermissionsOf(const WideString& path) {
   return descriptor;
 }
 
-// True when another conversion holds `file` while it replaces it. The
-// replacement takes its hold by the file's identity, not by keeping the file
-// open, so a reader asks for the hold by name.
-bool HeldForReplacing(HANDLE file) {
-  FileFacts facts;
-  if (!FactsOf(file, &facts) || facts.kind != FileKind::kRegular) return false;
+// True when another conversion holds the file `facts` describe while it
+// replaces it. The replacement takes its hold by the file's identity, not by
+// keeping the file open, so a reader asks for the hold by name.
+bool HeldForReplacing(const FileFacts& facts) {
+  if (facts.kind != FileKind::kRegular) return false;
   const HANDLE hold = Calls().openMutex(SYNCHRONIZE, FALSE, HoldName(facts.identity).c_str());
   if (hold == nullptr) return false;
   Calls().closeHandle(hold);
@@ -314,6 +314,8 @@ BOOL WINAPI CleanUpAndExit(DWORD) {
 
 }  // namespace
 
+// The full path, normalised by the system, in its long form when it needs
+// one (see Names above).
 bool NativeFromPath(const std::string& path, NativeName* native, Failure* failure) {
   WideString wide;
   if (path.empty() || !PathToWide(path, &wide) || !FullName(wide, native)) {
@@ -323,14 +325,21 @@ bool NativeFromPath(const std::string& path, NativeName* native, Failure* failur
   return true;
 }
 
-bool OpenForReading(const NativeName& path, bool /*waitForWriter*/, Handle* file,
+// Shared with readers only; a folder fails as ERROR_ACCESS_DENIED, named as
+// a folder (OpenFailed). Nothing here waits for a writer.
+bool OpenForReading(const NativeName& path, bool /*waitForWriter*/, Handle* file, FileFacts* facts,
                     Failure* failure) {
   *file = kNoHandle;
   const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
+  if (!FactsOf(handle, facts)) {
+    Fail(failure);
+    Calls().closeHandle(handle);
+    return false;
+  }
   // No conversion reads a file that another one is about to replace.
-  if (HeldForReplacing(handle)) {
+  if (HeldForReplacing(*facts)) {
     Calls().closeHandle(handle);
     *failure = InUse(ERROR_SHARING_VIOLATION);
     return false;
@@ -365,6 +374,8 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
   return true;
 }
 
+// A duplicate of the standard handle, which moves bytes as they are (no
+// console translation); closing it leaves the standard one open.
 bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
   *file = kNoHandle;
   const HANDLE standard =
@@ -381,6 +392,8 @@ bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
   return true;
 }
 
+// The standard handles are kept apart from the files a process opens, which
+// never take their place: a closed one needs no stand-in.
 bool OpenClosedStandardDescriptors() { return true; }
 
 bool RefuseClosedStream(const FileFacts&, Failure*) { return true; }
@@ -424,6 +437,7 @@ bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t siz
   return true;
 }
 
+// A write that takes nothing is ERROR_DISK_FULL, rather than a loop for ever.
 bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
@@ -515,13 +529,14 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
 }
 
 bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
-  return LookUpFull(Joined(place), facts, failure);
+  return LookUpFull(JoinedName(place, place.name), facts, failure);
 }
 
 bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
   return LookUpFull(path, facts, failure);
 }
 
+// A console or pipe is no file: false.
 bool LookUpStandardOutput(FileFacts* facts) {
   const HANDLE output = Calls().getStdHandle(STD_OUTPUT_HANDLE);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
@@ -541,9 +556,12 @@ bool LookUpStandardOutput(FileFacts* facts) {
   return true;
 }
 
+// The hold is the named object of the file's identity (TakeNamedHold); the
+// file itself is not kept open, since the system refuses to replace a file
+// that is open.
 bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   *hold = kNoHandle;
-  const WideString path = Joined(place);
+  const WideString path = JoinedName(place, place.name);
   // A read-only file is not replaced, even where the system would let the
   // user open it for writing (an administrator, or Wine run by root).
   const DWORD attributes = Calls().getFileAttributes(path.c_str());
@@ -576,6 +594,8 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   return true;
 }
 
+// Windows has no files without a name: never offered, and so NameUnnamed is
+// never called.
 bool OpenUnnamed(const Place&, Handle* file, bool* offered, Failure*) {
   *file = kNoHandle;
   *offered = false;
@@ -588,19 +608,16 @@ Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Fai
   // new content is never open to those its folder would let in. A file that
   // follows its folder's gets the same from the folder. Its owner becomes
   // the user: Windows lets only an administrator give a file away.
-  const std::vector<unsigned char> permissions = OwnPermissionsOf(Joined(place));
+  const std::vector<unsigned char> permissions = OwnPermissionsOf(JoinedName(place, place.name));
   SECURITY_ATTRIBUTES security{};
   security.nLength = sizeof security;
   security.lpSecurityDescriptor = const_cast<unsigned char*>(permissions.data());
-  Place temporary;
-  temporary.folderPath = place.folderPath;
-  temporary.name = name;
   // Deletion is asked for now: permissions carried over need not let the
   // user delete the file by its name when the replacement is given up.
   // CREATE_NEW never opens a file that exists.
   SECURITY_ATTRIBUTES* const given = permissions.empty() ? nullptr : &security;
   const HANDLE handle =
-      Calls().createFile(Joined(temporary).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+      Calls().createFile(JoinedName(place, name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
                          given, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     *file = FromHandle(handle);
@@ -617,16 +634,14 @@ Naming NameUnnamed(Handle, const Place&, const NativeName&, Failure* failure) {
   return Naming::kFailed;
 }
 
+// No call exchanges two names in one step.
 Exchange ExchangeNames(const Place&, const NativeName&, FileFacts*, Failure*) {
   return Exchange::kUnsupported;
 }
 
 bool MoveOver(const Place& place, const NativeName& from, Failure* failure) {
-  Place temporary;
-  temporary.folderPath = place.folderPath;
-  temporary.name = from;
-  const WideString source = Joined(temporary);
-  const WideString target = Joined(place);
+  const WideString source = JoinedName(place, from);
+  const WideString target = JoinedName(place, place.name);
   // Refused while anyone has the destination open. Programs that look at a
   // file for a moment (an indexer, a virus scanner, another conversion
   // checking its source) should not fail the save, so the replace is tried
@@ -654,6 +669,8 @@ bool SyncFolder(const Place&, Handle, Failure*) {
   return true;
 }
 
+// The attributes hidden, system, archive and not-indexed: the permissions
+// came with CreateNamed, and the owner is the user.
 bool CarryOver(Handle file, const FileFacts& old, Failure* failure) {
   FILE_BASIC_INFO basic{};
   if (!Calls().getFileInformationEx(AsHandle(file), FileBasicInfo, &basic, sizeof basic)) {
@@ -686,26 +703,22 @@ void DiscardNew(Handle file, const Place& place, const NativeName& name) {
     // The full name is made in memory, which may run out on the way out of a
     // failed replacement: the file then stays, as when deleting it fails.
     try {
-      Place temporary;
-      temporary.folderPath = place.folderPath;
-      temporary.name = name;
-      Calls().deleteFile(Joined(temporary).c_str());
+      Calls().deleteFile(JoinedName(place, name).c_str());
     } catch (const std::bad_alloc&) {
     }
   }
 }
 
+// No handle, and the full name.
 void CleanupTarget(const Place& place, const NativeName& name, Handle* folder,
                    NativeName* target) {
-  Place temporary;
-  temporary.folderPath = place.folderPath;
-  temporary.name = name;
   *folder = kNoHandle;
-  *target = Joined(temporary);
+  *target = JoinedName(place, name);
 }
 
 void RemoveInCleanup(Handle, const NativeChar* target) { Calls().deleteFile(target); }
 
+// The performance counter, the process and a counter, mixed.
 std::uint64_t RandomBits() {
   static LONG counter = 0;
   LARGE_INTEGER ticks{};
@@ -717,11 +730,14 @@ std::uint64_t RandomBits() {
   return MixBits(mix);
 }
 
+// Ctrl-C, Ctrl-Break and closing the console call `cleanup` on the system's
+// handler thread (CleanUpAndExit). A write to a closed pipe fails anyway.
 void InstallInterruptHook(bool (*cleanup)()) {
   g_cleanup = cleanup;
   SetConsoleCtrlHandler(CleanUpAndExit, TRUE);
 }
 
+// Nothing to do on Windows.
 void DeferInterrupts(bool) {}
 
 }  // namespace trelmox::platform::os

@@ -9,7 +9,6 @@
 // themselves: platform/text_files.h opens them on files.
 
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -57,24 +56,10 @@ class TextWriter {
   // returns false once any write has failed.
   bool Write(std::string_view text);
 
-  // Appends `line`, which the caller guarantees holds no line feed, and
-  // then CR LF, as Write(line) and Write("\n") would: in one copy while the
-  // buffer has room, without Write's scan for line feeds. Returns false
-  // once any write has failed.
-  bool WriteLine(std::string_view line) {
-    if (failed_ || kBufferSize - used_ < line.size() + 2) return Write(line) && Write("\n");
-    char* const at = buffer_.get() + used_;
-    if (!line.empty()) std::memcpy(at, line.data(), line.size());
-    at[line.size()] = '\r';
-    at[line.size() + 1] = '\n';
-    used_ += line.size() + 2;
-    return true;
-  }
-
   // Room for a line of `lineSize` bytes and its CR LF at the end of the
-  // buffer, for a caller that builds the line in place: null when the
-  // buffer has less (or a write has failed), where WriteLine would flush.
-  // The caller writes the line there, no line feed in it, and calls EndLine.
+  // buffer, for a caller that builds the line in place: it writes the line
+  // there, no line feed in it, and calls EndLine. Null when the buffer has
+  // less (or a write has failed): the line then goes through Write.
   char* LineRoom(std::size_t lineSize) {
     if (failed_ || kBufferSize - used_ < lineSize + 2) return nullptr;
     return buffer_.get() + used_;

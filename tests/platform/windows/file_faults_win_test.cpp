@@ -253,7 +253,7 @@ TEST(FileFaultsWin, ErrorsOfReadWriteAndCloseAreReported) {
   WinFaultInjector faults;
   File file;
   Failure failure;
-  ASSERT_TRUE(File::OpenForReading(path, &file, &failure)) << Describe(failure);
+  ASSERT_TRUE(File::OpenForReading(path, File::Accept::kAnyKind, &file, &failure)) << Describe(failure);
   char buffer[16];
   std::size_t got = 0;
   struct Case {

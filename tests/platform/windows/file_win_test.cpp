@@ -116,7 +116,7 @@ TEST(FileFailuresWin, EachFailureSaysWhy) {
     File file;
     FileReplacement replacement;
     const bool done = c.replacing ? replacement.Begin(c.path, std::nullopt, &failure)
-                                  : File::OpenForReading(c.path, &file, &failure);
+                                  : File::OpenForReading(c.path, File::Accept::kAnyKind, &file, &failure);
     EXPECT_FALSE(done);
     EXPECT_EQ(failure.code, static_cast<long>(c.code)) << Describe(failure);
     if (c.words != nullptr) {

@@ -139,7 +139,7 @@ TEST(FileIdentityWin, DestinationThatIsTheSourceUnderAnotherNameIsRefused) {
   ASSERT_TRUE(CreateHardLinkW(Wide(dir.File("h.csv")).c_str(), Wide(source).c_str(), nullptr));
   File reading;
   Failure opening;
-  ASSERT_TRUE(File::OpenForReading(source, &reading, &opening)) << Describe(opening);
+  ASSERT_TRUE(File::OpenForReading(source, File::Accept::kAnyKind, &reading, &opening)) << Describe(opening);
   for (const char* name : {"x.vorn.", "x.vorn ", "h.csv"}) {
     Destination found;
     Failure failure;
@@ -233,7 +233,7 @@ TEST(LinksWin, ReplacingThroughALinkReplacesTheFileItNames) {
 
   // The link is one more name of its file, which is being read.
   File reading;
-  ASSERT_TRUE(File::OpenForReading(target, &reading, &failure)) << Describe(failure);
+  ASSERT_TRUE(File::OpenForReading(target, File::Accept::kAnyKind, &reading, &failure)) << Describe(failure);
   Destination found;
   EXPECT_FALSE(InspectDestination(dir.File("l.vorn"), reading.identity(), &found, &failure));
   EXPECT_EQ(Describe(failure), "is the same file as the source");
@@ -283,7 +283,7 @@ class LongFolder {
 std::string ReadAll(const std::string& path) {
   File file;
   Failure failure;
-  if (!File::OpenForReading(path, &file, &failure)) {
+  if (!File::OpenForReading(path, File::Accept::kAnyKind, &file, &failure)) {
     return "(cannot be opened: " + Describe(failure) + ")";
   }
   std::string content;
@@ -468,7 +468,7 @@ TEST(ReplaceWin, NoReaderWhileTheFileIsReplaced) {
     ASSERT_TRUE(replacement.Write("new", 3, &failure));
     for (const char* name : {"list.vorn", "LIST.VORN", "list.vorn."}) {
       File reader;
-      EXPECT_FALSE(File::OpenForReading(dir.File(name), &reader, &failure)) << name;
+      EXPECT_FALSE(File::OpenForReading(dir.File(name), File::Accept::kAnyKind, &reader, &failure)) << name;
       EXPECT_EQ(Describe(failure), "is in use by another program") << name;
     }
     ASSERT_TRUE(replacement.Commit(&failure)) << Describe(failure);
@@ -478,7 +478,7 @@ TEST(ReplaceWin, NoReaderWhileTheFileIsReplaced) {
   ASSERT_TRUE(abandoned.Begin(path, std::nullopt, &failure));
   abandoned.Abandon();
   File reader;
-  EXPECT_TRUE(File::OpenForReading(path, &reader, &failure)) << Describe(failure);
+  EXPECT_TRUE(File::OpenForReading(path, File::Accept::kAnyKind, &reader, &failure)) << Describe(failure);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(FileReplacementWin, NameWithoutAnAnsiForm) {
   ASSERT_TRUE(Replace(path, "content"));
   File file;
   Failure failure;
-  ASSERT_TRUE(File::OpenForReading(testing::PathText(path), &file, &failure));
+  ASSERT_TRUE(File::OpenForReading(testing::PathText(path), File::Accept::kAnyKind, &file, &failure));
   char buffer[16] = {};
   std::size_t got = 0;
   ASSERT_TRUE(file.Read(buffer, sizeof buffer, &got, &failure));
