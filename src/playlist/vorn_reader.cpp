@@ -91,14 +91,7 @@ HRESULT VornReader::Start() {
   if (!window_) return E_OUTOFMEMORY;
   if (!checkOnWalk_) return CheckWhole();
   std::size_t got = 0;
-  const auto headerBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size_, sizeof header_));
-  if (const HRESULT read = ReadFullyAt(source_, 0, header_, headerBytes, &got); FAILED(read)) {
-    return read;
-  }
-  if (const vorn::DecodeError error = vorn::CheckHeader({header_, got}, size_, &count_);
-      error != vorn::DecodeError::kNone) {
-    return Damaged(error);
-  }
+  if (const HRESULT header = ReadHeader(&got); FAILED(header)) return header;
   // No entry to walk: nothing but the header and the checksum to check, now.
   if (count_ == 0) {
     checkOnWalk_ = false;
@@ -109,18 +102,25 @@ HRESULT VornReader::Start() {
   return S_OK;
 }
 
+// Reads the header and checks it against the file's size, its count into
+// count_; `*got` is how many of its bytes the file holds.
+HRESULT VornReader::ReadHeader(std::size_t* got) {
+  const auto headerBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size_, sizeof header_));
+  if (const HRESULT read = ReadFullyAt(source_, 0, header_, headerBytes, got); FAILED(read)) {
+    return read;
+  }
+  if (const vorn::DecodeError error = vorn::CheckHeader({header_, *got}, size_, &count_);
+      error != vorn::DecodeError::kNone) {
+    return Damaged(error);
+  }
+  return S_OK;
+}
+
 // The first pass: the header, then the rest through the window. A file that
 // is not ours, or whose count it cannot hold, fails before the rest is read.
 HRESULT VornReader::CheckWhole() {
   std::size_t got = 0;
-  const auto headerBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size_, sizeof header_));
-  if (const HRESULT read = ReadFullyAt(source_, 0, header_, headerBytes, &got); FAILED(read)) {
-    return read;
-  }
-  if (const vorn::DecodeError error = vorn::CheckHeader({header_, got}, size_, &count_);
-      error != vorn::DecodeError::kNone) {
-    return Damaged(error);
-  }
+  if (const HRESULT header = ReadHeader(&got); FAILED(header)) return header;
   vorn::LayoutWalk walk(header_, size_, count_);
   std::uint64_t at = got;
   do {

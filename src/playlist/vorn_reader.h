@@ -94,6 +94,7 @@ class VornReader {
 
  private:
   HRESULT Start();
+  HRESULT ReadHeader(std::size_t* got);
   HRESULT CheckWhole();
   HRESULT Damaged(vorn::DecodeError error);
   HRESULT DamagedInEntries(vorn::DecodeError error, std::uint32_t entriesWhole);

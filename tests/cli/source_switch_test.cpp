@@ -121,6 +121,17 @@ class SourceSwitch : public ::testing::TestWithParam<bool> {
     ASSERT_EQ(RunCommandLine(3, args.data(), &console, &errors), 0) << errors;
   }
 
+  // Converts the source to the link with `calls` in place of the system's;
+  // the status, standard error in `*errors`.
+  int ConvertThrough(const platform::PosixCalls& calls, std::string* errors) {
+    const platform::ScopedPosixCalls scope(calls);
+    const std::string source = dir_.File(g_source);
+    const std::string link = dir_.File(g_link);
+    std::vector<const char*> args = {"trelmox", source.c_str(), link.c_str()};
+    std::string console;
+    return RunCommandLine(3, args.data(), &console, errors);
+  }
+
   TempDir dir_;
 };
 
@@ -144,16 +155,8 @@ TEST_P(SourceSwitch, TheSourceIsNeverReplaced) {
     Relink(g_link, g_held);
     g_switch = c.change;
     g_armed = true;
-    std::string console;
     std::string errors;
-    int status = -1;
-    {
-      const platform::ScopedPosixCalls scope(calls);
-      const std::string source = dir_.File(g_source);
-      const std::string link = dir_.File(g_link);
-      std::vector<const char*> args = {"trelmox", source.c_str(), link.c_str()};
-      status = RunCommandLine(3, args.data(), &console, &errors);
-    }
+    const int status = ConvertThrough(calls, &errors);
     EXPECT_FALSE(g_armed) << "the switch never ran";
     // Wherever the source's file is now, it keeps its bytes.
     struct stat moved {};
@@ -182,16 +185,8 @@ TEST_F(SourceSwitch, AnExportInPlaceNeverEmptiesTheSource) {
   g_armed = true;
   platform::PosixCalls calls = platform::RealPosixCalls();
   calls.openat = SwitchingOpenat;
-  std::string console;
   std::string errors;
-  int status = -1;
-  {
-    const platform::ScopedPosixCalls scope(calls);
-    const std::string source = dir_.File(g_source);
-    const std::string link = dir_.File(g_link);
-    std::vector<const char*> args = {"trelmox", source.c_str(), link.c_str()};
-    status = RunCommandLine(3, args.data(), &console, &errors);
-  }
+  const int status = ConvertThrough(calls, &errors);
   EXPECT_FALSE(g_armed) << "the switch never ran";
   EXPECT_EQ(status, 1);
   EXPECT_EQ(errors, "trelmox: " + dir_.File(g_link) + ": is the same file as the source\n");
