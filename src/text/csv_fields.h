@@ -47,6 +47,10 @@ constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // A byte of fields that hold nothing: a blank, or the comma after a field.
 constexpr bool IsEmptyFieldByte(char c) { return IsBlank(c) || c == ','; }
 
+// A byte of a line that holds no value: a blank line, or the empty row
+// spreadsheets write (a CR that ends no line stays in it).
+constexpr bool IsBlankLineByte(char c) { return IsEmptyFieldByte(c) || c == '\r'; }
+
 inline std::string_view WithoutBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);

@@ -199,7 +199,7 @@ class RowScanner {
   bool AfterSpeed(const char* next, std::string_view* tail) {
     *tail = {};
     for (const char* at = next; at != end_; ++at) {
-      if (IsBlank(*at) || *at == ',') continue;
+      if (IsEmptyFieldByte(*at)) continue;
       if (*at != '\r') {
         if (why_ != nullptr) {
           const std::string_view rest(next, static_cast<std::size_t>(end_ - next));
@@ -208,7 +208,7 @@ class RowScanner {
         return false;
       }
       const std::string_view rest(at + 1, static_cast<std::size_t>(end_ - at - 1));
-      if (rest.find_first_not_of(" \t\r,") != std::string_view::npos) *tail = rest;
+      if (!std::all_of(rest.begin(), rest.end(), IsBlankLineByte)) *tail = rest;
       return true;
     }
     return true;

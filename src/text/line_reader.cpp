@@ -74,9 +74,7 @@ std::size_t FindLineEnd(std::string_view bytes, std::size_t limit, LineEnds* end
 }  // namespace
 
 bool LineRead::IsBlank() const {
-  return kind == LineKind::kLine && std::all_of(raw.begin(), raw.end(), [](char c) {
-           return IsEmptyFieldByte(c) || c == '\r';
-         });
+  return kind == LineKind::kLine && std::all_of(raw.begin(), raw.end(), IsBlankLineByte);
 }
 
 LineRead ReadLineFrom(platform::TextReader& in, LineEnds* ends) {
@@ -116,7 +114,7 @@ bool NothingFollowsEndMark(platform::TextReader& in) {
     const std::string_view bytes = in.Fill(1);
     if (bytes.empty()) return !in.Failed();
     const bool blank = std::all_of(bytes.begin(), bytes.end(), [](char c) {
-      return IsEmptyFieldByte(c) || c == '\r' || c == '\n' || c == kEndMark;
+      return IsBlankLineByte(c) || c == '\n' || c == kEndMark;
     });
     if (!blank) return false;
     in.Skip(bytes.size());
