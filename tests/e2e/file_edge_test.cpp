@@ -15,14 +15,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/expect_failure.h"
+#include "e2e/fifo_peer.h"
 #include "e2e/run_tool.h"
 #include "support/playlist_files.h"
 #include "support/temp_dir.h"
@@ -217,13 +216,12 @@ TEST_F(FileEdge, StandardOutputHonoursAppendAndTruncate) {
 
 TEST_F(FileEdge, ATextFifoIsWrittenInPlace) {
   ASSERT_EQ(mkfifo(dir_.File("out.csv").c_str(), 0600), 0);
+  RunningTool tool({"list.vorn", "out.csv"}, options_);
   std::string received;
-  std::thread reader([&] {
-    std::ifstream in(dir_.File("out.csv"), std::ios::binary);
-    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  });
-  const ToolRun run = Run({"list.vorn", "out.csv"});
-  reader.join();
+  const bool closed = ReadFifoToItsEnd(dir_.File("out.csv"), std::chrono::seconds(60), &received);
+  if (!closed) kill(tool.pid(), SIGKILL);
+  const ToolRun run = tool.Finish();
+  EXPECT_TRUE(closed) << "the FIFO was not written and closed within a minute";
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(received, kCsv);
   EXPECT_TRUE(IsFifo(dir_.File("out.csv")));

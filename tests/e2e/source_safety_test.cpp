@@ -4,17 +4,17 @@
 // checked like any other write.
 
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/expect_failure.h"
+#include "e2e/fifo_peer.h"
 #include "e2e/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -125,9 +125,12 @@ TEST_F(SourceSafety, AFifoIsRefusedAsAPlaylistAndReadAsText) {
   EXPECT_FALSE(Exists(dir_.File("out.csv")));
 
   ASSERT_EQ(mkfifo(dir_.File("fifo.csv").c_str(), 0600), 0);
-  std::thread writer([&] { std::ofstream(dir_.File("fifo.csv"), std::ios::binary) << kCsv; });
-  const ToolRun imported = Run({"fifo.csv", "from-fifo.vorn"});
-  writer.join();
+  RunningTool tool({"fifo.csv", "from-fifo.vorn"}, options_);
+  const bool written = WriteFifoInBursts(dir_.File("fifo.csv"), {kCsv}, std::chrono::milliseconds(0),
+                                         std::chrono::seconds(60));
+  if (!written) kill(tool.pid(), SIGKILL);
+  const ToolRun imported = tool.Finish();
+  EXPECT_TRUE(written) << "the tool did not read the FIFO within a minute";
   EXPECT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(ReadBytes(dir_.File("from-fifo.vorn")), vorn_);
 }

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/expect_failure.h"
+#include "e2e/fifo_peer.h"
 #include "e2e/run_tool.h"
 #include "support/playlist_files.h"
 #include "support/temp_dir.h"
@@ -176,23 +176,15 @@ TEST_F(Names, UTF8FromAPipeAfterItsFirstReadIsUTF8) {
   std::string first = kHeader;
   for (int i = 0; i < 50; ++i) first += "\"a.avi" + std::string(kRowEnd);
   const std::string later = std::string("\"Caf\xC3\xA9.avi") + kRowEnd + "\"" + kMovies + ".avi" + kRowEnd;
-  std::thread generator([&] {
-    const int out = open(fifo.c_str(), O_WRONLY);
-    if (out < 0) return;
-    const auto put = [out](const std::string& bytes) {
-      return write(out, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    };
-    if (put(first)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      put(later);
-    }
-    close(out);
-  });
   RunOptions options;
   options.folder = dir_.path();
   options.stdinPath = fifo;
-  const ToolRun run = RunTool({"-", "out.vorn"}, options);
-  generator.join();
+  RunningTool tool({"-", "out.vorn"}, options);
+  const bool written = WriteFifoInBursts(fifo, {first, later}, std::chrono::milliseconds(300),
+                                         std::chrono::seconds(60));
+  if (!written) kill(tool.pid(), SIGKILL);
+  const ToolRun run = tool.Finish();
+  ASSERT_TRUE(written) << "the tool did not read the pipe within a minute";
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const std::vector<TestEntry> entries = LoadPlaylist(Path("out.vorn"));
