@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,38 +139,6 @@ bool Rewind(const ExportRun& run) {
   return SUCCEEDED(restarted) || run.FailOnStore(restarted, "cannot be read again");
 }
 
-// Whether the ANSI code page holds every name of the loaded playlist, in a
-// pass of its own over the entries that stops at the first it cannot hold.
-bool AnsiKeepsEveryName(const ExportRun& run, bool* keeps) {
-  *keeps = true;
-  std::uint32_t count = 0;
-  if (!CountEntries(run, &count)) return false;
-  TakenEntry taken;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (!TakeEntry(run, i, &taken)) return false;
-    if (taken.item.fileName != nullptr && !platform::AnsiKeepsName(taken.fileName)) {
-      *keeps = false;
-      return true;
-    }
-  }
-  return true;
-}
-
-// Chooses the text's encoding before its first byte, for a pipe as for a
-// file, and leaves the store on its first entry. A name the ANSI code page
-// cannot hold would be written as "?" or as a look-alike letter: then the
-// whole text is UTF-8, marked as such by a byte-order mark at its start,
-// which the import and spreadsheets read. Where the ANSI code page is UTF-8
-// already (always on POSIX) there is nothing to choose, and no extra pass.
-bool ChooseEncoding(const ExportRun& run, bool* utf8) {
-  *utf8 = false;
-  if (platform::AnsiCodePageIsUtf8()) return true;
-  bool ansiKeepsEveryName = true;
-  if (!AnsiKeepsEveryName(run, &ansiKeepsEveryName)) return false;
-  *utf8 = !ansiKeepsEveryName;
-  return Rewind(run);
-}
-
 // A reader that went away (a closed pipe) needs no explaining: the export
 // then fails silently, as other programs that write to a pipe do.
 bool FailToWrite(const ExportRun& run, const platform::Failure& failure) {
@@ -177,39 +146,77 @@ bool FailToWrite(const ExportRun& run, const platform::Failure& failure) {
   return run.Fail(run.destination, platform::Describe(failure));
 }
 
-// Writes one row per entry after the header. A failed write is reported in
-// the system's words: closing a writer whose write failed gives that
-// failure, and gives a replacement up.
-bool WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
+// How writing the rows ended.
+enum class Rows {
+  kWritten,
+  kFailed,  // and said why
+  // Stopped at a name the ANSI code page cannot hold: it would be written as
+  // "?" or as a look-alike letter, so the whole text must be UTF-8.
+  kNeedUtf8,
+};
+
+// Writes one row per entry after the header, in UTF-8 marked by a byte-order
+// mark at its start (which the import and spreadsheets read) or in the ANSI
+// code page. A failed write is reported in the system's words: closing a
+// writer whose write failed gives that failure, and gives a replacement up.
+Rows WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
   const auto writeFailed = [&] {
     platform::Failure failure;
     out.Close(&failure);
-    return FailToWrite(run, failure);
+    FailToWrite(run, failure);
+    return Rows::kFailed;
   };
   if (utf8 && !out.Write("\xEF\xBB\xBF")) return writeFailed();
   if (!WriteCsvHeader(out)) return writeFailed();
+  // Where the ANSI code page is UTF-8 (always on POSIX) it holds every name.
+  const bool askAnsi = !utf8 && !platform::AnsiCodePageIsUtf8();
   std::uint32_t count = 0;
-  if (!CountEntries(run, &count)) return false;
+  if (!CountEntries(run, &count)) return Rows::kFailed;
   TakenEntry taken;
   CsvRow row;
   std::string refusal;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (!TakeEntry(run, i, &taken)) return false;
+    if (!TakeEntry(run, i, &taken)) return Rows::kFailed;
     const WideStringView name = taken.fileName;
+    if (askAnsi && taken.item.fileName != nullptr && !platform::AnsiKeepsName(name)) {
+      return Rows::kNeedUtf8;
+    }
     const bool converted =
         taken.item.fileName != nullptr && (utf8 ? platform::WideToUtf8(name, &row.fileName)
                                                 : platform::WideToAnsi(name, &row.fileName));
-    if (!converted) return run.Fail(run.source, "an entry's name cannot be converted");
+    if (!converted) {
+      run.Fail(run.source, "an entry's name cannot be converted");
+      return Rows::kFailed;
+    }
     RowFromItem(taken.item, &row);
     if (!WriteCsvRow(out, row, &refusal)) {
       if (refusal.empty()) return writeFailed();
       // An entry the text cannot hold fails the export: a text that silently
       // loses it, or everything after it on reading, would be worse.
-      return run.Fail(run.destination, "entry " + std::to_string(i + 1) + " " +
-                                           QuotedText(row.fileName, kShownNameLength) + ": " + refusal);
+      run.Fail(run.destination, "entry " + std::to_string(i + 1) + " " +
+                                    QuotedText(row.fileName, kShownNameLength) + ": " + refusal);
+      return Rows::kFailed;
     }
   }
-  return true;
+  return Rows::kWritten;
+}
+
+// Writes the rows, in the ANSI code page while it holds every name and
+// otherwise again from the first entry in UTF-8: `open` gives a writer from
+// the start of the text each time. A playlist whose names the ANSI code page
+// holds is walked once; `*utf8` says which was written.
+bool WriteInEitherEncoding(const ExportRun& run,
+                           const std::function<bool(std::unique_ptr<platform::TextWriter>*)>& open,
+                           std::unique_ptr<platform::TextWriter>* out, bool* utf8) {
+  if (!open(out)) return false;
+  Rows rows = WriteEntries(run, **out, *utf8);
+  if (rows == Rows::kNeedUtf8) {
+    *utf8 = true;
+    out->reset();  // given up unfinished: a replacement leaves nothing
+    if (!Rewind(run) || !open(out)) return false;
+    rows = WriteEntries(run, **out, *utf8);
+  }
+  return rows == Rows::kWritten;
 }
 
 // Takes every byte and keeps none.
@@ -219,12 +226,16 @@ class DiscardingSink final : public platform::ByteSink {
   bool Close(platform::Failure*) override { return true; }
 };
 
-// Writes the whole text to nowhere, and goes back to the first entry: an
-// entry the text cannot hold fails the export before its destination takes
-// a byte.
-bool EveryEntryCanBeWritten(const ExportRun& run, bool utf8) {
-  platform::TextWriter nowhere(std::make_unique<DiscardingSink>());
-  return WriteEntries(run, nowhere, utf8) && Rewind(run);
+// Writes the whole text to nowhere, choosing its encoding on the way, and
+// goes back to the first entry: an entry the text cannot hold fails the
+// export before its destination takes a byte.
+bool EveryEntryCanBeWritten(const ExportRun& run, bool* utf8) {
+  const auto nowhere = [](std::unique_ptr<platform::TextWriter>* out) {
+    *out = std::make_unique<platform::TextWriter>(std::make_unique<DiscardingSink>());
+    return true;
+  };
+  std::unique_ptr<platform::TextWriter> out;
+  return WriteInEitherEncoding(run, nowhere, &out, utf8) && Rewind(run);
 }
 
 }  // namespace
@@ -246,18 +257,20 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   const auto walk = InterfaceOf<IPlaylistWalk>(store, IID_IPlaylistWalk);
   const auto stream = InterfaceOf<IPlaylistStream>(store, IID_IPlaylistStream);
   const ExportRun run{store, walk.get(), stream.get(), file, source, destination, diagnostic};
-  // The playlist is loaded, its encoding chosen and, for an output that
-  // keeps what is written, every entry tried, before the destination is
+  // The playlist is loaded and, for an output that keeps what is written,
+  // every entry tried and the encoding chosen, before the destination is
   // opened (and emptied): a source that cannot be read leaves an existing
-  // destination as it was.
+  // destination as it was. A replaced file that meets a name the ANSI code
+  // page cannot hold is begun again, in UTF-8.
   bool utf8 = false;
-  if (!LoadSource(run) || !ChooseEncoding(run, &utf8)) return false;
-  if (KeepsWhatIsWritten(target) && !EveryEntryCanBeWritten(run, utf8)) return false;
+  if (!LoadSource(run)) return false;
+  if (KeepsWhatIsWritten(target) && !EveryEntryCanBeWritten(run, &utf8)) return false;
+  const auto open = [&](std::unique_ptr<platform::TextWriter>* out) {
+    return OpenTextDestination(destination, target, file.identity(), out, &failure) ||
+           run.Fail(destination, platform::Describe(failure));
+  };
   std::unique_ptr<platform::TextWriter> out;
-  if (!OpenTextDestination(destination, target, file.identity(), &out, &failure)) {
-    return run.Fail(destination, platform::Describe(failure));
-  }
-  if (!WriteEntries(run, *out, utf8)) return false;
+  if (!WriteInEitherEncoding(run, open, &out, &utf8)) return false;
   // Closing flushes the last buffer and puts a replaced file in place: a
   // full disk may show only here.
   return out->Close(&failure) || FailToWrite(run, failure);

@@ -83,6 +83,31 @@ TEST_F(Names, NamesBeyondTheCodePageConvertBothWays) {
   EXPECT_EQ(ReadBytes(Path(again)), (TestingWindowsBuild() ? "\xEF\xBB\xBF" : "") + text);
 }
 
+// Names the code page holds, then one it does not: on Windows the whole text
+// is UTF-8 after a byte-order mark wherever it goes, and a file begun in the
+// code page leaves no trace in the folder.
+TEST_F(Names, ANameBeyondTheCodePageAfterOthersMakesTheWholeTextUtf8) {
+  std::string text = kHeader;
+  for (int i = 0; i < 3000; ++i) text += "\"caf\xC3\xA9 " + std::to_string(i) + ".avi" + kRowEnd;
+  text += "\"" + kGreek + ".avi" + kRowEnd;
+  WriteBytes(Path("in.csv"), text);
+  ASSERT_EQ(Run({"in.csv", "list.vorn"}).status, 0);
+  const std::string expected = (TestingWindowsBuild() ? "\xEF\xBB\xBF" : "") + text;
+
+  const ToolRun created = Run({"list.vorn", "new.csv"});
+  EXPECT_EQ(created.status, 0) << created.err;
+  EXPECT_EQ(ReadBytes(Path("new.csv")), expected);
+  WriteBytes(Path("old.csv"), "old");
+  const ToolRun replaced = Run({"list.vorn", "old.csv"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(ReadBytes(Path("old.csv")), expected);
+  EXPECT_EQ(Listing(dir_.path()),
+            (std::vector<std::string>{"in.csv", "list.vorn", "new.csv", "old.csv"}));
+  const ToolRun piped = Run({"list.vorn", "-"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, expected);
+}
+
 // A message names the path as it was typed, in UTF-8 when standard error is
 // redirected.
 TEST_F(Names, AMessageShowsTheNameAsTyped) {
