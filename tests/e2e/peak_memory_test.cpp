@@ -1,6 +1,6 @@
-// The export streams: however large the playlist, or an entry's name, its
-// peak memory stays within a fixed bound over what the tool takes to export
-// a playlist of one entry. Measured as the peak resident size of each run
+// Both directions stream: however large the playlist, or an entry's name,
+// the peak memory stays within a fixed bound over what the tool takes to
+// export a playlist of one entry. Measured as the peak resident size of each run
 // (the Windows build's too, through Wine).
 
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ MeasuredRun Measure(const std::vector<std::string>& args, RunOptions options) {
   return measured;
 }
 
-class ExportMemory : public ::testing::Test {
+class PeakMemory : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access(kTimer, X_OK) != 0) GTEST_SKIP() << kTimer << " is missing";
@@ -78,7 +78,7 @@ class ExportMemory : public ::testing::Test {
 
 // Names the ANSI code page holds, so that the Windows build makes its pass
 // that chooses the encoding over every entry.
-TEST_F(ExportMemory, ALargePlaylistExportsInBoundedMemory) {
+TEST_F(PeakMemory, ALargePlaylistExportsInBoundedMemory) {
   std::vector<TestEntry> entries(200000);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     entries[i].name = "/media/archive/season " + std::to_string(i % 7) + "/clip number " +
@@ -90,8 +90,22 @@ TEST_F(ExportMemory, ALargePlaylistExportsInBoundedMemory) {
   EXPECT_LE(run.peak - own_, kBoundKiB) << "peak " << run.peak << " KiB, one entry " << own_ << " KiB";
 }
 
+// The import encodes each entry into the new file as it reads it.
+TEST_F(PeakMemory, ALargeTextImportsInBoundedMemory) {
+  std::string text = "File,Loops,Size,Bounce,Volume %,Style,Speed,\r\n";
+  for (int i = 0; i < 200000; ++i) {
+    text += "\"/media/archive/clip number " + std::to_string(i) +
+            " of the long holiday.mp4\",2,Original,yes,50,Desktop,1.25\r\n";
+  }
+  WriteBytes(dir_.File("large.csv"), text);
+  const MeasuredRun run = Measure({"large.csv", "large.vorn"}, options_);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(LoadPlaylist(dir_.File("large.vorn")).size(), 200000u);
+  EXPECT_LE(run.peak - own_, kBoundKiB) << "peak " << run.peak << " KiB, one entry " << own_ << " KiB";
+}
+
 // A name far longer than any line is refused without being read.
-TEST_F(ExportMemory, AHugeNameIsRefusedInBoundedMemory) {
+TEST_F(PeakMemory, AHugeNameIsRefusedInBoundedMemory) {
   SavePlaylist(dir_.File("huge.vorn"), {{.name = std::string(std::size_t{40} << 20, 'n')}});
   const ToolRun run = RunTool({"huge.vorn", "huge.csv"}, options_);
   EXPECT_EQ(run.status, 1);
