@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,11 +31,6 @@ constexpr std::size_t kMaxStyleWordLength = 19;
 enum class Column { kFile, kLoops, kSize, kBounce, kVolume, kStyle, kSpeed };
 
 std::string_view ColumnName(Column column) { return kColumnNames[static_cast<std::size_t>(column)]; }
-
-const char* SkipBlanks(const char* next, const char* end) {
-  while (next != end && IsBlank(*next)) ++next;
-  return next;
-}
 
 enum class IntegerText { kRead, kNotANumber, kOutOfRange };
 
@@ -163,7 +159,7 @@ class RowScanner {
     }
     // A lone CR after an unquoted number ends the row; a quoted one is
     // followed by the text after its closing quote.
-    const char* rest = SkipBlanks(stop, end);
+    const char* rest = std::find_if_not(stop, end, IsBlank);
     if (rest != end && (field.quoted || *rest != '\r')) return NotASpeed(text, kNotANumber);
     if (field.quoted) {
       const std::string_view after = field.after;
@@ -219,44 +215,25 @@ class RowScanner {
   std::string* why_;
 };
 
-bool Is(std::string_view word, std::string_view expected) {
-  return platform::EqualNoCase(word, expected);
-}
+// The words each column knows, indexed by the value they give; the Bounce
+// column's odd places say yes. Besides the writer's yes and no, true and
+// false: spreadsheets and table programs write their booleans that way.
+constexpr std::string_view kStyleWords[] = {StyleWord(RowStyle::Monitor), StyleWord(RowStyle::Desktop)};
+constexpr std::string_view kBounceWords[] = {"no", "yes", "false", "true"};
 
-// A word spelt as the writer spells it is found byte for byte first, which
-// costs less than comparing without letter case; any other spelling goes
-// through that comparison. No two words of a column are equal without regard
-// to case, so either way finds the same word. False for a word the column
-// does not know, `*size` then being the column's default.
-bool SizeOfWord(std::string_view word, RowSize* size) {
-  constexpr auto kWords = static_cast<std::int32_t>(RowSize::Unknown);
-  for (std::int32_t each = 0; each < kWords; ++each) {
-    *size = static_cast<RowSize>(each);
-    if (word == SizeWord(*size)) return true;
+// The place of `word` among `words`, or -1 when it is none of them. A word
+// spelt as the writer spells it is found byte for byte first, which costs
+// less than comparing without letter case; any other spelling goes through
+// that comparison. No two words of a column are equal without regard to
+// case, so either way finds the same word.
+int WordIndex(std::string_view word, std::span<const std::string_view> words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (word == words[i]) return static_cast<int>(i);
   }
-  for (std::int32_t each = 0; each < kWords; ++each) {
-    *size = static_cast<RowSize>(each);
-    if (Is(word, SizeWord(*size))) return true;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (platform::EqualNoCase(word, words[i])) return static_cast<int>(i);
   }
-  *size = RowSize::Maximized;
-  return false;
-}
-
-bool StyleOfWord(std::string_view word, RowStyle* style) {
-  *style = word == "Desktop" || (word != "Monitor" && Is(word, "Desktop")) ? RowStyle::Desktop
-                                                                           : RowStyle::Monitor;
-  return *style == RowStyle::Desktop || word == "Monitor" || Is(word, "Monitor");
-}
-
-// Besides the writer's yes and no, true and false: spreadsheets and table
-// programs write their booleans that way.
-bool BounceOfWord(std::string_view word, bool* bounce) {
-  if (word == "yes" || word == "no") {
-    *bounce = word == "yes";
-    return true;
-  }
-  *bounce = Is(word, "yes") || Is(word, "true");
-  return *bounce || Is(word, "no") || Is(word, "false");
+  return -1;
 }
 
 // "<Column> "<word>" is not <what>; stored as <default>".
@@ -265,25 +242,28 @@ std::string UnknownWord(Column column, std::string_view word, std::string_view w
   return ColumnValue(column, word).append(" is not ").append(what).append("; stored as ").append(stored);
 }
 
-// Says for each column whose word is not `known` what it was stored as.
-void SayUnknownWords(const RowWords& words, const std::array<bool, 3>& known, const CsvRow& row,
+// Says for each column whose word was not found what it was stored as.
+void SayUnknownWords(const RowWords& words, const std::array<int, 3>& found, const CsvRow& row,
                      std::array<std::string, 3>* unknown) {
-  if (!known[0]) (*unknown)[0] = UnknownWord(Column::kSize, words[0], "a size", SizeWord(row.sizeMode));
-  if (!known[1]) (*unknown)[1] = UnknownWord(Column::kBounce, words[1], "yes or no", "no");
-  if (!known[2]) (*unknown)[2] = UnknownWord(Column::kStyle, words[2], "a style", StyleWord(row.style));
+  if (found[0] < 0) (*unknown)[0] = UnknownWord(Column::kSize, words[0], "a size", SizeWord(row.sizeMode));
+  if (found[1] < 0) (*unknown)[1] = UnknownWord(Column::kBounce, words[1], "yes or no", "no");
+  if (found[2] < 0) (*unknown)[2] = UnknownWord(Column::kStyle, words[2], "a style", StyleWord(row.style));
 }
 
 // Sets the row's size, bounce and style from their words, a word its column
-// does not know giving the column's default; true when every word is known.
-// `*unknown`, when given, says for each column what a word it does not know
-// was stored as.
+// does not know giving the column's default (Maximized, no, Monitor); true
+// when every word is known. `*unknown`, when given, says for each column
+// what a word it does not know was stored as.
 bool MapWords(const RowWords& words, CsvRow* row, std::array<std::string, 3>* unknown) {
-  const std::array<bool, 3> known = {SizeOfWord(words[0], &row->sizeMode), BounceOfWord(words[1], &row->bounce),
-                                     StyleOfWord(words[2], &row->style)};
-  const bool all = known[0] && known[1] && known[2];
+  const std::array<int, 3> found = {WordIndex(words[0], kSizeWords), WordIndex(words[1], kBounceWords),
+                                    WordIndex(words[2], kStyleWords)};
+  row->sizeMode = static_cast<RowSize>(std::max(found[0], 0));
+  row->bounce = found[1] >= 0 && found[1] % 2 == 1;
+  row->style = static_cast<RowStyle>(std::max(found[2], 0));
+  const bool all = std::all_of(found.begin(), found.end(), [](int index) { return index >= 0; });
   if (unknown != nullptr) {
     for (std::string& remark : *unknown) remark.clear();
-    if (!all) SayUnknownWords(words, known, *row, unknown);
+    if (!all) SayUnknownWords(words, found, *row, unknown);
   }
   return all;
 }

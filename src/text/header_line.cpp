@@ -80,10 +80,16 @@ bool IsSeparatorLine(std::string_view text, char* separator) {
 
 bool IsTypeLine(std::string_view text) { return text.starts_with("#TYPE"); }
 
-bool SeparatedBy(std::string_view line, char separator) {
+bool SeparatedOtherwise(std::string_view line, std::string* why) {
   constexpr std::size_t kFieldsOfARow = 7;
-  const std::size_t count = CountFields(line, separator);
-  return count >= kFieldsOfARow && count > CountFields(line, ',');
+  for (const char separator : {';', '\t'}) {
+    const std::size_t count = CountFields(line, separator);
+    if (count >= kFieldsOfARow && count > CountFields(line, ',')) {
+      *why = SeparatorRefusal(separator);
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string SeparatorRefusal(char separator) {

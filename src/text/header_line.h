@@ -35,9 +35,10 @@ bool IsSeparatorLine(std::string_view text, char* separator);
 // type of the objects>".
 bool IsTypeLine(std::string_view text);
 
-// Fields separated by `separator` instead of commas: more of them than
-// commas separate, and enough for a row.
-bool SeparatedBy(std::string_view line, char separator);
+// Fields separated by semicolons or tabs instead of commas: more of them
+// than commas separate, and enough for a row. True, with the refusal
+// (SeparatorRefusal) in `*why`, when one of the two separates them.
+bool SeparatedOtherwise(std::string_view line, std::string* why);
 
 // Why a file whose fields `separator` separates is refused.
 std::string SeparatorRefusal(char separator);

@@ -40,8 +40,10 @@ struct LineNote {
   }
 };
 
-// Adds `note` after the notes on lines before its own and on its line.
+// Adds `note`, when it counts any line, after the notes on lines before its
+// own and on its line.
 inline void InsertInLineOrder(std::vector<LineNote>* notes, LineNote note) {
+  if (note.count == 0) return;
   const auto after = std::upper_bound(notes->begin(), notes->end(), note.line,
                                       [](std::size_t line, const LineNote& each) { return line < each.line; });
   notes->insert(after, std::move(note));

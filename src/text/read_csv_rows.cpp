@@ -76,8 +76,7 @@ bool NameHoldsALineFeed(std::string_view line) {
 std::string WhyNoRow(const LineRead& line, const std::string& parseFailure) {
   if (line.kind == LineKind::kTooLong) return std::string(kTooLong);
   if (line.text.empty()) return "the line begins with a NUL byte";
-  if (SeparatedBy(line.text, ';')) return SeparatorRefusal(';');
-  if (SeparatedBy(line.text, '\t')) return SeparatorRefusal('\t');
+  if (std::string why; SeparatedOtherwise(line.text, &why)) return why;
   if (IsOurHeader(line.text)) return "the line is a second header line (two files joined into one?)";
   if (NameHoldsALineFeed(line.text)) {
     return "File " + QuotedText(line.text.substr(1), kShownValueLength) +
@@ -153,10 +152,8 @@ class RowLoop {
     }
     const bool parsed = ParseCsvText(line.text, &row_, &why_, &remarks_);
     if (parsed && AllWordsKnown(remarks_)) return TakeJoinedRows();
-    if (SeparatedBy(line.text, ';')) {
-      Stop(SeparatorRefusal(';'));
-    } else if (SeparatedBy(line.text, '\t')) {
-      Stop(SeparatorRefusal('\t'));
+    if (std::string why; SeparatedOtherwise(line.text, &why)) {
+      Stop(why);
     } else if (!parsed && !line.text.empty() && HasKnownWords(line.text)) {
       Stop(why_);
     } else if (NamesOurColumnsElsewhere(line.text)) {
@@ -191,13 +188,8 @@ class RowLoop {
       if (!Take()) return false;
       const std::string_view rest = remarks_.tail;
       if (rest.empty()) return true;
-      const LineRead joined{LineKind::kLine, rest, rest, false};
-      if (joined.IsBlank()) {
-        ++origin_.line;
-        return true;
-      }
       if (!ParseCsvText(rest, &row_, &why_, &remarks_)) {
-        Stop(WhyNoRow(joined, why_));
+        Stop(WhyNoRow({LineKind::kLine, rest, rest, false}, why_));
         return true;
       }
     }
@@ -240,10 +232,8 @@ class RowLoop {
       read_->stop = header_.Said();
       header_.count = 0;
     }
-    if (header_.count > 0) InsertInLineOrder(&read_->notes, std::move(header_));
-    for (LineNote& words : words_) {
-      if (words.count > 0) InsertInLineOrder(&read_->notes, std::move(words));
-    }
+    InsertInLineOrder(&read_->notes, std::move(header_));
+    for (LineNote& words : words_) InsertInLineOrder(&read_->notes, std::move(words));
     return true;
   }
 
