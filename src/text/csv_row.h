@@ -45,30 +45,6 @@ struct CsvRow {
 inline constexpr std::array<std::string_view, 7> kColumnNames = {"File",     "Loops", "Size", "Bounce",
                                                                  "Volume %", "Style", "Speed"};
 
-namespace text_detail {
-
-constexpr std::size_t JoinedColumnNamesLength() {
-  std::size_t length = kColumnNames.size() - 1;
-  for (const std::string_view name : kColumnNames) length += name.size();
-  return length;
-}
-
-inline constexpr auto kJoinedColumnNames = [] {
-  std::array<char, JoinedColumnNamesLength()> text{};
-  std::size_t at = 0;
-  for (const std::string_view name : kColumnNames) {
-    if (at != 0) text[at++] = ',';
-    for (const char c : name) text[at++] = c;
-  }
-  return text;
-}();
-
-}  // namespace text_detail
-
-// Our header's columns: the names, a comma between each two.
-inline constexpr std::string_view kOurColumns(text_detail::kJoinedColumnNames.data(),
-                                              text_detail::kJoinedColumnNames.size());
-
 // The longest word SizeWord and StyleWord give.
 inline constexpr std::size_t kLongestColumnWord = 15;
 

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "text/csv_row.h"  // kOurColumns, which the refusals name
 
 namespace trelmox {
 
@@ -24,7 +23,9 @@ bool IsOurHeader(std::string_view text);
 
 // A line whose fields hold each of our seven column names, though not as
 // our header has them: in another order, or with another column among them.
-bool NamesOurColumnsElsewhere(std::string_view text);
+// True, with the refusal that names our columns in their order in `*why`,
+// when the line is one.
+bool NamesOurColumnsElsewhere(std::string_view text, std::string* why);
 
 // A separator line, "sep=<byte>" quoted or not, as a spreadsheet writes it
 // before the header to say what separates the fields; `*separator` becomes

@@ -152,12 +152,12 @@ class RowLoop {
     }
     const bool parsed = ParseCsvText(line.text, &row_, &why_, &remarks_);
     if (parsed && AllWordsKnown(remarks_)) return TakeJoinedRows();
-    if (std::string why; SeparatedOtherwise(line.text, &why)) {
-      Stop(why);
+    if (std::string refusal; SeparatedOtherwise(line.text, &refusal)) {
+      Stop(refusal);
     } else if (!parsed && !line.text.empty() && HasKnownWords(line.text)) {
       Stop(why_);
-    } else if (NamesOurColumnsElsewhere(line.text)) {
-      Stop("the columns are in another order; the file needs " + std::string(kOurColumns));
+    } else if (NamesOurColumnsElsewhere(line.text, &refusal)) {
+      Stop(refusal);
     } else {
       header_.Count(origin_.line, [&] {
         return " was taken as a header and skipped: " + QuotedText(line.raw, kShownNameLength);
