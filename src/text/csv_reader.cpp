@@ -32,11 +32,10 @@ enum class Column { kFile, kLoops, kSize, kBounce, kVolume, kStyle, kSpeed };
 
 std::string_view ColumnName(Column column) { return kColumnNames[static_cast<std::size_t>(column)]; }
 
-enum class IntegerText { kRead, kNotANumber, kOutOfRange };
-
-// Optional white space, an optional sign and one or more digits that fill
-// the text, its value within the 32-bit signed range.
-IntegerText ReadInteger(std::string_view text, std::int32_t* value) {
+// Reads optional white space, an optional sign and one or more digits that
+// fill the text into `*value`: null, or what keeps the text from being a
+// whole number within the 32-bit signed range.
+const char* ReadInteger(std::string_view text, std::int32_t* value) {
   // The magnitude of the lowest value. The digits stop counting past it, so
   // that no number of them wraps.
   constexpr std::uint32_t kLowestMagnitude =
@@ -52,10 +51,10 @@ IntegerText ReadInteger(std::string_view text, std::int32_t* value) {
     beyond = beyond || magnitude > (kLowestMagnitude - digit) / 10u;
     if (!beyond) magnitude = magnitude * 10u + digit;
   }
-  if (next == digits || next != end) return IntegerText::kNotANumber;
-  if (beyond || magnitude > kLowestMagnitude - (negative ? 0u : 1u)) return IntegerText::kOutOfRange;
+  if (next == digits || next != end) return "is not a whole number";
+  if (beyond || magnitude > kLowestMagnitude - (negative ? 0u : 1u)) return "is out of range";
   *value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
-  return IntegerText::kRead;
+  return nullptr;
 }
 
 // "<Column> "<value>"": a column and its value as found, cut short.
@@ -113,15 +112,8 @@ class RowScanner {
     std::string_view text;
     if (!Field(column, scratch, &text)) return false;
     if (text.empty()) return Fail(column, "is empty");
-    switch (ReadInteger(text, value)) {
-      case IntegerText::kRead:
-        return true;
-      case IntegerText::kOutOfRange:
-        return Fail(column, text, "is out of range");
-      case IntegerText::kNotANumber:
-        break;
-    }
-    return Fail(column, text, "is not a whole number");
+    const char* const wrong = ReadInteger(text, value);
+    return wrong == nullptr || Fail(column, text, wrong);
   }
 
   // A word field: one to `maxLength` bytes, blanks included. `*word` is its
