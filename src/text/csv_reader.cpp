@@ -210,7 +210,8 @@ class RowScanner {
 // The words each column knows, indexed by the value they give; the Bounce
 // column's odd places say yes. Besides the writer's yes and no, true and
 // false: spreadsheets and table programs write their booleans that way.
-constexpr std::string_view kStyleWords[] = {StyleWord(RowStyle::Monitor), StyleWord(RowStyle::Desktop)};
+constexpr std::string_view kStyleWords[] = {StyleWord(RowStyle::Monitor),
+                                            StyleWord(RowStyle::Desktop)};
 constexpr std::string_view kBounceWords[] = {"no", "yes", "false", "true"};
 
 // The place of `word` among `words`, or -1 when it is none of them. A word
@@ -237,9 +238,13 @@ std::string UnknownWord(Column column, std::string_view word, std::string_view w
 // Says for each column whose word was not found what it was stored as.
 void SayUnknownWords(const RowWords& words, const std::array<int, 3>& found, const CsvRow& row,
                      std::array<std::string, 3>* unknown) {
-  if (found[0] < 0) (*unknown)[0] = UnknownWord(Column::kSize, words[0], "a size", SizeWord(row.sizeMode));
+  if (found[0] < 0) {
+    (*unknown)[0] = UnknownWord(Column::kSize, words[0], "a size", SizeWord(row.sizeMode));
+  }
   if (found[1] < 0) (*unknown)[1] = UnknownWord(Column::kBounce, words[1], "yes or no", "no");
-  if (found[2] < 0) (*unknown)[2] = UnknownWord(Column::kStyle, words[2], "a style", StyleWord(row.style));
+  if (found[2] < 0) {
+    (*unknown)[2] = UnknownWord(Column::kStyle, words[2], "a style", StyleWord(row.style));
+  }
 }
 
 // Sets the row's size, bounce and style from their words, a word its column
@@ -247,7 +252,8 @@ void SayUnknownWords(const RowWords& words, const std::array<int, 3>& found, con
 // when every word is known. `*unknown`, when given, says for each column
 // what a word it does not know was stored as.
 bool MapWords(const RowWords& words, CsvRow* row, std::array<std::string, 3>* unknown) {
-  const std::array<int, 3> found = {WordIndex(words[0], kSizeWords), WordIndex(words[1], kBounceWords),
+  const std::array<int, 3> found = {WordIndex(words[0], kSizeWords),
+                                    WordIndex(words[1], kBounceWords),
                                     WordIndex(words[2], kStyleWords)};
   row->sizeMode = static_cast<RowSize>(std::max(found[0], 0));
   row->bounce = found[1] >= 0 && found[1] % 2 == 1;

@@ -135,7 +135,8 @@ std::uint32_t NearestFloatBits(const Decimal& decimal) {
   const double approximate = scale >= 0 ? static_cast<double>(integer) * PowerOf10(scale)
                                         : static_cast<double>(integer) / PowerOf10(-scale);
   const double largest = std::numeric_limits<float>::max();
-  const auto candidate = std::bit_cast<std::uint32_t>(static_cast<float>(std::min(approximate, largest)));
+  const auto candidate =
+      std::bit_cast<std::uint32_t>(static_cast<float>(std::min(approximate, largest)));
 
   // With at most 15 digits and a power of ten up to 10^22 both operands are
   // exact doubles, so one operation gives the double nearest the text.
@@ -145,7 +146,8 @@ std::uint32_t NearestFloatBits(const Decimal& decimal) {
   // the exact decision.
   constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << 29) - 1;
   constexpr std::uint64_t kHalfDropped = std::uint64_t{1} << 28;
-  const bool nearestDouble = kDoubleOperationsRoundOnce && decimal.count <= 15 && scale >= -22 && scale <= 22;
+  const bool nearestDouble =
+      kDoubleOperationsRoundOnce && decimal.count <= 15 && scale >= -22 && scale <= 22;
   if (nearestDouble && (std::bit_cast<std::uint64_t>(approximate) & kDroppedMask) != kHalfDropped) {
     return candidate;
   }
