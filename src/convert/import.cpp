@@ -81,10 +81,11 @@ bool AddRowsFromCsv(const ImportRun& run, platform::TextReader& in, const Replac
     platform::ValueEncoding encoding = platform::ValueEncoding::kEither;
     if (origin.marked ? !platform::Utf8ToWide(row.fileName, &name, &keptBytes)
                       : !platform::UnmarkedToWide(row.fileName, &name, &keptBytes, &encoding)) {
-      refusal = "line " + std::to_string(origin.line) + ": File " +
-                (origin.marked ? QuotedBytes(row.fileName, kShownNameLength) +
-                                     " is not UTF-8, though the file begins with a UTF-8 byte-order mark"
-                               : QuotedText(row.fileName, kShownNameLength) + " cannot be converted");
+      const std::string why =
+          origin.marked ? QuotedBytes(row.fileName, kShownNameLength) +
+                              " is not UTF-8, though the file begins with a UTF-8 byte-order mark"
+                        : QuotedText(row.fileName, kShownNameLength) + " cannot be converted";
+      refusal = OnLine(origin.line, ": File " + why);
       return false;
     }
     encodings.Take(origin.line, row.fileName, encoding);

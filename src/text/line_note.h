@@ -6,10 +6,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace trelmox {
+
+// "line <n>" and what follows it, ": ..." or " ...": how every note and stop
+// names its line.
+inline std::string OnLine(std::size_t line, std::string_view said) {
+  return "line " + std::to_string(line) + std::string(said);
+}
 
 struct LineNote {
   std::size_t line = 0;  // the first line it concerns
@@ -29,7 +36,7 @@ struct LineNote {
   // text's closing parenthesis when it ends with one, so that no two come
   // in a row.
   std::string Said() const {
-    std::string said = "line " + std::to_string(line) + text;
+    std::string said = OnLine(line, text);
     if (count <= 1) return said;
     const std::string lines = std::to_string(count) + " lines like this)";
     if (said.ends_with(')')) {

@@ -215,7 +215,7 @@ class RowLoop {
 
   void StopAt(std::size_t line, const std::string& why) {
     read_->end = RowsEnd::kStopped;
-    read_->stop = "line " + std::to_string(line) + ": " + why;
+    read_->stop = OnLine(line, ": " + why);
   }
 
   bool Finish() {
