@@ -86,10 +86,9 @@ bool IsSeparatorLine(std::string_view text, char* separator) {
 bool IsTypeLine(std::string_view text) { return text.starts_with("#TYPE"); }
 
 bool SeparatedOtherwise(std::string_view line, std::string* why) {
-  constexpr std::size_t kFieldsOfARow = 7;
   for (const char separator : {';', '\t'}) {
     const std::size_t count = CountFields(line, separator);
-    if (count >= kFieldsOfARow && count > CountFields(line, ',')) {
+    if (count >= kColumnNames.size() && count > CountFields(line, ',')) {
       *why = SeparatorRefusal(separator);
       return true;
     }

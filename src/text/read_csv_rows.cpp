@@ -42,8 +42,7 @@ bool AllWordsKnown(const RowRemarks& remarks) {
 // those columns know: an entry line, whatever its other fields hold.
 bool HasKnownWords(std::string_view text) {
   const std::vector<std::string> fields = SplitFields(text);
-  constexpr std::size_t kFields = 7;
-  return fields.size() >= kFields && WordsKnown({fields[2], fields[3], fields[5]});
+  return fields.size() >= kColumnNames.size() && WordsKnown({fields[2], fields[3], fields[5]});
 }
 
 // A line that is a row once its first field is taken away, that field being
@@ -63,11 +62,10 @@ bool BeginsWithAnIndexColumn(std::string_view line) {
 // A quoted name never closed on a line too short for the rest of a row: the
 // name went on past a line feed.
 bool NameHoldsALineFeed(std::string_view line) {
-  constexpr std::size_t kCommasAfterTheName = 6;
   std::string scratch;
   const CsvField name = CsvFieldReader(line).Next(scratch);
-  return name.end == FieldEnd::kNoClosingQuote &&
-         static_cast<std::size_t>(std::count(name.content.begin(), name.content.end(), ',')) < kCommasAfterTheName;
+  const auto commas = static_cast<std::size_t>(std::count(name.content.begin(), name.content.end(), ','));
+  return name.end == FieldEnd::kNoClosingQuote && commas < kColumnNames.size() - 1;
 }
 
 // Why a line after the first is no row, with its likely cause where the
