@@ -77,8 +77,7 @@ constexpr std::string_view kDecimalCommaNotANumber =
     "is not a number (numbers take \".\" as the decimal point)";
 
 // Walks an entry line field by field. Each step returns false, with the
-// reason in `*why` when one is wanted, where the line does not continue as an
-// entry line must.
+// reason in `*why`, where the line does not continue as an entry line must.
 class RowScanner {
  public:
   RowScanner(std::string_view line, std::string* why)
@@ -86,7 +85,7 @@ class RowScanner {
 
   // "the <column> field <what>", for a field with nothing to show.
   bool Fail(Column column, std::string_view what) {
-    if (why_ != nullptr) why_->assign("the ").append(ColumnName(column)).append(" field ").append(what);
+    why_->assign("the ").append(ColumnName(column)).append(" field ").append(what);
     return false;
   }
 
@@ -94,7 +93,7 @@ class RowScanner {
   // no value to show.
   bool Fail(Column column, std::string_view value, std::string_view what) {
     if (value.empty()) return Fail(column, what);
-    if (why_ != nullptr) why_->assign(ColumnValue(column, value)).append(" ").append(what);
+    why_->assign(ColumnValue(column, value)).append(" ").append(what);
     return false;
   }
 
@@ -168,10 +167,8 @@ class RowScanner {
   bool NotEnded(Column column, const CsvField& field) {
     if (field.end == FieldEnd::kNoClosingQuote) return Fail(column, field.content, "has no closing double quote");
     if (!field.after.empty()) return Fail(column, field.content, "goes on after its closing double quote");
-    if (why_ != nullptr) {
-      why_->assign("the line ends after the ").append(ColumnName(column)).append(" field");
-      if (!field.content.empty()) why_->append(" ").append(QuotedText(field.content, kShownValueLength));
-    }
+    why_->assign("the line ends after the ").append(ColumnName(column)).append(" field");
+    if (!field.content.empty()) why_->append(" ").append(QuotedText(field.content, kShownValueLength));
     return false;
   }
 
@@ -189,10 +186,8 @@ class RowScanner {
     for (const char* at = next; at != end_; ++at) {
       if (IsEmptyFieldByte(*at)) continue;
       if (*at != '\r') {
-        if (why_ != nullptr) {
-          const std::string_view rest(next, static_cast<std::size_t>(end_ - next));
-          why_->assign("the line goes on after the Speed field: ").append(QuotedText(rest, kShownValueLength));
-        }
+        const std::string_view rest(next, static_cast<std::size_t>(end_ - next));
+        why_->assign("the line goes on after the Speed field: ").append(QuotedText(rest, kShownValueLength));
         return false;
       }
       const std::string_view rest(at + 1, static_cast<std::size_t>(end_ - at - 1));
@@ -274,7 +269,8 @@ bool WordsKnown(const RowWords& words) {
 }
 
 bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemarks* remarks) {
-  RowScanner scan(line, why);
+  std::string unwanted;  // the reason, when the caller wants none
+  RowScanner scan(line, why != nullptr ? why : &unwanted);
 
   std::string nameScratch;
   std::string_view fileName;
