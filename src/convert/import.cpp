@@ -170,15 +170,14 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
   std::unique_ptr<platform::TextReader> in;
   std::optional<platform::os::FileIdentity> identity;
   if (!OpenTextSource(source, &in, &identity, diagnostic)) return false;
+  const ImportRun run{*scope.store, source, destination, identity, diagnostic};
   // Only a regular file (or none) is replaced by a playlist, and refused
   // before any row is read.
   platform::Destination target;
   if (!InspectOpenedDestination(destination, identity, &target, diagnostic)) return false;
   if (platform::Failure failure; !platform::CanBeReplaced(target.kind, &failure)) {
-    diagnostic->Report(destination, platform::Describe(failure));
-    return false;
+    return run.Fail(platform::Describe(failure));
   }
-  const ImportRun run{*scope.store, source, destination, identity, diagnostic};
   const auto stream = InterfaceOf<IPlaylistStream>(run.store, IID_IPlaylistStream);
   return stream ? ImportStreamed(run, *in, *stream) : ImportThenSave(run, *in);
 }
