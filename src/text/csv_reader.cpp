@@ -33,8 +33,8 @@ enum class Column { kFile, kLoops, kSize, kBounce, kVolume, kStyle, kSpeed };
 std::string_view ColumnName(Column column) { return kColumnNames[static_cast<std::size_t>(column)]; }
 
 // Reads optional white space, an optional sign and one or more digits that
-// fill the text into `*value`: null, or what keeps the text from being a
-// whole number within the 32-bit signed range.
+// fill the text into `*value`. Returns null, or what keeps the text from
+// being a whole number within the 32-bit signed range.
 const char* ReadInteger(std::string_view text, std::int32_t* value) {
   // The magnitude of the lowest value. The digits stop counting past it, so
   // that no number of them wraps.

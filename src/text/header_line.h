@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace trelmox {
 
 // The text of each field of a line as CSV readers take it, without the

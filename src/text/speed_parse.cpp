@@ -81,8 +81,17 @@ Halfway HalfwayAbove(std::uint32_t bits) {
 // Negative, zero or positive as the decimal is below, at or above m * 2^k.
 int CompareWithHalfway(const Decimal& decimal, Halfway halfway) {
   // decimal = D * 10^q = D * 5^q * 2^q with D the digits as an integer.
+  // Nine digits at a time: 10^9 stays below 2^32.
   BigUnsigned text(0);
-  for (std::size_t i = 0; i < decimal.count; ++i) text.MultiplyAdd(10, decimal.digits[i]);
+  for (std::size_t i = 0; i < decimal.count; i += 9) {
+    std::uint32_t chunk = 0;
+    std::uint32_t chunkScale = 1;
+    for (std::size_t j = i; j < std::min<std::size_t>(i + 9, decimal.count); ++j) {
+      chunk = chunk * 10 + decimal.digits[j];
+      chunkScale *= 10;
+    }
+    text.MultiplyAdd(chunkScale, chunk);
+  }
 
   // Within the range checked by the caller: -246 <= q <= 38 and
   // -150 <= k <= 103, so both sides stay below 2^950.
@@ -127,31 +136,33 @@ double PowerOf10(std::int64_t exponent) {
 // [10^-46, 10^39).
 std::uint32_t NearestFloatBits(const Decimal& decimal) {
   // The leading digits, at most 19, as an integer and the power of ten that
-  // scales them: a candidate within a float step or two.
+  // scales them.
   const std::size_t leading = std::min<std::size_t>(decimal.count, 19);
   std::uint64_t integer = 0;
   for (std::size_t i = 0; i < leading; ++i) integer = integer * 10 + decimal.digits[i];
   const std::int64_t scale = decimal.position - static_cast<std::int64_t>(leading);
+
+  if (kDoubleOperationsRoundOnce && decimal.count <= 15 && scale >= -22 && scale <= 22) {
+    // Both operands are exact doubles, so one operation gives the double
+    // nearest the text. Rounding that double to float can only go wrong when
+    // it lies exactly halfway between two floats; in the normal float range
+    // this is when the 29 bits a float drops are 1 followed by zeros.
+    const auto exact = static_cast<double>(integer);
+    const double nearest = scale >= 0 ? exact * kExactPowersOf10[static_cast<std::size_t>(scale)]
+                                      : exact / kExactPowersOf10[static_cast<std::size_t>(-scale)];
+    const auto candidate = std::bit_cast<std::uint32_t>(static_cast<float>(nearest));
+    constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t kHalfDropped = std::uint64_t{1} << 28;
+    if ((std::bit_cast<std::uint64_t>(nearest) & kDroppedMask) != kHalfDropped) return candidate;
+    return RoundExactly(decimal, candidate);
+  }
+
+  // A candidate within a float step or two, then the exact decision.
   const double approximate = scale >= 0 ? static_cast<double>(integer) * PowerOf10(scale)
                                         : static_cast<double>(integer) / PowerOf10(-scale);
   const double largest = std::numeric_limits<float>::max();
-  const auto candidate =
-      std::bit_cast<std::uint32_t>(static_cast<float>(std::min(approximate, largest)));
-
-  // With at most 15 digits and a power of ten up to 10^22 both operands are
-  // exact doubles, so one operation gives the double nearest the text.
-  // Rounding that double to float can only go wrong when it lies exactly
-  // halfway between two floats; in the normal float range this is when the
-  // 29 bits a float drops are 1 followed by zeros. Every other text takes
-  // the exact decision.
-  constexpr std::uint64_t kDroppedMask = (std::uint64_t{1} << 29) - 1;
-  constexpr std::uint64_t kHalfDropped = std::uint64_t{1} << 28;
-  const bool nearestDouble =
-      kDoubleOperationsRoundOnce && decimal.count <= 15 && scale >= -22 && scale <= 22;
-  if (nearestDouble && (std::bit_cast<std::uint64_t>(approximate) & kDroppedMask) != kHalfDropped) {
-    return candidate;
-  }
-  return RoundExactly(decimal, candidate);
+  const float candidate = static_cast<float>(std::min(approximate, largest));
+  return RoundExactly(decimal, std::bit_cast<std::uint32_t>(candidate));
 }
 
 }  // namespace
