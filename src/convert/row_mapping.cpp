@@ -29,20 +29,21 @@ static_assert(std::size(kSizeFields) == static_cast<std::size_t>(RowSize::Unknow
 
 }  // namespace
 
-// The size in the table whose fields the item's are. The scales are exact
-// in binary, so an item's scale is compared for equality; a NaN equals
-// nothing and gives no size. keepAspect tells apart only the two
-// screen-filling sizes: any other size is the one its scale names, whatever
-// the item's keepAspect.
+// The scales are exact in binary, so an item's scale is compared for
+// equality; a NaN equals nothing and gives no size. keepAspect tells apart
+// only the two screen-filling sizes.
 RowSize SizeOfItem(const PlaylistItem& item) {
-  std::size_t found = std::size(kSizeFields);  // RowSize::Unknown
-  for (std::size_t each = 0; each < std::size(kSizeFields); ++each) {
-    const SizeFields& fields = kSizeFields[each];
-    if ((item.screenRelative != 0) != fields.screenRelative || item.scale != fields.scale) continue;
-    if ((item.keepAspect != 0) == fields.keepAspect) return static_cast<RowSize>(each);
-    found = each;
+  const float scale = item.scale;
+  if (item.screenRelative != 0) {
+    if (scale == 1.0f) return item.keepAspect != 0 ? RowSize::Maximized : RowSize::FullScreen;
+    if (scale == 0.75f) return RowSize::ThreeQuarterScreen;
+    if (scale == 0.5f) return RowSize::HalfScreen;
+    if (scale == 0.25f) return RowSize::QuarterScreen;
+    return RowSize::Unknown;
   }
-  return static_cast<RowSize>(found);
+  if (scale == 1.0f) return RowSize::Original;
+  if (scale == 2.0f) return RowSize::DoubleOriginal;
+  return RowSize::Unknown;
 }
 
 void SetItemSize(RowSize size, PlaylistItem* item) {
