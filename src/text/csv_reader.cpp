@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,10 +31,16 @@ enum class Column { kFile, kLoops, kSize, kBounce, kVolume, kStyle, kSpeed };
 
 std::string_view ColumnName(Column column) { return kColumnNames[static_cast<std::size_t>(column)]; }
 
-// Reads optional white space, an optional sign and one or more digits that
-// fill the text into `*value`. Returns null, or what keeps the text from
-// being a whole number within the 32-bit signed range.
-const char* ReadInteger(std::string_view text, std::int32_t* value) {
+const char* SkipBlanks(const char* next, const char* end) {
+  while (next != end && IsBlank(*next)) ++next;
+  return next;
+}
+
+enum class IntegerText { kRead, kNotANumber, kOutOfRange };
+
+// Optional white space, an optional sign and one or more digits that fill
+// the text, its value within the 32-bit signed range.
+IntegerText ReadInteger(std::string_view text, std::int32_t* value) {
   // The magnitude of the lowest value. The digits stop counting past it, so
   // that no number of them wraps.
   constexpr std::uint32_t kLowestMagnitude =
@@ -51,10 +56,10 @@ const char* ReadInteger(std::string_view text, std::int32_t* value) {
     beyond = beyond || magnitude > (kLowestMagnitude - digit) / 10u;
     if (!beyond) magnitude = magnitude * 10u + digit;
   }
-  if (next == digits || next != end) return "is not a whole number";
-  if (beyond || magnitude > kLowestMagnitude - (negative ? 0u : 1u)) return "is out of range";
+  if (next == digits || next != end) return IntegerText::kNotANumber;
+  if (beyond || magnitude > kLowestMagnitude - (negative ? 0u : 1u)) return IntegerText::kOutOfRange;
   *value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
-  return nullptr;
+  return IntegerText::kRead;
 }
 
 // "<Column> "<value>"": a column and its value as found, cut short.
@@ -77,7 +82,8 @@ constexpr std::string_view kDecimalCommaNotANumber =
     "is not a number (numbers take \".\" as the decimal point)";
 
 // Walks an entry line field by field. Each step returns false, with the
-// reason in `*why`, where the line does not continue as an entry line must.
+// reason in `*why` when one is wanted, where the line does not continue as an
+// entry line must.
 class RowScanner {
  public:
   RowScanner(std::string_view line, std::string* why)
@@ -85,7 +91,7 @@ class RowScanner {
 
   // "the <column> field <what>", for a field with nothing to show.
   bool Fail(Column column, std::string_view what) {
-    why_->assign("the ").append(ColumnName(column)).append(" field ").append(what);
+    if (why_ != nullptr) why_->assign("the ").append(ColumnName(column)).append(" field ").append(what);
     return false;
   }
 
@@ -93,7 +99,7 @@ class RowScanner {
   // no value to show.
   bool Fail(Column column, std::string_view value, std::string_view what) {
     if (value.empty()) return Fail(column, what);
-    why_->assign(ColumnValue(column, value)).append(" ").append(what);
+    if (why_ != nullptr) why_->assign(ColumnValue(column, value)).append(" ").append(what);
     return false;
   }
 
@@ -111,8 +117,15 @@ class RowScanner {
     std::string_view text;
     if (!Field(column, scratch, &text)) return false;
     if (text.empty()) return Fail(column, "is empty");
-    const char* const wrong = ReadInteger(text, value);
-    return wrong == nullptr || Fail(column, text, wrong);
+    switch (ReadInteger(text, value)) {
+      case IntegerText::kRead:
+        return true;
+      case IntegerText::kOutOfRange:
+        return Fail(column, text, "is out of range");
+      case IntegerText::kNotANumber:
+        break;
+    }
+    return Fail(column, text, "is not a whole number");
   }
 
   // A word field: one to `maxLength` bytes, blanks included. `*word` is its
@@ -150,7 +163,7 @@ class RowScanner {
     }
     // A lone CR after an unquoted number ends the row; a quoted one is
     // followed by the text after its closing quote.
-    const char* rest = std::find_if_not(stop, end, IsBlank);
+    const char* rest = SkipBlanks(stop, end);
     if (rest != end && (field.quoted || *rest != '\r')) return NotASpeed(text, kNotANumber);
     if (field.quoted) {
       const std::string_view after = field.after;
@@ -167,8 +180,10 @@ class RowScanner {
   bool NotEnded(Column column, const CsvField& field) {
     if (field.end == FieldEnd::kNoClosingQuote) return Fail(column, field.content, "has no closing double quote");
     if (!field.after.empty()) return Fail(column, field.content, "goes on after its closing double quote");
-    why_->assign("the line ends after the ").append(ColumnName(column)).append(" field");
-    if (!field.content.empty()) why_->append(" ").append(QuotedText(field.content, kShownValueLength));
+    if (why_ != nullptr) {
+      why_->assign("the line ends after the ").append(ColumnName(column)).append(" field");
+      if (!field.content.empty()) why_->append(" ").append(QuotedText(field.content, kShownValueLength));
+    }
     return false;
   }
 
@@ -186,8 +201,10 @@ class RowScanner {
     for (const char* at = next; at != end_; ++at) {
       if (IsEmptyFieldByte(*at)) continue;
       if (*at != '\r') {
-        const std::string_view rest(next, static_cast<std::size_t>(end_ - next));
-        why_->assign("the line goes on after the Speed field: ").append(QuotedText(rest, kShownValueLength));
+        if (why_ != nullptr) {
+          const std::string_view rest(next, static_cast<std::size_t>(end_ - next));
+          why_->assign("the line goes on after the Speed field: ").append(QuotedText(rest, kShownValueLength));
+        }
         return false;
       }
       const std::string_view rest(at + 1, static_cast<std::size_t>(end_ - at - 1));
@@ -202,26 +219,44 @@ class RowScanner {
   std::string* why_;
 };
 
-// The words each column knows, indexed by the value they give; the Bounce
-// column's odd places say yes. Besides the writer's yes and no, true and
-// false: spreadsheets and table programs write their booleans that way.
-constexpr std::string_view kStyleWords[] = {StyleWord(RowStyle::Monitor),
-                                            StyleWord(RowStyle::Desktop)};
-constexpr std::string_view kBounceWords[] = {"no", "yes", "false", "true"};
+bool Is(std::string_view word, std::string_view expected) {
+  return platform::EqualNoCase(word, expected);
+}
 
-// The place of `word` among `words`, or -1 when it is none of them. A word
-// spelt as the writer spells it is found byte for byte first, which costs
-// less than comparing without letter case; any other spelling goes through
-// that comparison. No two words of a column are equal without regard to
-// case, so either way finds the same word.
-int WordIndex(std::string_view word, std::span<const std::string_view> words) {
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (word == words[i]) return static_cast<int>(i);
+// A word spelt as the writer spells it is found byte for byte first, which
+// costs less than comparing without letter case; any other spelling goes
+// through that comparison. No two words of a column are equal without regard
+// to case, so either way finds the same word. False for a word the column
+// does not know, `*size` then being the column's default.
+bool SizeOfWord(std::string_view word, RowSize* size) {
+  constexpr auto kWords = static_cast<std::int32_t>(RowSize::Unknown);
+  for (std::int32_t each = 0; each < kWords; ++each) {
+    *size = static_cast<RowSize>(each);
+    if (word == SizeWord(*size)) return true;
   }
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (platform::EqualNoCase(word, words[i])) return static_cast<int>(i);
+  for (std::int32_t each = 0; each < kWords; ++each) {
+    *size = static_cast<RowSize>(each);
+    if (Is(word, SizeWord(*size))) return true;
   }
-  return -1;
+  *size = RowSize::Maximized;
+  return false;
+}
+
+bool StyleOfWord(std::string_view word, RowStyle* style) {
+  *style = word == "Desktop" || (word != "Monitor" && Is(word, "Desktop")) ? RowStyle::Desktop
+                                                                           : RowStyle::Monitor;
+  return *style == RowStyle::Desktop || word == "Monitor" || Is(word, "Monitor");
+}
+
+// Besides the writer's yes and no, true and false: spreadsheets and table
+// programs write their booleans that way.
+bool BounceOfWord(std::string_view word, bool* bounce) {
+  if (word == "yes" || word == "no") {
+    *bounce = word == "yes";
+    return true;
+  }
+  *bounce = Is(word, "yes") || Is(word, "true");
+  return *bounce || Is(word, "no") || Is(word, "false");
 }
 
 // "<Column> "<word>" is not <what>; stored as <default>".
@@ -230,33 +265,25 @@ std::string UnknownWord(Column column, std::string_view word, std::string_view w
   return ColumnValue(column, word).append(" is not ").append(what).append("; stored as ").append(stored);
 }
 
-// Says for each column whose word was not found what it was stored as.
-void SayUnknownWords(const RowWords& words, const std::array<int, 3>& found, const CsvRow& row,
+// Says for each column whose word is not `known` what it was stored as.
+void SayUnknownWords(const RowWords& words, const std::array<bool, 3>& known, const CsvRow& row,
                      std::array<std::string, 3>* unknown) {
-  if (found[0] < 0) {
-    (*unknown)[0] = UnknownWord(Column::kSize, words[0], "a size", SizeWord(row.sizeMode));
-  }
-  if (found[1] < 0) (*unknown)[1] = UnknownWord(Column::kBounce, words[1], "yes or no", "no");
-  if (found[2] < 0) {
-    (*unknown)[2] = UnknownWord(Column::kStyle, words[2], "a style", StyleWord(row.style));
-  }
+  if (!known[0]) (*unknown)[0] = UnknownWord(Column::kSize, words[0], "a size", SizeWord(row.sizeMode));
+  if (!known[1]) (*unknown)[1] = UnknownWord(Column::kBounce, words[1], "yes or no", "no");
+  if (!known[2]) (*unknown)[2] = UnknownWord(Column::kStyle, words[2], "a style", StyleWord(row.style));
 }
 
 // Sets the row's size, bounce and style from their words, a word its column
-// does not know giving the column's default (Maximized, no, Monitor); true
-// when every word is known. `*unknown`, when given, says for each column
-// what a word it does not know was stored as.
+// does not know giving the column's default; true when every word is known.
+// `*unknown`, when given, says for each column what a word it does not know
+// was stored as.
 bool MapWords(const RowWords& words, CsvRow* row, std::array<std::string, 3>* unknown) {
-  const std::array<int, 3> found = {WordIndex(words[0], kSizeWords),
-                                    WordIndex(words[1], kBounceWords),
-                                    WordIndex(words[2], kStyleWords)};
-  row->sizeMode = static_cast<RowSize>(std::max(found[0], 0));
-  row->bounce = found[1] >= 0 && found[1] % 2 == 1;
-  row->style = static_cast<RowStyle>(std::max(found[2], 0));
-  const bool all = std::all_of(found.begin(), found.end(), [](int index) { return index >= 0; });
+  const std::array<bool, 3> known = {SizeOfWord(words[0], &row->sizeMode), BounceOfWord(words[1], &row->bounce),
+                                     StyleOfWord(words[2], &row->style)};
+  const bool all = known[0] && known[1] && known[2];
   if (unknown != nullptr) {
     for (std::string& remark : *unknown) remark.clear();
-    if (!all) SayUnknownWords(words, found, *row, unknown);
+    if (!all) SayUnknownWords(words, known, *row, unknown);
   }
   return all;
 }
@@ -269,8 +296,7 @@ bool WordsKnown(const RowWords& words) {
 }
 
 bool ParseCsvText(std::string_view line, CsvRow* row, std::string* why, RowRemarks* remarks) {
-  std::string unwanted;  // the reason, when the caller wants none
-  RowScanner scan(line, why != nullptr ? why : &unwanted);
+  RowScanner scan(line, why);
 
   std::string nameScratch;
   std::string_view fileName;
