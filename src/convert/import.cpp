@@ -28,17 +28,22 @@ namespace {
 constexpr char kEmpty[] =
     "is empty; nothing was saved (a file holding only the header line makes an empty playlist)";
 
-// Where the entries go: the store, and the destination's new file when the
-// store encodes them into it as they come (a failure to write it is said
-// against the destination).
-struct EntriesTarget {
+// One import under way, with where each step reports why it failed.
+struct ImportRun {
   IPlaylistStore& store;
-  const ReplacementSink* sink;  // null when the store saves by path
+  const char* source;
   const char* destination;
+  const std::optional<platform::os::FileIdentity>& identity;  // the source's, when a file
+  Diagnostic* diagnostic;
+
+  bool Fail(const std::string& reason) const {
+    diagnostic->Report(destination, reason);
+    return false;
+  }
 
   // Why AddItem failed with `result`; `*path` becomes the destination when
-  // writing its new file did.
-  std::string WhyNotAdded(HRESULT result, const char** path) const {
+  // writing its new file through `sink` did.
+  std::string WhyNotAdded(HRESULT result, const ReplacementSink* sink, const char** path) const {
     if (sink == nullptr || !sink->failed()) {
       return StoreFailureReason(result, "an entry cannot be added to the playlist");
     }
@@ -47,17 +52,17 @@ struct EntriesTarget {
   }
 };
 
-// Adds every row of the text file to the target's store, read as
-// ReadCsvRows reads it, and notes what the reading did with lines it did not
-// take as written. The playlist is whole or nothing: false, with the line
-// and why, when any line stops the reading, as when the file cannot be
-// read, an entry cannot be added, or the file holds no entry and no header
-// of ours.
-bool AddRowsFromCsv(const char* source, platform::TextReader* in, const EntriesTarget& target,
-                    Diagnostic* diagnostic) {
-  const char* failedPath = source;
+// Adds every row of the text file to the store, read as ReadCsvRows reads
+// it, and notes what the reading did with lines it did not take as written;
+// `sink` is the destination's new file when the store encodes the entries
+// into it as they come (null when the store saves by path). The playlist is
+// whole or nothing: false, with the line and why, when any line stops the
+// reading, as when the file cannot be read, an entry cannot be added, or
+// the file holds no entry and no header of ours.
+bool AddRowsFromCsv(const ImportRun& run, platform::TextReader& in, const ReplacementSink* sink) {
+  const char* failedPath = run.source;
   const auto fail = [&](const std::string& reason) {
-    diagnostic->Report(failedPath, reason);
+    run.diagnostic->Report(failedPath, reason);
     return false;
   };
 
@@ -76,10 +81,11 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, const EntriesT
     platform::ValueEncoding encoding = platform::ValueEncoding::kEither;
     if (origin.marked ? !platform::Utf8ToWide(row.fileName, &name, &keptBytes)
                       : !platform::UnmarkedToWide(row.fileName, &name, &keptBytes, &encoding)) {
-      refusal = "line " + std::to_string(origin.line) + ": File " +
-                (origin.marked ? QuotedBytes(row.fileName, kShownNameLength) +
-                                     " is not UTF-8, though the file begins with a UTF-8 byte-order mark"
-                               : QuotedText(row.fileName, kShownNameLength) + " cannot be converted");
+      const std::string why =
+          origin.marked ? QuotedBytes(row.fileName, kShownNameLength) +
+                              " is not UTF-8, though the file begins with a UTF-8 byte-order mark"
+                        : QuotedText(row.fileName, kShownNameLength) + " cannot be converted";
+      refusal = OnLine(origin.line, ": File " + why);
       return false;
     }
     encodings.Take(origin.line, row.fileName, encoding);
@@ -91,21 +97,21 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, const EntriesT
     }
     item.fileName = name.data();
     ItemFromRow(row, &item);
-    if (const HRESULT result = target.store.AddItem(&item, -1); FAILED(result)) {
-      refusal = target.WhyNotAdded(result, &failedPath);
+    if (const HRESULT result = run.store.AddItem(&item, -1); FAILED(result)) {
+      refusal = run.WhyNotAdded(result, sink, &failedPath);
       return false;
     }
     return true;
   };
   RowsRead read;
-  const bool readWhole = ReadCsvRows(*in, add, &read);
-  if (notUtf8.count > 0) InsertInLineOrder(&read.notes, std::move(notUtf8));
-  if (encodings.Note().count > 0) InsertInLineOrder(&read.notes, encodings.Note());
-  for (const LineNote& note : read.notes) diagnostic->Note(source, note.Said());
+  const bool readWhole = ReadCsvRows(in, add, &read);
+  InsertInLineOrder(&read.notes, std::move(notUtf8));
+  InsertInLineOrder(&read.notes, encodings.Note());
+  for (const LineNote& note : read.notes) run.diagnostic->Note(run.source, note.Said());
   if (!readWhole) {
     // A read error is not the end of the input: saving what came before it
     // would replace the destination with a cut-short playlist.
-    return fail(read.end == RowsEnd::kReadError ? platform::Describe(in->failure()) : refusal);
+    return fail(read.end == RowsEnd::kReadError ? platform::Describe(in.failure()) : refusal);
   }
   switch (read.end) {
     case RowsEnd::kNoEntry:
@@ -119,20 +125,6 @@ bool AddRowsFromCsv(const char* source, platform::TextReader* in, const EntriesT
   }
 }
 
-// One import under way, with where each step reports why it failed.
-struct ImportRun {
-  IPlaylistStore& store;
-  const char* source;
-  const char* destination;
-  const std::optional<platform::os::FileIdentity>& identity;  // the source's, when a file
-  Diagnostic* diagnostic;
-
-  bool Fail(const std::string& reason) const {
-    diagnostic->Report(destination, reason);
-    return false;
-  }
-};
-
 // The entries go into the destination's new file as they are read, which
 // the conversion checks and puts in place itself; a stop discards it.
 bool ImportStreamed(const ImportRun& run, platform::TextReader& in, IPlaylistStream& stream) {
@@ -144,8 +136,7 @@ bool ImportStreamed(const ImportRun& run, platform::TextReader& in, IPlaylistStr
   if (const HRESULT begun = stream.BeginSave(&sink); FAILED(begun)) {
     return run.Fail(StoreFailureReason(begun, "cannot be saved"));
   }
-  const EntriesTarget target{run.store, &sink, run.destination};
-  if (!AddRowsFromCsv(run.source, &in, target, run.diagnostic)) return false;
+  if (!AddRowsFromCsv(run, in, &sink)) return false;
   if (const HRESULT ended = stream.EndSave(); FAILED(ended)) {
     return run.Fail(sink.failed() ? platform::Describe(sink.failure())
                                    : StoreFailureReason(ended, "cannot be saved"));
@@ -158,8 +149,7 @@ bool ImportStreamed(const ImportRun& run, platform::TextReader& in, IPlaylistStr
 // path, with whatever safety it gives; the destination is looked at again
 // just before.
 bool ImportThenSave(const ImportRun& run, platform::TextReader& in) {
-  const EntriesTarget target{run.store, nullptr, run.destination};
-  if (!AddRowsFromCsv(run.source, &in, target, run.diagnostic)) return false;
+  if (!AddRowsFromCsv(run, in, nullptr)) return false;
   platform::Destination now;
   if (!InspectOpenedDestination(run.destination, run.identity, &now, run.diagnostic)) return false;
   WideString path;
@@ -180,15 +170,14 @@ bool ImportCsvToPlaylist(const char* source, const char* destination, Diagnostic
   std::unique_ptr<platform::TextReader> in;
   std::optional<platform::os::FileIdentity> identity;
   if (!OpenTextSource(source, &in, &identity, diagnostic)) return false;
+  const ImportRun run{*scope.store, source, destination, identity, diagnostic};
   // Only a regular file (or none) is replaced by a playlist, and refused
   // before any row is read.
   platform::Destination target;
   if (!InspectOpenedDestination(destination, identity, &target, diagnostic)) return false;
   if (platform::Failure failure; !platform::CanBeReplaced(target.kind, &failure)) {
-    diagnostic->Report(destination, platform::Describe(failure));
-    return false;
+    return run.Fail(platform::Describe(failure));
   }
-  const ImportRun run{*scope.store, source, destination, identity, diagnostic};
   const auto stream = InterfaceOf<IPlaylistStream>(run.store, IID_IPlaylistStream);
   return stream ? ImportStreamed(run, *in, *stream) : ImportThenSave(run, *in);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/com_scope.h"
 #include "platform/com.h"
 #include "platform/failure.h"
 #include "playlist/playlist_store.h"
@@ -29,14 +30,10 @@ inline std::string StoreFailureReason(HRESULT result, const char* otherwise) {
 // damage was found when the store tells it (our store does).
 inline std::string LoadFailureReason(IPlaylistStore& store, HRESULT result, const char* otherwise) {
   const std::string words = StoreFailureReason(result, otherwise);
-  void* object = nullptr;
-  if (FAILED(store.QueryInterface(IID_IPlaylistDamage, &object)) || object == nullptr) return words;
-  auto* damage = static_cast<IPlaylistDamage*>(object);
+  const auto damage = InterfaceOf<IPlaylistDamage>(store, IID_IPlaylistDamage);
   std::uint32_t whole = 0;
   std::uint32_t count = 0;
-  const bool known = damage->GetDamagePlace(&whole, &count) == S_OK;
-  damage->Release();
-  if (!known) return words;
+  if (!damage || damage->GetDamagePlace(&whole, &count) != S_OK) return words;
   const std::string entry = "entry " + std::to_string(std::uint64_t{whole} + 1) + " of " +
                             std::to_string(count);
   if (result == store_result::kCutShort) {

@@ -19,8 +19,8 @@ struct RowRemarks {
   // Size, Bounce and Style in that order: what a word its column does not know was stored as
   // ("Size \"Fullscreen\" is not a size; stored as Maximized"); empty when the word was known.
   std::array<std::string, 3> unknownWords;
-  // After the speed field: empty, or the text after a lone CR that ended the row there
-  // (rows joined by lone CRs); the row loop reads it as the next line.
+  // After the speed field: empty, or the text after a lone CR that ended the row there when it
+  // is no blank line (rows joined by lone CRs); the row loop reads it as the next line.
   std::string_view tail;
 };
 

@@ -4,6 +4,7 @@
 // of its own: the text side knows its words, not how a playlist stores what
 // they mean.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,33 +46,6 @@ struct CsvRow {
 inline constexpr std::array<std::string_view, 7> kColumnNames = {"File",     "Loops", "Size", "Bounce",
                                                                  "Volume %", "Style", "Speed"};
 
-namespace text_detail {
-
-constexpr std::size_t JoinedColumnNamesLength() {
-  std::size_t length = kColumnNames.size() - 1;
-  for (const std::string_view name : kColumnNames) length += name.size();
-  return length;
-}
-
-inline constexpr auto kJoinedColumnNames = [] {
-  std::array<char, JoinedColumnNamesLength()> text{};
-  std::size_t at = 0;
-  for (const std::string_view name : kColumnNames) {
-    if (at != 0) text[at++] = ',';
-    for (const char c : name) text[at++] = c;
-  }
-  return text;
-}();
-
-}  // namespace text_detail
-
-// Our header's columns: the names, a comma between each two.
-inline constexpr std::string_view kOurColumns(text_detail::kJoinedColumnNames.data(),
-                                              text_detail::kJoinedColumnNames.size());
-
-// The longest word SizeWord and StyleWord give.
-inline constexpr std::size_t kLongestColumnWord = 15;
-
 // The words of the Size column, indexed by RowSize value.
 inline constexpr std::string_view kSizeWords[] = {
     "Maximized", "Full Screen", "3/4 Screen", "1/2 Screen",
@@ -91,16 +65,15 @@ constexpr std::string_view StyleWord(RowStyle style) {
   return style == RowStyle::Desktop ? "Desktop" : "Monitor";
 }
 
-// The writer's line buffer counts on kLongestColumnWord.
-constexpr bool ColumnWordsFit() {
-  for (const std::string_view word : kSizeWords) {
-    if (word.size() > kLongestColumnWord) return false;
-  }
-  return SizeWord(RowSize::Unknown).size() <= kLongestColumnWord &&
-         StyleWord(RowStyle::Monitor).size() <= kLongestColumnWord &&
-         StyleWord(RowStyle::Desktop).size() <= kLongestColumnWord;
-}
-static_assert(ColumnWordsFit());
+// The longest word SizeWord and StyleWord give, which the writer's line
+// buffer counts on.
+inline constexpr std::size_t kLongestColumnWord = [] {
+  std::size_t longest = std::max({SizeWord(RowSize::Unknown).size(),
+                                  StyleWord(RowStyle::Monitor).size(),
+                                  StyleWord(RowStyle::Desktop).size()});
+  for (const std::string_view word : kSizeWords) longest = std::max(longest, word.size());
+  return longest;
+}();
 static_assert(std::size(kSizeWords) == static_cast<std::size_t>(RowSize::Unknown));
 
 }  // namespace trelmox

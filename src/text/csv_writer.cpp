@@ -71,7 +71,10 @@ std::int32_t ClampLoops(std::int32_t loops) {
 }
 
 bool WriteCsvHeader(platform::TextWriter& out) {
-  return out.Write(kOurColumns) && out.Write(",\n");
+  for (const std::string_view name : kColumnNames) {
+    if (!out.Write(name) || !out.Write(",")) return false;
+  }
+  return out.Write("\n");
 }
 
 bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refusal) {

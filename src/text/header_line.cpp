@@ -8,6 +8,7 @@
 
 #include "platform/strings.h"
 #include "text/csv_fields.h"
+#include "text/csv_row.h"
 #include "text/shown_text.h"
 
 namespace trelmox {
@@ -55,13 +56,17 @@ bool IsOurHeader(std::string_view text) {
   return true;
 }
 
-bool NamesOurColumnsElsewhere(std::string_view text) {
+bool NamesOurColumnsElsewhere(std::string_view text, std::string* why) {
   const std::vector<std::string> fields = SplitFields(text);
   const bool each = std::all_of(kColumnNames.begin(), kColumnNames.end(), [&](std::string_view name) {
     return std::any_of(fields.begin(), fields.end(),
                        [&](const std::string& field) { return platform::EqualNoCase(field, name); });
   });
-  return each && !IsOurHeader(text);
+  if (!each || IsOurHeader(text)) return false;
+  why->assign("the columns are in another order; the file needs ");
+  for (const std::string_view name : kColumnNames) why->append(name).append(1, ',');
+  why->pop_back();
+  return true;
 }
 
 bool IsSeparatorLine(std::string_view text, char* separator) {
@@ -80,10 +85,15 @@ bool IsSeparatorLine(std::string_view text, char* separator) {
 
 bool IsTypeLine(std::string_view text) { return text.starts_with("#TYPE"); }
 
-bool SeparatedBy(std::string_view line, char separator) {
-  constexpr std::size_t kFieldsOfARow = 7;
-  const std::size_t count = CountFields(line, separator);
-  return count >= kFieldsOfARow && count > CountFields(line, ',');
+bool SeparatedOtherwise(std::string_view line, std::string* why) {
+  for (const char separator : {';', '\t'}) {
+    const std::size_t count = CountFields(line, separator);
+    if (count >= kColumnNames.size() && count > CountFields(line, ',')) {
+      *why = SeparatorRefusal(separator);
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string SeparatorRefusal(char separator) {

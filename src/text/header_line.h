@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "text/csv_row.h"  // kOurColumns, which the refusals name
-
 namespace trelmox {
 
 // The text of each field of a line as CSV readers take it, without the
@@ -24,7 +22,9 @@ bool IsOurHeader(std::string_view text);
 
 // A line whose fields hold each of our seven column names, though not as
 // our header has them: in another order, or with another column among them.
-bool NamesOurColumnsElsewhere(std::string_view text);
+// True, with the refusal that names our columns in their order in `*why`,
+// when the line is one.
+bool NamesOurColumnsElsewhere(std::string_view text, std::string* why);
 
 // A separator line, "sep=<byte>" quoted or not, as a spreadsheet writes it
 // before the header to say what separates the fields; `*separator` becomes
@@ -35,9 +35,10 @@ bool IsSeparatorLine(std::string_view text, char* separator);
 // type of the objects>".
 bool IsTypeLine(std::string_view text);
 
-// Fields separated by `separator` instead of commas: more of them than
-// commas separate, and enough for a row.
-bool SeparatedBy(std::string_view line, char separator);
+// Fields separated by semicolons or tabs instead of commas: more of them
+// than commas separate, and enough for a row. True, with the refusal
+// (SeparatorRefusal) in `*why`, when one of the two separates them.
+bool SeparatedOtherwise(std::string_view line, std::string* why);
 
 // Why a file whose fields `separator` separates is refused.
 std::string SeparatorRefusal(char separator);

@@ -6,10 +6,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace trelmox {
+
+// "line <n>" and what follows it, ": ..." or " ...": how every note and stop
+// names its line.
+inline std::string OnLine(std::size_t line, std::string_view said) {
+  return "line " + std::to_string(line) + std::string(said);
+}
 
 struct LineNote {
   std::size_t line = 0;  // the first line it concerns
@@ -29,7 +36,7 @@ struct LineNote {
   // text's closing parenthesis when it ends with one, so that no two come
   // in a row.
   std::string Said() const {
-    std::string said = "line " + std::to_string(line) + text;
+    std::string said = OnLine(line, text);
     if (count <= 1) return said;
     const std::string lines = std::to_string(count) + " lines like this)";
     if (said.ends_with(')')) {
@@ -40,8 +47,10 @@ struct LineNote {
   }
 };
 
-// Adds `note` after the notes on lines before its own and on its line.
+// Adds `note`, when it counts any line, after the notes on lines before its
+// own and on its line.
 inline void InsertInLineOrder(std::vector<LineNote>* notes, LineNote note) {
+  if (note.count == 0) return;
   const auto after = std::upper_bound(notes->begin(), notes->end(), note.line,
                                       [](std::size_t line, const LineNote& each) { return line < each.line; });
   notes->insert(after, std::move(note));

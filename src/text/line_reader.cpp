@@ -88,7 +88,7 @@ LineRead ReadLineFrom(platform::TextReader& in, LineEnds* ends) {
   if (at > kMaxLine) {
     // Judged here, at its 1,000th byte: the rest of it is never read.
     const std::string_view raw = bytes.substr(0, kMaxLine);
-    return {LineKind::kTooLong, raw, raw.substr(0, std::min(raw.size(), raw.find('\0'))), false};
+    return {LineKind::kTooLong, raw, raw.substr(0, raw.find('\0')), false};
   }
   // A line cut short by a read error is no line.
   if (in.Failed()) return {};
@@ -102,7 +102,7 @@ LineRead ReadLineFrom(platform::TextReader& in, LineEnds* ends) {
     in.Skip(at + endLength);
   }
   const std::string_view raw = bytes.substr(0, at);
-  const std::string_view text = zero ? raw.substr(0, std::min(raw.size(), raw.find('\0'))) : raw;
+  const std::string_view text = zero ? raw.substr(0, raw.find('\0')) : raw;
   return {LineKind::kLine, raw, text, endMark};
 }
 

@@ -42,8 +42,7 @@ bool AllWordsKnown(const RowRemarks& remarks) {
 // those columns know: an entry line, whatever its other fields hold.
 bool HasKnownWords(std::string_view text) {
   const std::vector<std::string> fields = SplitFields(text);
-  constexpr std::size_t kFields = 7;
-  return fields.size() >= kFields && WordsKnown({fields[2], fields[3], fields[5]});
+  return fields.size() >= kColumnNames.size() && WordsKnown({fields[2], fields[3], fields[5]});
 }
 
 // A line that is a row once its first field is taken away, that field being
@@ -63,11 +62,10 @@ bool BeginsWithAnIndexColumn(std::string_view line) {
 // A quoted name never closed on a line too short for the rest of a row: the
 // name went on past a line feed.
 bool NameHoldsALineFeed(std::string_view line) {
-  constexpr std::size_t kCommasAfterTheName = 6;
   std::string scratch;
   const CsvField name = CsvFieldReader(line).Next(scratch);
-  return name.end == FieldEnd::kNoClosingQuote &&
-         static_cast<std::size_t>(std::count(name.content.begin(), name.content.end(), ',')) < kCommasAfterTheName;
+  const auto commas = static_cast<std::size_t>(std::count(name.content.begin(), name.content.end(), ','));
+  return name.end == FieldEnd::kNoClosingQuote && commas < kColumnNames.size() - 1;
 }
 
 // Why a line after the first is no row, with its likely cause where the
@@ -76,8 +74,7 @@ bool NameHoldsALineFeed(std::string_view line) {
 std::string WhyNoRow(const LineRead& line, const std::string& parseFailure) {
   if (line.kind == LineKind::kTooLong) return std::string(kTooLong);
   if (line.text.empty()) return "the line begins with a NUL byte";
-  if (SeparatedBy(line.text, ';')) return SeparatorRefusal(';');
-  if (SeparatedBy(line.text, '\t')) return SeparatorRefusal('\t');
+  if (std::string why; SeparatedOtherwise(line.text, &why)) return why;
   if (IsOurHeader(line.text)) return "the line is a second header line (two files joined into one?)";
   if (NameHoldsALineFeed(line.text)) {
     return "File " + QuotedText(line.text.substr(1), kShownValueLength) +
@@ -153,14 +150,12 @@ class RowLoop {
     }
     const bool parsed = ParseCsvText(line.text, &row_, &why_, &remarks_);
     if (parsed && AllWordsKnown(remarks_)) return TakeJoinedRows();
-    if (SeparatedBy(line.text, ';')) {
-      Stop(SeparatorRefusal(';'));
-    } else if (SeparatedBy(line.text, '\t')) {
-      Stop(SeparatorRefusal('\t'));
+    if (std::string refusal; SeparatedOtherwise(line.text, &refusal)) {
+      Stop(refusal);
     } else if (!parsed && !line.text.empty() && HasKnownWords(line.text)) {
       Stop(why_);
-    } else if (NamesOurColumnsElsewhere(line.text)) {
-      Stop("the columns are in another order; the file needs " + std::string(kOurColumns));
+    } else if (NamesOurColumnsElsewhere(line.text, &refusal)) {
+      Stop(refusal);
     } else {
       header_.Count(origin_.line, [&] {
         return " was taken as a header and skipped: " + QuotedText(line.raw, kShownNameLength);
@@ -191,13 +186,8 @@ class RowLoop {
       if (!Take()) return false;
       const std::string_view rest = remarks_.tail;
       if (rest.empty()) return true;
-      const LineRead joined{LineKind::kLine, rest, rest, false};
-      if (joined.IsBlank()) {
-        ++origin_.line;
-        return true;
-      }
       if (!ParseCsvText(rest, &row_, &why_, &remarks_)) {
-        Stop(WhyNoRow(joined, why_));
+        Stop(WhyNoRow({LineKind::kLine, rest, rest, false}, why_));
         return true;
       }
     }
@@ -223,7 +213,7 @@ class RowLoop {
 
   void StopAt(std::size_t line, const std::string& why) {
     read_->end = RowsEnd::kStopped;
-    read_->stop = "line " + std::to_string(line) + ": " + why;
+    read_->stop = OnLine(line, ": " + why);
   }
 
   bool Finish() {
@@ -240,10 +230,8 @@ class RowLoop {
       read_->stop = header_.Said();
       header_.count = 0;
     }
-    if (header_.count > 0) InsertInLineOrder(&read_->notes, std::move(header_));
-    for (LineNote& words : words_) {
-      if (words.count > 0) InsertInLineOrder(&read_->notes, std::move(words));
-    }
+    InsertInLineOrder(&read_->notes, std::move(header_));
+    for (LineNote& words : words_) InsertInLineOrder(&read_->notes, std::move(words));
     return true;
   }
 

@@ -81,20 +81,17 @@ Halfway HalfwayAbove(std::uint32_t bits) {
 // Negative, zero or positive as the decimal is below, at or above m * 2^k.
 int CompareWithHalfway(const Decimal& decimal, Halfway halfway) {
   // decimal = D * 10^q = D * 5^q * 2^q with D the digits as an integer.
+  // Nine digits at a time: 10^9 stays below 2^32.
   BigUnsigned text(0);
-  std::size_t i = 0;
-  for (; i + 9 <= decimal.count; i += 9) {
+  for (std::size_t i = 0; i < decimal.count; i += 9) {
     std::uint32_t chunk = 0;
-    for (std::size_t j = i; j < i + 9; ++j) chunk = chunk * 10 + decimal.digits[j];
-    text.MultiplyAdd(1000000000, chunk);
+    std::uint32_t chunkScale = 1;
+    for (std::size_t j = i; j < std::min<std::size_t>(i + 9, decimal.count); ++j) {
+      chunk = chunk * 10 + decimal.digits[j];
+      chunkScale *= 10;
+    }
+    text.MultiplyAdd(chunkScale, chunk);
   }
-  std::uint32_t chunk = 0;
-  std::uint32_t chunkScale = 1;
-  for (; i < decimal.count; ++i) {
-    chunk = chunk * 10 + decimal.digits[i];
-    chunkScale *= 10;
-  }
-  text.MultiplyAdd(chunkScale, chunk);
 
   // Within the range checked by the caller: -246 <= q <= 38 and
   // -150 <= k <= 103, so both sides stay below 2^950.
