@@ -96,14 +96,13 @@ class VornReader {
   HRESULT Start();
   HRESULT ReadHeader(std::size_t* got);
   HRESULT CheckWhole();
-  HRESULT Damaged(vorn::DecodeError error);
-  HRESULT DamagedInEntries(vorn::DecodeError error, std::uint32_t entriesWhole);
+  HRESULT Damaged(HRESULT error);
+  HRESULT DamagedInEntries(HRESULT error, std::uint32_t entriesWhole);
   HRESULT Fail(HRESULT result);
   HRESULT WalkVerdict(HRESULT result);
   HRESULT WalkStillWhole() const;
   HRESULT StartSecondPass();
   HRESULT Need(std::size_t size);
-  void Advance(std::size_t size);
   HRESULT CopyOut(std::uint8_t* out, std::uint64_t size);
   HRESULT Skip(std::uint64_t size);
   HRESULT EntryAtCursor(std::uint32_t* nameLength);

@@ -88,10 +88,7 @@ HRESULT StreamingSave::End() {
     Crc32 headerCrc;
     headerCrc.Update(header, sizeof header);
     std::uint8_t checksum[vorn::kChecksumSize];
-    const std::uint32_t value = Crc32Combine(headerCrc.value(), entriesCrc_.value(), entriesSize_);
-    for (std::size_t i = 0; i < sizeof checksum; ++i) {
-      checksum[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
+    vorn::StoreU32(Crc32Combine(headerCrc.value(), entriesCrc_.value(), entriesSize_), checksum);
     result = sink_->Write(checksum, sizeof checksum);
     if (SUCCEEDED(result)) result = sink_->WriteAt(0, header, sizeof header);
   }
