@@ -65,13 +65,12 @@ HRESULT VornReader::Start() {
   windowSize_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(size_, 1, kWindow));
   window_.reset(new (std::nothrow) std::uint8_t[windowSize_]);
   if (!window_) return E_OUTOFMEMORY;
-  if (!checkOnWalk_) return CheckWhole();
-  std::size_t got = 0;
-  if (const HRESULT header = ReadHeader(&got); FAILED(header)) return header;
+  // A file that is not ours fails before the rest is read.
+  if (const HRESULT header = ReadHeader(); FAILED(header)) return header;
   // No entry to walk: nothing but the header and the checksum to check, now.
-  if (count_ == 0) {
-    checkOnWalk_ = false;
-    return CheckWhole();
+  if (count_ == 0) checkOnWalk_ = false;
+  if (!checkOnWalk_) {
+    if (const HRESULT checked = CheckWhole(); FAILED(checked)) return checked;
   }
   entriesEnd_ = size_ - vorn::kChecksumSize;
   walk_.emplace(header_, size_, count_);
@@ -79,23 +78,23 @@ HRESULT VornReader::Start() {
 }
 
 // Reads the header and checks it against the file's size, its count into
-// count_; `*got` is how many of its bytes the file holds.
-HRESULT VornReader::ReadHeader(std::size_t* got) {
+// count_.
+HRESULT VornReader::ReadHeader() {
   const auto headerBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size_, sizeof header_));
-  if (const HRESULT read = ReadFullyAt(source_, 0, header_, headerBytes, got); FAILED(read)) {
+  std::size_t got = 0;
+  if (const HRESULT read = ReadFullyAt(source_, 0, header_, headerBytes, &got); FAILED(read)) {
     return read;
   }
-  const HRESULT checked = vorn::CheckHeader({header_, *got}, size_, &count_);
+  const HRESULT checked = vorn::CheckHeader({header_, got}, size_, &count_);
   return FAILED(checked) ? Damaged(checked) : S_OK;
 }
 
-// The first pass: the header, then the rest through the window. A file that
-// is not ours, or whose count it cannot hold, fails before the rest is read.
+// The first pass, after the header: the rest through the window. A count
+// the file cannot hold fails as soon as the entries run out.
 HRESULT VornReader::CheckWhole() {
-  std::size_t got = 0;
-  if (const HRESULT header = ReadHeader(&got); FAILED(header)) return header;
   vorn::LayoutWalk walk(header_, size_, count_);
-  std::uint64_t at = got;
+  std::uint64_t at = vorn::kHeaderSize;
+  std::size_t got = 0;
   do {
     if (const HRESULT read = ReadFullyAt(source_, at, window_.get(), windowSize_, &got);
         FAILED(read)) {
@@ -107,7 +106,6 @@ HRESULT VornReader::CheckWhole() {
   if (const HRESULT error = walk.Finish(); FAILED(error)) {
     return DamagedInEntries(error, walk.entriesWhole());
   }
-  entriesEnd_ = size_ - vorn::kChecksumSize;
   checksum_ = walk.storedChecksum();
   return S_OK;
 }
@@ -161,24 +159,27 @@ HRESULT VornReader::WalkVerdict(HRESULT result) {
   return FAILED(error) ? DamagedInEntries(error, walk_->entriesWhole()) : result;
 }
 
-// On the walk, bytes read that break the layout end the pass, whatever
-// entry they belong to (Fail says how).
+// Bytes read that break the layout end the pass, whatever entry they belong
+// to (Fail says how).
 HRESULT VornReader::WalkStillWhole() const {
-  if (!checkOnWalk_ || walk_->error() == S_OK) return S_OK;
-  return store_result::kChangedWhileRead;
+  return walk_->error() == S_OK ? S_OK : store_result::kChangedWhileRead;
 }
 
-// Bytes the pass read at `at`: summed (checked first) or checked (on the walk).
+// Bytes the pass read at `at`, checked by the walk.
 void VornReader::Take(const std::uint8_t* data, std::size_t size, std::uint64_t at) {
-  if (checkOnWalk_) {
-    if (at + size <= vorn::kHeaderSize) return;
-    const auto header =
-        static_cast<std::size_t>(at < vorn::kHeaderSize ? vorn::kHeaderSize - at : 0);
-    walk_->Feed(data + header, size - header);
-    return;
-  }
-  if (at >= entriesEnd_) return;
-  crc_.Update(data, static_cast<std::size_t>(std::min<std::uint64_t>(size, entriesEnd_ - at)));
+  if (at + size <= vorn::kHeaderSize) return;
+  const auto header = static_cast<std::size_t>(at < vorn::kHeaderSize ? vorn::kHeaderSize - at : 0);
+  walk_->Feed(data + header, size - header);
+}
+
+// The verdict of a walk that has taken the whole file: damage when the file
+// was not checked before (on the walk); a change when the first pass
+// accepted it, or when its checksum is not the one the first pass found.
+HRESULT VornReader::Verdict(const vorn::LayoutWalk& walk) {
+  const HRESULT error = walk.Finish();
+  if (checkOnWalk_) return FAILED(error) ? DamagedInEntries(error, walk.entriesWhole()) : S_OK;
+  if (FAILED(error) || walk.storedChecksum() != checksum_) return store_result::kChangedWhileRead;
+  return S_OK;
 }
 
 // Makes at least `size` (at most the window's size) unread bytes available at begin_,
@@ -279,19 +280,12 @@ HRESULT VornReader::EntryAtCursor(std::uint32_t* nameLength) {
   return S_OK;
 }
 
-// After the last entry: the checksum follows at once, and both it and the
-// second pass's sum are the first pass's.
+// After the last entry: the checksum follows at once.
 HRESULT VornReader::EndSecondPass() {
   if (Offset() != entriesEnd_) return store_result::kChangedWhileRead;
   if (const HRESULT result = Need(vorn::kChecksumSize); FAILED(result)) return result;
-  const std::uint32_t stored = vorn::LoadU32(window_.get() + begin_);
   begin_ += vorn::kChecksumSize;
-  if (checkOnWalk_) {
-    const HRESULT error = walk_->Finish();
-    return FAILED(error) ? DamagedInEntries(error, walk_->entriesWhole()) : S_OK;
-  }
-  if (stored != checksum_ || crc_.value() != checksum_) return store_result::kChangedWhileRead;
-  return S_OK;
+  return Verdict(*walk_);
 }
 
 HRESULT VornReader::TakeCurrent(PlaylistItem* item) {
@@ -343,8 +337,7 @@ HRESULT VornReader::Restart() {
   readAt_ = 0;
   begin_ = 0;
   end_ = 0;
-  crc_ = Crc32();
-  if (checkOnWalk_) walk_.emplace(header_, size_, count_);
+  walk_.emplace(header_, size_, count_);
   index_ = 0;
   taken_ = false;
   return S_OK;
@@ -392,11 +385,8 @@ HRESULT VornReader::ReadAll(EntryBlocks* entries) {
   if (done != fileSize || std::memcmp(bytes.get(), header_, sizeof header_) != 0) {
     return store_result::kChangedWhileRead;
   }
-  // A file not checked before: what the walk finds is damage.
-  const HRESULT error = walk.Finish();
-  if (checkOnWalk_ && FAILED(error)) return Fail(DamagedInEntries(error, walk.entriesWhole()));
-  if (FAILED(error) || (!checkOnWalk_ && walk.storedChecksum() != checksum_)) {
-    return store_result::kChangedWhileRead;
+  if (const HRESULT verdict = Verdict(walk); FAILED(verdict)) {
+    return checkOnWalk_ ? Fail(verdict) : verdict;
   }
   entries->Adopt(std::move(bytes), vorn::kHeaderSize, fileSize - vorn::kChecksumSize, count_);
   entries->Seek(index_);
