@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>  // the compiler's vector operations, no system header
@@ -118,17 +119,8 @@ void EncodeEntry(const PlaylistItem& item, WideStringView name, std::uint8_t* ou
   std::memcpy(out + kReserved92, item.reserved92, sizeof item.reserved92);
 
   StoreU32(static_cast<std::uint32_t>(name.size()), out + kRecordSize);
-  std::uint8_t* units = out + kMinEntrySize;
-  if constexpr (std::endian::native == std::endian::little && sizeof(WideChar) == 2) {
-    // The host's units are already in the file's form.
-    if (!name.empty()) std::memcpy(units, name.data(), 2 * name.size());
-  } else {
-    for (const WideChar unit : name) {
-      const auto value = static_cast<std::uint16_t>(unit);
-      *units++ = static_cast<std::uint8_t>(value);
-      *units++ = static_cast<std::uint8_t>(value >> 8);
-    }
-  }
+  if (!name.empty()) std::memcpy(out + kMinEntrySize, name.data(), 2 * name.size());
+  SwapUnitsOnBigEndianHost(out + kMinEntrySize, name.size());
 }
 
 void DecodeRecord(const std::uint8_t* entry, PlaylistItem* item) {
@@ -151,22 +143,14 @@ void DecodeRecord(const std::uint8_t* entry, PlaylistItem* item) {
 
 void DecodeName(const std::uint8_t* entry, WideChar* out) {
   const std::uint32_t length = StoredNameLength(entry);
-  const std::uint8_t* units = entry + kMinEntrySize;
-  if constexpr (std::endian::native == std::endian::little && sizeof(WideChar) == 2) {
-    // The file's units are already in the host's form.
-    std::memcpy(out, units, 2 * std::size_t{length});
-  } else {
-    for (std::uint32_t i = 0; i < length; ++i, units += 2)
-      out[i] = static_cast<WideChar>(units[0] | units[1] << 8);
-  }
+  std::memcpy(out, entry + kMinEntrySize, 2 * std::size_t{length});
+  SwapUnitsOnBigEndianHost(out, length);
 }
 
-void NameToHost(WideChar* units, std::size_t length) {
+void SwapUnitsOnBigEndianHost(void* units, std::size_t length) {
   if constexpr (std::endian::native != std::endian::little) {
-    for (std::size_t i = 0; i < length; ++i) {
-      const auto unit = static_cast<std::uint16_t>(units[i]);
-      units[i] = static_cast<WideChar>(static_cast<std::uint16_t>(unit >> 8 | unit << 8));
-    }
+    auto* bytes = static_cast<std::uint8_t*>(units);
+    for (std::size_t i = 0; i < length; ++i) std::swap(bytes[2 * i], bytes[2 * i + 1]);
   }
 }
 

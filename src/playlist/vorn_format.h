@@ -70,9 +70,10 @@ inline void StoreU32(std::uint32_t value, std::uint8_t* out) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// Turns `length` name units copied byte for byte from a file into the
-// host's units (nothing to do on a little-endian host).
-void NameToHost(WideChar* units, std::size_t length);
+// Name units are UTF-16LE in the file and the host's own in memory: copied
+// byte for byte, `length` of them turn from one form into the other by a
+// swap of their two bytes on a big-endian host, by nothing on any other.
+void SwapUnitsOnBigEndianHost(void* units, std::size_t length);
 
 // The 16-byte header for `count` entries.
 void EncodeHeader(std::uint32_t count, std::uint8_t out[kHeaderSize]);

@@ -323,7 +323,7 @@ HRESULT VornReader::Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem*
   HRESULT result = CopyOut(reinterpret_cast<std::uint8_t*>(name), 2 * std::uint64_t{nameLength});
   if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
   if (FAILED(result)) return Fail(result);
-  vorn::NameToHost(name, nameLength);
+  vorn::SwapUnitsOnBigEndianHost(name, nameLength);
   name[nameLength] = 0;
   filled.fileName = name;
   *item = filled;

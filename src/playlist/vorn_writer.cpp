@@ -33,10 +33,6 @@ HRESULT WriteVornFile(const WideString& path, const EntryBlocks& entries) {
   return S_OK;
 }
 
-}  // namespace trelmox
-
-namespace trelmox {
-
 HRESULT StreamingSave::Begin(IPlaylistSink* sink, const EntryBlocks& entries) {
   if (sink == nullptr) return E_POINTER;
   if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kBuffer]);
