@@ -155,8 +155,8 @@ HRESULT VornReader::WalkVerdict(HRESULT result) {
     readAt_ += got;
   }
   begin_ = end_ = 0;
-  const HRESULT error = walk_->Finish();
-  return FAILED(error) ? DamagedInEntries(error, walk_->entriesWhole()) : result;
+  const HRESULT verdict = Verdict(*walk_);
+  return FAILED(verdict) ? verdict : result;
 }
 
 // Bytes read that break the layout end the pass, whatever entry they belong
