@@ -81,7 +81,7 @@ void BM_WalkFile(benchmark::State& state) {
     trelmox::vorn::LayoutWalk walk(sink.bytes.data(), size, count);
     for (std::size_t at = trelmox::vorn::kHeaderSize; at < size; at += kPiece)
       walk.Feed(sink.bytes.data() + at, std::min(kPiece, size - at));
-    if (walk.Finish() != trelmox::vorn::DecodeError::kNone) {
+    if (walk.Finish() != S_OK) {
       state.SkipWithError("the encoded file did not check");
     }
   }

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 namespace trelmox {
 
@@ -68,12 +67,8 @@ std::uint32_t UpdateByFolding(std::uint32_t crc, const std::uint8_t* data, std::
 // A running checksum: feed the bytes in any number of pieces, then read value().
 class Crc32 {
  public:
-  constexpr void Update(const std::uint8_t* data, std::size_t size) {
-    if (std::is_constant_evaluated()) {
-      state_ = crc32_detail::UpdateWithTables(state_, data, size);
-    } else {
-      state_ = crc32_detail::UpdateAtRunTime(state_, data, size);
-    }
+  void Update(const std::uint8_t* data, std::size_t size) {
+    state_ = crc32_detail::UpdateAtRunTime(state_, data, size);
   }
 
   constexpr std::uint32_t value() const { return ~state_; }

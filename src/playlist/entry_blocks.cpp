@@ -141,14 +141,11 @@ void EntryBlocks::Adopt(std::unique_ptr<std::uint8_t[]> buffer, std::size_t begi
   *this = std::move(adopted);
 }
 
+// Called only for a cursor on an entry.
 void EntryBlocks::Locate() {
-  block_ = 0;
+  std::uint32_t within = 0;
+  Find(position_, &block_, &within);
   offset_ = 0;
-  std::uint32_t within = position_;
-  while (block_ < blocks_.size() && within >= blocks_[block_].count) {
-    within -= blocks_[block_].count;
-    ++block_;
-  }
   for (; within > 0; --within) offset_ += vorn::StoredEntrySize(blocks_[block_].data + offset_);
   located_ = true;
 }

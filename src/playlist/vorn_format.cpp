@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>  // the compiler's vector operations, no system header
@@ -28,18 +29,6 @@ constexpr std::size_t kKeepAspect = 89;
 constexpr std::size_t kBounce = 90;
 constexpr std::size_t kMonitorStyle = 91;
 constexpr std::size_t kReserved92 = 92;  // 4 bytes
-
-void StoreU32(std::uint32_t value, std::uint8_t* out) {
-  out[0] = static_cast<std::uint8_t>(value);
-  out[1] = static_cast<std::uint8_t>(value >> 8);
-  out[2] = static_cast<std::uint8_t>(value >> 16);
-  out[3] = static_cast<std::uint8_t>(value >> 24);
-}
-
-std::uint32_t LoadU32(const std::uint8_t* in) {
-  return std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 | std::uint32_t{in[2]} << 16 |
-         std::uint32_t{in[3]} << 24;
-}
 
 bool NameHasNul(const std::uint8_t* name, std::uint32_t length) {
   // Four units at a time: a word has a zero 16-bit lane exactly when the
@@ -130,17 +119,8 @@ void EncodeEntry(const PlaylistItem& item, WideStringView name, std::uint8_t* ou
   std::memcpy(out + kReserved92, item.reserved92, sizeof item.reserved92);
 
   StoreU32(static_cast<std::uint32_t>(name.size()), out + kRecordSize);
-  std::uint8_t* units = out + kMinEntrySize;
-  if constexpr (std::endian::native == std::endian::little && sizeof(WideChar) == 2) {
-    // The host's units are already in the file's form.
-    if (!name.empty()) std::memcpy(units, name.data(), 2 * name.size());
-  } else {
-    for (const WideChar unit : name) {
-      const auto value = static_cast<std::uint16_t>(unit);
-      *units++ = static_cast<std::uint8_t>(value);
-      *units++ = static_cast<std::uint8_t>(value >> 8);
-    }
-  }
+  if (!name.empty()) std::memcpy(out + kMinEntrySize, name.data(), 2 * name.size());
+  SwapUnitsOnBigEndianHost(out + kMinEntrySize, name.size());
 }
 
 void DecodeRecord(const std::uint8_t* entry, PlaylistItem* item) {
@@ -163,24 +143,14 @@ void DecodeRecord(const std::uint8_t* entry, PlaylistItem* item) {
 
 void DecodeName(const std::uint8_t* entry, WideChar* out) {
   const std::uint32_t length = StoredNameLength(entry);
-  const std::uint8_t* units = entry + kMinEntrySize;
-  if constexpr (std::endian::native == std::endian::little && sizeof(WideChar) == 2) {
-    // The file's units are already in the host's form.
-    std::memcpy(out, units, 2 * std::size_t{length});
-  } else {
-    for (std::uint32_t i = 0; i < length; ++i, units += 2)
-      out[i] = static_cast<WideChar>(units[0] | units[1] << 8);
-  }
+  std::memcpy(out, entry + kMinEntrySize, 2 * std::size_t{length});
+  SwapUnitsOnBigEndianHost(out, length);
 }
 
-std::uint32_t LoadLittleEndian32(const std::uint8_t* in) { return LoadU32(in); }
-
-void NameToHost(WideChar* units, std::size_t length) {
+void SwapUnitsOnBigEndianHost(void* units, std::size_t length) {
   if constexpr (std::endian::native != std::endian::little) {
-    for (std::size_t i = 0; i < length; ++i) {
-      const auto unit = static_cast<std::uint16_t>(units[i]);
-      units[i] = static_cast<WideChar>(static_cast<std::uint16_t>(unit >> 8 | unit << 8));
-    }
+    auto* bytes = static_cast<std::uint8_t*>(units);
+    for (std::size_t i = 0; i < length; ++i) std::swap(bytes[2 * i], bytes[2 * i + 1]);
   }
 }
 
@@ -190,21 +160,21 @@ void EncodeHeader(std::uint32_t count, std::uint8_t out[kHeaderSize]) {
   StoreU32(count, out + 12);
 }
 
-DecodeError CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize,
-                        std::uint32_t* count) {
-  if (start.empty()) return DecodeError::kEmpty;
+HRESULT CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize,
+                    std::uint32_t* count) {
+  if (start.empty()) return store_result::kEmpty;
   const std::size_t magicBytes = std::min(start.size(), sizeof kMagic);
   if (magicBytes > 0 && std::memcmp(start.data(), kMagic, magicBytes) != 0) {
-    return DecodeError::kBadMagic;
+    return store_result::kNotPlaylist;
   }
   if (start.size() < kHeaderSize || fileSize < kHeaderSize + kChecksumSize) {
-    return DecodeError::kTruncated;
+    return store_result::kCutShort;
   }
-  if (LoadU32(start.data() + 8) != kVersion) return DecodeError::kBadVersion;
+  if (LoadU32(start.data() + 8) != kVersion) return store_result::kOtherVersion;
   // A count the file cannot hold is found where its entries run out, so
   // that the user learns how many were whole; nothing is sized by it.
   *count = LoadU32(start.data() + 12);
-  return DecodeError::kNone;
+  return S_OK;
 }
 
 LayoutWalk::LayoutWalk(const std::uint8_t* header, std::uint64_t fileSize, std::uint32_t count)
@@ -214,7 +184,7 @@ LayoutWalk::LayoutWalk(const std::uint8_t* header, std::uint64_t fileSize, std::
       count_(count),
       entriesLeft_(count) {
   crc_.Update(header, kHeaderSize);
-  if (entriesLeft_ == 0 && position_ != end_) error_ = DecodeError::kTrailingBytes;
+  if (entriesLeft_ == 0 && position_ != end_) error_ = store_result::kTrailingBytes;
 }
 
 std::uint32_t LayoutWalk::entriesWhole() const {
@@ -257,12 +227,12 @@ void LayoutWalk::CheckFixedPart(const std::uint8_t* fixed) {
   // `position_` is where the fixed part begins.
   const std::uint64_t left = end_ - position_ - kMinEntrySize;
   if (LoadU32(fixed + kPointerSlot) != 0) {
-    error_ = DecodeError::kBadPointerSlot;
+    error_ = store_result::kBadPointerSlot;
     return;
   }
   const std::uint32_t nameLength = StoredNameLength(fixed);
   if (nameLength > left / 2) {
-    error_ = DecodeError::kTruncated;
+    error_ = store_result::kCutShort;
     return;
   }
   position_ += kMinEntrySize;
@@ -271,13 +241,13 @@ void LayoutWalk::CheckFixedPart(const std::uint8_t* fixed) {
 }
 
 void LayoutWalk::Feed(const std::uint8_t* data, std::size_t size) {
-  if (error_ != DecodeError::kNone) return;
+  if (error_ != S_OK) return;
   SumAndKeepChecksum(data, size);
-  while (size > 0 && error_ == DecodeError::kNone) {
+  while (size > 0 && error_ == S_OK) {
     if (skip_ > 0) {
       const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, size));
       if (NameBytesHaveNul(data, passed)) {
-        error_ = DecodeError::kNulInName;
+        error_ = store_result::kNulInName;
         return;
       }
       skip_ -= passed;
@@ -288,11 +258,11 @@ void LayoutWalk::Feed(const std::uint8_t* data, std::size_t size) {
     }
     if (entriesLeft_ == 0) {
       // Only the checksum may follow the last entry.
-      if (position_ != end_) error_ = DecodeError::kTrailingBytes;
+      if (position_ != end_) error_ = store_result::kTrailingBytes;
       return;
     }
     if (fixedHave_ == 0 && end_ - position_ < kMinEntrySize) {
-      error_ = DecodeError::kTruncated;
+      error_ = store_result::kCutShort;
       return;
     }
     if (fixedHave_ == 0 && size >= kMinEntrySize) {
@@ -312,18 +282,18 @@ void LayoutWalk::Feed(const std::uint8_t* data, std::size_t size) {
       CheckFixedPart(fixed_);
     }
   }
-  if (error_ == DecodeError::kNone && entriesLeft_ == 0 && skip_ == 0 && position_ != end_) {
-    error_ = DecodeError::kTrailingBytes;
+  if (error_ == S_OK && entriesLeft_ == 0 && skip_ == 0 && position_ != end_) {
+    error_ = store_result::kTrailingBytes;
   }
 }
 
-DecodeError LayoutWalk::Finish() const {
-  if (error_ != DecodeError::kNone) return error_;
-  if (entriesLeft_ != 0 || skip_ != 0 || fixedHave_ != 0) return DecodeError::kTruncated;
-  if (fed_ < end_ + kChecksumSize) return DecodeError::kTruncated;
-  if (fed_ > end_ + kChecksumSize) return DecodeError::kTrailingBytes;  // it grew while read
-  if (crc_.value() != LoadU32(stored_)) return DecodeError::kChecksumMismatch;
-  return DecodeError::kNone;
+HRESULT LayoutWalk::Finish() const {
+  if (error_ != S_OK) return error_;
+  if (entriesLeft_ != 0 || skip_ != 0 || fixedHave_ != 0) return store_result::kCutShort;
+  if (fed_ < end_ + kChecksumSize) return store_result::kCutShort;
+  if (fed_ > end_ + kChecksumSize) return store_result::kTrailingBytes;  // it grew while read
+  if (crc_.value() != LoadU32(stored_)) return store_result::kChecksumMismatch;
+  return S_OK;
 }
 
 }  // namespace trelmox::vorn

@@ -17,9 +17,11 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/com.h"
 #include "platform/wide_char.h"
 #include "playlist/crc32.h"
 #include "playlist/playlist_item.h"
+#include "playlist/store_results.h"
 
 namespace trelmox {
 
@@ -33,19 +35,6 @@ inline constexpr std::size_t kNameLengthSize = 4;
 inline constexpr std::size_t kMinEntrySize = kRecordSize + kNameLengthSize;  // empty name
 inline constexpr std::size_t kChecksumSize = 4;
 inline constexpr std::size_t kPointerSlot = 56;  // 4 bytes, always zero in the file
-
-// Why a byte string is not a playlist file.
-enum class DecodeError {
-  kNone,
-  kEmpty,
-  kBadMagic,
-  kBadVersion,
-  kTruncated,       // ends before its content, or a count or length that cannot fit
-  kTrailingBytes,   // more bytes after the last entry than the checksum
-  kBadPointerSlot,  // a record whose pointer slot is not zero
-  kNulInName,       // names cross the interface NUL-terminated
-  kChecksumMismatch,
-};
 
 // The size of an entry whose name has `nameLength` UTF-16 units; false when
 // it would not fit a size_t or the name is longer than the file can state.
@@ -72,22 +61,34 @@ void DecodeRecord(const std::uint8_t* entry, PlaylistItem* item);
 // no terminator added).
 void DecodeName(const std::uint8_t* entry, WideChar* out);
 
-// The little-endian number in the four bytes at `in` (a stored checksum).
-std::uint32_t LoadLittleEndian32(const std::uint8_t* in);
+// A 32-bit number of the file at `in` or `out`, little-endian on any host.
+inline std::uint32_t LoadU32(const std::uint8_t* in) {
+  return std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 | std::uint32_t{in[2]} << 16 |
+         std::uint32_t{in[3]} << 24;
+}
+inline void StoreU32(std::uint32_t value, std::uint8_t* out) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
 
-// Turns `length` name units copied byte for byte from a file into the
-// host's units (nothing to do on a little-endian host).
-void NameToHost(WideChar* units, std::size_t length);
+// Name units are UTF-16LE in the file and the host's own in memory: copied
+// byte for byte, `length` of them turn from one form into the other by a
+// swap of their two bytes on a big-endian host, by nothing on any other.
+void SwapUnitsOnBigEndianHost(void* units, std::size_t length);
 
 // The 16-byte header for `count` entries.
 void EncodeHeader(std::uint32_t count, std::uint8_t out[kHeaderSize]);
+
+// The checks below give S_OK or the store's result for the way a byte string
+// is not a playlist file (store_results.h): a count or a length that cannot
+// fit is kCutShort, and a NUL in a name is refused because names cross the
+// interface NUL-terminated.
 
 // Checks the start of a file of `fileSize` bytes: `start` holds its first
 // min(fileSize, kHeaderSize) bytes. Tells magic, version and a file too short
 // for a header and a checksum, and gives the count the header states
 // (LayoutWalk finds a count the file cannot hold).
-DecodeError CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize,
-                        std::uint32_t* count);
+HRESULT CheckHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize,
+                    std::uint32_t* count);
 
 // The checks of a whole file made from its bytes fed in order, in pieces of
 // any size, after a header that CheckHeader accepted: the one checker of the
@@ -109,12 +110,12 @@ class LayoutWalk {
   // is wrong.
   void Feed(const std::uint8_t* data, std::size_t size);
 
-  // kNone while nothing fed so far breaks the layout.
-  DecodeError error() const { return error_; }
+  // S_OK while nothing fed so far breaks the layout.
+  HRESULT error() const { return error_; }
 
   // The verdict once every byte of the file has been fed; a file that ended
-  // sooner is truncated.
-  DecodeError Finish() const;
+  // sooner is cut short.
+  HRESULT Finish() const;
 
   // The entries found whole so far: where the walk stopped, for a damaged file.
   std::uint32_t entriesWhole() const;
@@ -127,7 +128,7 @@ class LayoutWalk {
   void SumAndKeepChecksum(const std::uint8_t* data, std::size_t size);
   bool NameBytesHaveNul(const std::uint8_t* data, std::size_t size);
 
-  DecodeError error_ = DecodeError::kNone;
+  HRESULT error_ = S_OK;
   std::uint64_t end_;                 // where the checksum starts
   std::uint64_t position_;            // the file offset of the next byte the walk looks at
   std::uint64_t fed_;                 // the file offset of the next byte fed

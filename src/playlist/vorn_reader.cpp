@@ -17,30 +17,6 @@ namespace {
 
 using platform::Failure;
 
-HRESULT FromDecodeError(vorn::DecodeError error) {
-  switch (error) {
-    case vorn::DecodeError::kNone:
-      return S_OK;
-    case vorn::DecodeError::kEmpty:
-      return store_result::kEmpty;
-    case vorn::DecodeError::kBadMagic:
-      return store_result::kNotPlaylist;
-    case vorn::DecodeError::kBadVersion:
-      return store_result::kOtherVersion;
-    case vorn::DecodeError::kTruncated:
-      return store_result::kCutShort;
-    case vorn::DecodeError::kTrailingBytes:
-      return store_result::kTrailingBytes;
-    case vorn::DecodeError::kBadPointerSlot:
-      return store_result::kBadPointerSlot;
-    case vorn::DecodeError::kNulInName:
-      return store_result::kNulInName;
-    case vorn::DecodeError::kChecksumMismatch:
-      return store_result::kChecksumMismatch;
-  }
-  return store_result::kNotPlaylist;
-}
-
 // Reads at `offset` until `size` bytes are in or the file ends.
 HRESULT ReadFullyAt(IPlaylistSource* source, std::uint64_t offset, std::uint8_t* buffer,
                     std::size_t size, std::size_t* done) {
@@ -89,13 +65,12 @@ HRESULT VornReader::Start() {
   windowSize_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(size_, 1, kWindow));
   window_.reset(new (std::nothrow) std::uint8_t[windowSize_]);
   if (!window_) return E_OUTOFMEMORY;
-  if (!checkOnWalk_) return CheckWhole();
-  std::size_t got = 0;
-  if (const HRESULT header = ReadHeader(&got); FAILED(header)) return header;
+  // A file that is not ours fails before the rest is read.
+  if (const HRESULT header = ReadHeader(); FAILED(header)) return header;
   // No entry to walk: nothing but the header and the checksum to check, now.
-  if (count_ == 0) {
-    checkOnWalk_ = false;
-    return CheckWhole();
+  if (count_ == 0) checkOnWalk_ = false;
+  if (!checkOnWalk_) {
+    if (const HRESULT checked = CheckWhole(); FAILED(checked)) return checked;
   }
   entriesEnd_ = size_ - vorn::kChecksumSize;
   walk_.emplace(header_, size_, count_);
@@ -103,26 +78,23 @@ HRESULT VornReader::Start() {
 }
 
 // Reads the header and checks it against the file's size, its count into
-// count_; `*got` is how many of its bytes the file holds.
-HRESULT VornReader::ReadHeader(std::size_t* got) {
+// count_.
+HRESULT VornReader::ReadHeader() {
   const auto headerBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size_, sizeof header_));
-  if (const HRESULT read = ReadFullyAt(source_, 0, header_, headerBytes, got); FAILED(read)) {
+  std::size_t got = 0;
+  if (const HRESULT read = ReadFullyAt(source_, 0, header_, headerBytes, &got); FAILED(read)) {
     return read;
   }
-  if (const vorn::DecodeError error = vorn::CheckHeader({header_, *got}, size_, &count_);
-      error != vorn::DecodeError::kNone) {
-    return Damaged(error);
-  }
-  return S_OK;
+  const HRESULT checked = vorn::CheckHeader({header_, got}, size_, &count_);
+  return FAILED(checked) ? Damaged(checked) : S_OK;
 }
 
-// The first pass: the header, then the rest through the window. A file that
-// is not ours, or whose count it cannot hold, fails before the rest is read.
+// The first pass, after the header: the rest through the window. A count
+// the file cannot hold fails as soon as the entries run out.
 HRESULT VornReader::CheckWhole() {
-  std::size_t got = 0;
-  if (const HRESULT header = ReadHeader(&got); FAILED(header)) return header;
   vorn::LayoutWalk walk(header_, size_, count_);
-  std::uint64_t at = got;
+  std::uint64_t at = vorn::kHeaderSize;
+  std::size_t got = 0;
   do {
     if (const HRESULT read = ReadFullyAt(source_, at, window_.get(), windowSize_, &got);
         FAILED(read)) {
@@ -130,11 +102,10 @@ HRESULT VornReader::CheckWhole() {
     }
     walk.Feed(window_.get(), got);
     at += got;
-  } while (got > 0 && walk.error() == vorn::DecodeError::kNone);
-  if (const vorn::DecodeError error = walk.Finish(); error != vorn::DecodeError::kNone) {
+  } while (got > 0 && walk.error() == S_OK);
+  if (const HRESULT error = walk.Finish(); FAILED(error)) {
     return DamagedInEntries(error, walk.entriesWhole());
   }
-  entriesEnd_ = size_ - vorn::kChecksumSize;
   checksum_ = walk.storedChecksum();
   return S_OK;
 }
@@ -142,20 +113,20 @@ HRESULT VornReader::CheckWhole() {
 // A file that another program rewrote while the first pass read it (one that
 // ignores holds) looks damaged without being so: when its size or change
 // time moved since it was opened, that is what is said.
-HRESULT VornReader::Damaged(vorn::DecodeError error) {
+HRESULT VornReader::Damaged(HRESULT error) {
   platform::File::Version now;
   if (SUCCEEDED(source_->GetVersion(&now.size, &now.changed)) && now != opened_) {
     return store_result::kChangedWhileRead;
   }
-  return FromDecodeError(error);
+  return error;
 }
 
 // The same for damage the walk of the entries found, noting where.
-HRESULT VornReader::DamagedInEntries(vorn::DecodeError error, std::uint32_t entriesWhole) {
+HRESULT VornReader::DamagedInEntries(HRESULT error, std::uint32_t entriesWhole) {
   const HRESULT result = Damaged(error);
   if (result == store_result::kChangedWhileRead) return result;
   entriesWhole_ = entriesWhole;
-  damageInEntries_ = error != vorn::DecodeError::kChecksumMismatch;
+  damageInEntries_ = error != store_result::kChecksumMismatch;
   return result;
 }
 
@@ -169,10 +140,10 @@ HRESULT VornReader::Fail(HRESULT result) {
 // count or a length that runs past the end before the check has seen the
 // bytes that show it; the check then reads the rest of the file.
 HRESULT VornReader::WalkVerdict(HRESULT result) {
-  if (result != store_result::kChangedWhileRead && walk_->error() == vorn::DecodeError::kNone) {
+  if (result != store_result::kChangedWhileRead && walk_->error() == S_OK) {
     return result;
   }
-  while (walk_->error() == vorn::DecodeError::kNone && readAt_ < size_) {
+  while (walk_->error() == S_OK && readAt_ < size_) {
     std::size_t got = 0;
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(windowSize_, size_ - readAt_));
     if (const HRESULT read = ReadFullyAt(source_, readAt_, window_.get(), want, &got);
@@ -184,29 +155,31 @@ HRESULT VornReader::WalkVerdict(HRESULT result) {
     readAt_ += got;
   }
   begin_ = end_ = 0;
-  const vorn::DecodeError error = walk_->Finish();
-  if (error == vorn::DecodeError::kNone) return result;
-  return DamagedInEntries(error, walk_->entriesWhole());
+  const HRESULT verdict = Verdict(*walk_);
+  return FAILED(verdict) ? verdict : result;
 }
 
-// On the walk, bytes read that break the layout end the pass, whatever
-// entry they belong to (Fail says how).
+// Bytes read that break the layout end the pass, whatever entry they belong
+// to (Fail says how).
 HRESULT VornReader::WalkStillWhole() const {
-  if (!checkOnWalk_ || walk_->error() == vorn::DecodeError::kNone) return S_OK;
-  return store_result::kChangedWhileRead;
+  return walk_->error() == S_OK ? S_OK : store_result::kChangedWhileRead;
 }
 
-// Bytes the pass read at `at`: summed (checked first) or checked (on the walk).
+// Bytes the pass read at `at`, checked by the walk.
 void VornReader::Take(const std::uint8_t* data, std::size_t size, std::uint64_t at) {
-  if (checkOnWalk_) {
-    if (at + size <= vorn::kHeaderSize) return;
-    const auto header =
-        static_cast<std::size_t>(at < vorn::kHeaderSize ? vorn::kHeaderSize - at : 0);
-    walk_->Feed(data + header, size - header);
-    return;
-  }
-  if (at >= entriesEnd_) return;
-  crc_.Update(data, static_cast<std::size_t>(std::min<std::uint64_t>(size, entriesEnd_ - at)));
+  if (at + size <= vorn::kHeaderSize) return;
+  const auto header = static_cast<std::size_t>(at < vorn::kHeaderSize ? vorn::kHeaderSize - at : 0);
+  walk_->Feed(data + header, size - header);
+}
+
+// The verdict of a walk that has taken the whole file: damage when the file
+// was not checked before (on the walk); a change when the first pass
+// accepted it, or when its checksum is not the one the first pass found.
+HRESULT VornReader::Verdict(const vorn::LayoutWalk& walk) {
+  const HRESULT error = walk.Finish();
+  if (checkOnWalk_) return FAILED(error) ? DamagedInEntries(error, walk.entriesWhole()) : S_OK;
+  if (FAILED(error) || walk.storedChecksum() != checksum_) return store_result::kChangedWhileRead;
+  return S_OK;
 }
 
 // Makes at least `size` (at most the window's size) unread bytes available at begin_,
@@ -235,21 +208,19 @@ HRESULT VornReader::Need(std::size_t size) {
   return WalkStillWhole();
 }
 
-void VornReader::Advance(std::size_t size) { begin_ += size; }
-
 // Copies the next `size` bytes to `out`. What the window does not hold goes
 // straight into `out` when it is large (a long name), past the window.
 HRESULT VornReader::CopyOut(std::uint8_t* out, std::uint64_t size) {
   const auto inWindow = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - begin_));
   if (inWindow > 0) std::memcpy(out, window_.get() + begin_, inWindow);
-  Advance(inWindow);
+  begin_ += inWindow;
   out += inWindow;
   size -= inWindow;
   if (size == 0) return S_OK;
   if (size <= windowSize_ / 2) {
     if (const HRESULT result = Need(static_cast<std::size_t>(size)); FAILED(result)) return result;
     std::memcpy(out, window_.get() + begin_, static_cast<std::size_t>(size));
-    Advance(static_cast<std::size_t>(size));
+    begin_ += static_cast<std::size_t>(size);
     return S_OK;
   }
   if (size > std::numeric_limits<std::size_t>::max() || size > size_ - readAt_) {
@@ -274,7 +245,7 @@ HRESULT VornReader::Skip(std::uint64_t size) {
       if (const HRESULT result = Need(want); FAILED(result)) return result;
     }
     const auto passed = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - begin_));
-    Advance(passed);
+    begin_ += passed;
     size -= passed;
   }
   return S_OK;
@@ -287,7 +258,7 @@ HRESULT VornReader::StartSecondPass() {
   if (std::memcmp(window_.get() + begin_, header_, sizeof header_) != 0) {
     return store_result::kChangedWhileRead;
   }
-  Advance(sizeof header_);
+  begin_ += sizeof header_;
   return S_OK;
 }
 
@@ -309,20 +280,12 @@ HRESULT VornReader::EntryAtCursor(std::uint32_t* nameLength) {
   return S_OK;
 }
 
-// After the last entry: the checksum follows at once, and both it and the
-// second pass's sum are the first pass's.
+// After the last entry: the checksum follows at once.
 HRESULT VornReader::EndSecondPass() {
   if (Offset() != entriesEnd_) return store_result::kChangedWhileRead;
   if (const HRESULT result = Need(vorn::kChecksumSize); FAILED(result)) return result;
-  const std::uint32_t stored = vorn::LoadLittleEndian32(window_.get() + begin_);
-  Advance(vorn::kChecksumSize);
-  if (checkOnWalk_) {
-    const vorn::DecodeError error = walk_->Finish();
-    return error == vorn::DecodeError::kNone ? S_OK
-                                             : DamagedInEntries(error, walk_->entriesWhole());
-  }
-  if (stored != checksum_ || crc_.value() != checksum_) return store_result::kChangedWhileRead;
-  return S_OK;
+  begin_ += vorn::kChecksumSize;
+  return Verdict(*walk_);
 }
 
 HRESULT VornReader::TakeCurrent(PlaylistItem* item) {
@@ -356,11 +319,11 @@ HRESULT VornReader::TakeCurrentInto(WideChar* name, std::uint32_t capacity, Play
 HRESULT VornReader::Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem* item) {
   PlaylistItem filled;  // every field set by DecodeRecord
   vorn::DecodeRecord(window_.get() + begin_, &filled);
-  Advance(vorn::kMinEntrySize);
+  begin_ += vorn::kMinEntrySize;
   HRESULT result = CopyOut(reinterpret_cast<std::uint8_t*>(name), 2 * std::uint64_t{nameLength});
   if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
   if (FAILED(result)) return Fail(result);
-  vorn::NameToHost(name, nameLength);
+  vorn::SwapUnitsOnBigEndianHost(name, nameLength);
   name[nameLength] = 0;
   filled.fileName = name;
   *item = filled;
@@ -374,8 +337,7 @@ HRESULT VornReader::Restart() {
   readAt_ = 0;
   begin_ = 0;
   end_ = 0;
-  crc_ = Crc32();
-  if (checkOnWalk_) walk_.emplace(header_, size_, count_);
+  walk_.emplace(header_, size_, count_);
   index_ = 0;
   taken_ = false;
   return S_OK;
@@ -388,7 +350,7 @@ HRESULT VornReader::MoveNext() {
     std::uint32_t nameLength = 0;
     HRESULT result = EntryAtCursor(&nameLength);
     if (SUCCEEDED(result)) {
-      Advance(vorn::kMinEntrySize);
+      begin_ += vorn::kMinEntrySize;
       result = Skip(2 * std::uint64_t{nameLength});
     }
     if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
@@ -408,7 +370,7 @@ HRESULT VornReader::ReadAll(EntryBlocks* entries) {
   // by a walk from the header the first pass read.
   vorn::LayoutWalk walk(header_, size_, count_);
   std::size_t done = 0;
-  while (done < fileSize && walk.error() == vorn::DecodeError::kNone) {
+  while (done < fileSize && walk.error() == S_OK) {
     std::size_t got = 0;
     if (const HRESULT read = ReadFullyAt(source_, done, bytes.get() + done,
                                          std::min(kWindow, fileSize - done), &got);
@@ -423,13 +385,8 @@ HRESULT VornReader::ReadAll(EntryBlocks* entries) {
   if (done != fileSize || std::memcmp(bytes.get(), header_, sizeof header_) != 0) {
     return store_result::kChangedWhileRead;
   }
-  // A file not checked before: what the walk finds is damage.
-  const vorn::DecodeError error = walk.Finish();
-  if (checkOnWalk_ && error != vorn::DecodeError::kNone) {
-    return Fail(DamagedInEntries(error, walk.entriesWhole()));
-  }
-  if (error != vorn::DecodeError::kNone || (!checkOnWalk_ && walk.storedChecksum() != checksum_)) {
-    return store_result::kChangedWhileRead;
+  if (const HRESULT verdict = Verdict(walk); FAILED(verdict)) {
+    return checkOnWalk_ ? Fail(verdict) : verdict;
   }
   entries->Adopt(std::move(bytes), vorn::kHeaderSize, fileSize - vorn::kChecksumSize, count_);
   entries->Seek(index_);

@@ -1,19 +1,19 @@
 #pragma once
 // A ".vorn" file loaded for a walk from front to back without holding the
 // playlist in memory, read through a source (IPlaylistSource): a file it
-// opened itself for a load by path, or one the caller opened. Checked first
-// (kLoadCheckFirst), Open checks the whole file (layout, names, checksum) in
-// one sequential pass through a window of at most kWindow bytes, and the
-// entries are then decoded in a second pass through the same window (a name
-// longer than half of it is read straight into its own memory). A program
-// that ignores holds may change the file between the two: the second pass
-// checks the header, the size and the checksum again, and the call that
-// meets a difference fails with kChangedWhileRead, at the latest the one
-// that reaches the end of the entries, so that nothing built from them is
-// taken for whole. Checked on the walk (kLoadCheckOnWalk), Open reads the
-// header only and the one pass checks the layout as it decodes: the call
-// that meets damage fails with it. Restart begins the pass again, as often
-// as asked, from the same source.
+// opened itself for a load by path, or one the caller opened. The entries
+// are decoded in one sequential pass through a window of at most kWindow
+// bytes (a name longer than half of it is read straight into its own
+// memory), and the layout checks (vorn::LayoutWalk: names, checksum) take
+// the bytes as they arrive. Checked on the walk (kLoadCheckOnWalk), Open
+// reads the header only, and the call that meets damage fails with it.
+// Checked first (kLoadCheckFirst), Open has checked the whole file in a pass
+// of its own before; a program that ignores holds may change the file
+// between the two, and the call that meets a difference (another header, a
+// broken layout, another checksum) fails with kChangedWhileRead, at the
+// latest the one that reaches the end of the entries, so that nothing built
+// from them is taken for whole. Restart begins the pass again, as often as
+// asked, from the same source.
 //
 // Whatever does not walk the entries in order (an entry asked for twice, an
 // entry added, a save) reads the whole file into an EntryBlocks first:
@@ -27,9 +27,8 @@
 #include "platform/com.h"
 #include "platform/file.h"
 #include "platform/wide_char.h"
-#include "playlist/crc32.h"
-#include "playlist/file_stream.h"
 #include "playlist/entry_blocks.h"
+#include "playlist/file_stream.h"
 #include "playlist/playlist_item.h"
 #include "playlist/playlist_store.h"
 #include "playlist/vorn_format.h"
@@ -94,16 +93,16 @@ class VornReader {
 
  private:
   HRESULT Start();
-  HRESULT ReadHeader(std::size_t* got);
+  HRESULT ReadHeader();
   HRESULT CheckWhole();
-  HRESULT Damaged(vorn::DecodeError error);
-  HRESULT DamagedInEntries(vorn::DecodeError error, std::uint32_t entriesWhole);
+  HRESULT Damaged(HRESULT error);
+  HRESULT DamagedInEntries(HRESULT error, std::uint32_t entriesWhole);
   HRESULT Fail(HRESULT result);
   HRESULT WalkVerdict(HRESULT result);
   HRESULT WalkStillWhole() const;
+  HRESULT Verdict(const vorn::LayoutWalk& walk);
   HRESULT StartSecondPass();
   HRESULT Need(std::size_t size);
-  void Advance(std::size_t size);
   HRESULT CopyOut(std::uint8_t* out, std::uint64_t size);
   HRESULT Skip(std::uint64_t size);
   HRESULT EntryAtCursor(std::uint32_t* nameLength);
@@ -127,13 +126,12 @@ class VornReader {
   bool damageInEntries_ = false;
 
   // The second pass: the window holds the file's bytes [Offset(), readAt_)
-  // at [begin_, end_); the checksum has taken every byte before readAt_.
+  // at [begin_, end_); the walk has taken every byte before readAt_.
   bool started_ = false;
   std::uint64_t readAt_ = 0;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
-  Crc32 crc_;                             // checked first
-  std::optional<vorn::LayoutWalk> walk_;  // checked on the walk
+  std::optional<vorn::LayoutWalk> walk_;
   std::uint32_t index_ = 0;
   bool taken_ = false;
   HRESULT failed_ = S_OK;

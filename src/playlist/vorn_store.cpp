@@ -38,28 +38,20 @@ class VornStore final : public IPlaylistStore,
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
+    *object = nullptr;
     if (iid == IID_IUnknown || iid == IID_IPlaylistStore) {
       *object = static_cast<IPlaylistStore*>(this);
-      AddRef();
-      return S_OK;
-    }
-    if (iid == IID_IPlaylistDamage) {
+    } else if (iid == IID_IPlaylistDamage) {
       *object = static_cast<IPlaylistDamage*>(this);
-      AddRef();
-      return S_OK;
-    }
-    if (iid == IID_IPlaylistWalk) {
+    } else if (iid == IID_IPlaylistWalk) {
       *object = static_cast<IPlaylistWalk*>(this);
-      AddRef();
-      return S_OK;
-    }
-    if (iid == IID_IPlaylistStream) {
+    } else if (iid == IID_IPlaylistStream) {
       *object = static_cast<IPlaylistStream*>(this);
-      AddRef();
-      return S_OK;
+    } else {
+      return E_NOINTERFACE;
     }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
   }
 
   ULONG STDMETHODCALLTYPE AddRef() override {

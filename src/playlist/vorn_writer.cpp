@@ -33,10 +33,6 @@ HRESULT WriteVornFile(const WideString& path, const EntryBlocks& entries) {
   return S_OK;
 }
 
-}  // namespace trelmox
-
-namespace trelmox {
-
 HRESULT StreamingSave::Begin(IPlaylistSink* sink, const EntryBlocks& entries) {
   if (sink == nullptr) return E_POINTER;
   if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kBuffer]);
@@ -88,10 +84,7 @@ HRESULT StreamingSave::End() {
     Crc32 headerCrc;
     headerCrc.Update(header, sizeof header);
     std::uint8_t checksum[vorn::kChecksumSize];
-    const std::uint32_t value = Crc32Combine(headerCrc.value(), entriesCrc_.value(), entriesSize_);
-    for (std::size_t i = 0; i < sizeof checksum; ++i) {
-      checksum[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
+    vorn::StoreU32(Crc32Combine(headerCrc.value(), entriesCrc_.value(), entriesSize_), checksum);
     result = sink_->Write(checksum, sizeof checksum);
     if (SUCCEEDED(result)) result = sink_->WriteAt(0, header, sizeof header);
   }

@@ -11,9 +11,7 @@ namespace {
 constexpr std::uint32_t ChecksumOf(const char* text, std::size_t size) {
   std::uint8_t bytes[16] = {};
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(text[i]);
-  Crc32 crc;
-  crc.Update(bytes, size);
-  return crc.value();
+  return ~crc32_detail::UpdateWithTables(0xFFFFFFFFu, bytes, size);
 }
 
 // The catalogued check value of this CRC, reached at compile time: the

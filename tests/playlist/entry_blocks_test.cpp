@@ -40,7 +40,7 @@ std::int32_t IdOf(const std::uint8_t* entry) {
 // Walks a copy made through the file form, so the cursor of `entries` stays.
 std::vector<std::int32_t> Ids(const EntryBlocks& entries) {
   EntryBlocks copy;
-  EXPECT_EQ(DecodeBytes(EncodeToBytes(entries), &copy), vorn::DecodeError::kNone);
+  EXPECT_EQ(DecodeBytes(EncodeToBytes(entries), &copy), S_OK);
   std::vector<std::int32_t> ids;
   for (const std::uint8_t* entry = copy.Current(); entry != nullptr; entry = copy.Current()) {
     ids.push_back(IdOf(entry));
@@ -144,7 +144,7 @@ TEST(EntryBlocksTest, AdoptedBufferIsTheStoreAndGrowsBesideIt) {
   const std::vector<std::uint8_t> file = EncodeToBytes(source);
 
   EntryBlocks entries;
-  ASSERT_EQ(DecodeBytes(file, &entries), vorn::DecodeError::kNone);
+  ASSERT_EQ(DecodeBytes(file, &entries), S_OK);
   // Only the entries themselves: no copy beside the file's bytes.
   EXPECT_EQ(entries.allocated_bytes(), file.size() - vorn::kHeaderSize - vorn::kChecksumSize);
   ASSERT_TRUE(InsertEntry(&entries, 5, 5, 0));

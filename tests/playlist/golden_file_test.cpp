@@ -26,7 +26,6 @@ using testing::GetCurrent;
 using testing::NewStore;
 using testing::ReadBytes;
 using testing::SameRecord;
-using testing::StorePtr;
 using testing::TempDir;
 using testing::Wide;
 using testing::WriteBytes;

@@ -30,7 +30,6 @@ using testing::Listing;
 using testing::NewStore;
 using testing::PatternItem;
 using testing::ReadBytes;
-using testing::StorePtr;
 using testing::TempDir;
 using testing::Wide;
 using testing::WriteBytes;

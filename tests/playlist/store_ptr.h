@@ -5,8 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <vector>
 
+#include "convert/com_scope.h"
 #include "platform/com.h"
 #include "playlist/playlist_damage.h"
 #include "playlist/playlist_store.h"
@@ -14,10 +15,9 @@
 
 namespace trelmox::testing {
 
-struct ReleaseStore {
-  void operator()(IPlaylistStore* store) const { store->Release(); }
-};
-using StorePtr = std::unique_ptr<IPlaylistStore, ReleaseStore>;
+using WalkPtr = InterfacePtr<IPlaylistWalk>;
+using StreamPtr = InterfacePtr<IPlaylistStream>;
+using DamagePtr = InterfacePtr<IPlaylistDamage>;
 
 inline StorePtr NewStore() {
   void* object = nullptr;
@@ -25,28 +25,21 @@ inline StorePtr NewStore() {
   return StorePtr(static_cast<IPlaylistStore*>(object));
 }
 
-struct ReleaseWalk {
-  void operator()(IPlaylistWalk* walk) const { walk->Release(); }
-};
-using WalkPtr = std::unique_ptr<IPlaylistWalk, ReleaseWalk>;
-
-// The store's walk interface, which our store always offers.
-inline WalkPtr WalkOf(IPlaylistStore& store) {
-  void* object = nullptr;
-  EXPECT_EQ(store.QueryInterface(IID_IPlaylistWalk, &object), S_OK);
-  return WalkPtr(static_cast<IPlaylistWalk*>(object));
+// One of the interfaces our store always offers besides IPlaylistStore.
+template <typename Interface>
+InterfacePtr<Interface> Offered(IPlaylistStore& store, const IID& iid) {
+  InterfacePtr<Interface> object = InterfaceOf<Interface>(store, iid);
+  EXPECT_NE(object, nullptr);
+  return object;
 }
-
-struct ReleaseDamage {
-  void operator()(IPlaylistDamage* damage) const { damage->Release(); }
-};
-using DamagePtr = std::unique_ptr<IPlaylistDamage, ReleaseDamage>;
-
-// The store's damage interface, which our store always offers.
+inline WalkPtr WalkOf(IPlaylistStore& store) {
+  return Offered<IPlaylistWalk>(store, IID_IPlaylistWalk);
+}
+inline StreamPtr StreamOf(IPlaylistStore& store) {
+  return Offered<IPlaylistStream>(store, IID_IPlaylistStream);
+}
 inline DamagePtr DamageOf(IPlaylistStore& store) {
-  void* object = nullptr;
-  EXPECT_EQ(store.QueryInterface(IID_IPlaylistDamage, &object), S_OK);
-  return DamagePtr(static_cast<IPlaylistDamage*>(object));
+  return Offered<IPlaylistDamage>(store, IID_IPlaylistDamage);
 }
 
 inline std::uint32_t CountOf(IPlaylistStore& store) {

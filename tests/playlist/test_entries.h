@@ -82,7 +82,7 @@ inline std::vector<std::uint8_t> EncodeToBytes(const EntryBlocks& entries) {
 }
 
 // Decodes a copy of `bytes` into `*entries`.
-inline vorn::DecodeError DecodeBytes(const std::vector<std::uint8_t>& bytes, EntryBlocks* entries) {
+inline HRESULT DecodeBytes(const std::vector<std::uint8_t>& bytes, EntryBlocks* entries) {
   std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[bytes.size() + 1]);
   if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
   return DecodeFile(std::move(copy), bytes.size(), entries);

@@ -34,7 +34,6 @@ using testing::Listing;
 using testing::NewStore;
 using testing::PatternItem;
 using testing::ReadBytes;
-using testing::StorePtr;
 using testing::TempDir;
 using testing::WalkOf;
 using testing::WalkPtr;

@@ -45,7 +45,6 @@ using testing::PatternItem;
 using testing::ReadBytes;
 using testing::RemainingNames;
 using testing::SameRecord;
-using testing::StorePtr;
 using testing::TempDir;
 using testing::WalkOf;
 using testing::WalkPtr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "playlist/entry_blocks.h"
+#include "playlist/store_results.h"
 #include "test_entries.h"
 
 namespace trelmox {
@@ -22,7 +23,6 @@ using testing::PatternItem;
 using testing::PutU32;
 using testing::SameRecord;
 using testing::WithChecksum;
-using vorn::DecodeError;
 
 std::vector<std::uint8_t> Hex(const std::string& text) {
   std::vector<std::uint8_t> bytes;
@@ -37,18 +37,18 @@ std::vector<std::uint8_t> Hex(const std::string& text) {
 }
 
 // The verdict of the whole file's checks, fed `bytes` in pieces of `piece` bytes.
-DecodeError CheckInPieces(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
+HRESULT CheckInPieces(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
   std::uint32_t count = 0;
   return testing::CheckFile(bytes, piece, &count);
 }
 
 // The walk's verdict on `bytes` fed in pieces of `piece` bytes after the
-// header; kBadMagic stands for a header that CheckHeader refuses.
-DecodeError WalkInPieces(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
+// header; kNotPlaylist stands for a header that CheckHeader refuses.
+HRESULT WalkInPieces(const std::vector<std::uint8_t>& bytes, std::size_t piece) {
   std::uint32_t count = 0;
   const std::size_t headerBytes = std::min(bytes.size(), vorn::kHeaderSize);
-  if (vorn::CheckHeader({bytes.data(), headerBytes}, bytes.size(), &count) != DecodeError::kNone) {
-    return DecodeError::kBadMagic;
+  if (vorn::CheckHeader({bytes.data(), headerBytes}, bytes.size(), &count) != S_OK) {
+    return store_result::kNotPlaylist;
   }
   vorn::LayoutWalk walk(bytes.data(), bytes.size(), count);
   for (std::size_t at = vorn::kHeaderSize; at < bytes.size(); at += piece)
@@ -115,7 +115,7 @@ TEST(VornFormatTest, EncodesTheGoldenBytes) {
 
 TEST(VornFormatTest, DecodesTheGoldenBytes) {
   EntryBlocks entries;
-  ASSERT_EQ(DecodeBytes(GoldenFile(), &entries), DecodeError::kNone);
+  ASSERT_EQ(DecodeBytes(GoldenFile(), &entries), S_OK);
   ASSERT_EQ(entries.count(), 2u);
 
   const std::uint8_t* entry = entries.Current();
@@ -168,7 +168,7 @@ TEST(VornFormatTest, RoundTripKeepsEveryRecordByteAndName) {
   }
 
   EntryBlocks decoded;
-  ASSERT_EQ(DecodeBytes(EncodeToBytes(entries), &decoded), DecodeError::kNone);
+  ASSERT_EQ(DecodeBytes(EncodeToBytes(entries), &decoded), S_OK);
   ASSERT_EQ(decoded.count(), items.size());
   for (std::size_t i = 0; i < items.size(); ++i, decoded.MoveNext()) {
     const std::uint8_t* entry = decoded.Current();
@@ -192,7 +192,7 @@ TEST(VornFormatTest, BytesSixtyToSixtyThreeTravelBetweenBuilds) {
   file = WithChecksum(file);
 
   EntryBlocks entries;
-  ASSERT_EQ(DecodeBytes(file, &entries), DecodeError::kNone);
+  ASSERT_EQ(DecodeBytes(file, &entries), S_OK);
   EXPECT_EQ(EncodeToBytes(entries), file);
 #if UINTPTR_MAX == 0xFFFFFFFFu
   PlaylistItem item;
@@ -208,7 +208,7 @@ TEST(VornFormatTest, EmptyPlaylistIsHeaderAndChecksum) {
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 16),
             Hex("54524d58564f524e 01000000 00000000"));
   EntryBlocks decoded;
-  EXPECT_EQ(DecodeBytes(bytes, &decoded), DecodeError::kNone);
+  EXPECT_EQ(DecodeBytes(bytes, &decoded), S_OK);
   EXPECT_EQ(decoded.count(), 0u);
 }
 
@@ -218,7 +218,7 @@ TEST(VornFormatTest, EveryTruncationIsRejected) {
     EntryBlocks entries;
     const std::vector<std::uint8_t> prefix(file.begin(),
                                            file.begin() + static_cast<std::ptrdiff_t>(length));
-    EXPECT_NE(DecodeBytes(prefix, &entries), DecodeError::kNone) << "length " << length;
+    EXPECT_NE(DecodeBytes(prefix, &entries), S_OK) << "length " << length;
     EXPECT_EQ(entries.count(), 0u);
   }
 }
@@ -229,7 +229,7 @@ TEST(VornFormatTest, EverySingleBitFlipIsRejected) {
     std::vector<std::uint8_t> flipped = file;
     flipped[bit / 8] = static_cast<std::uint8_t>(flipped[bit / 8] ^ (1u << (bit % 8)));
     EntryBlocks entries;
-    EXPECT_NE(DecodeBytes(flipped, &entries), DecodeError::kNone) << "bit " << bit;
+    EXPECT_NE(DecodeBytes(flipped, &entries), S_OK) << "bit " << bit;
   }
 }
 
@@ -242,7 +242,7 @@ TEST(VornFormatTest, MalformedFilesAreRejectedForTheirReason) {
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
-    DecodeError expected;
+    HRESULT expected;
   };
   auto edited = [&](auto&& edit) {
     std::vector<std::uint8_t> bytes = golden;
@@ -254,34 +254,34 @@ TEST(VornFormatTest, MalformedFilesAreRejectedForTheirReason) {
   std::vector<std::uint8_t> badChecksum = golden;
   badChecksum.back() ^= 0x80;
   const Case cases[] = {
-      {"empty", {}, DecodeError::kEmpty},
-      {"other magic", edited([](auto& b) { b[0] = 'X'; }), DecodeError::kBadMagic},
-      {"text file", Hex("46696c652c4c6f6f70732c53697a652c"), DecodeError::kBadMagic},
-      {"version 2", edited([](auto& b) { PutU32(&b, 8, 2); }), DecodeError::kBadVersion},
-      {"version 0", edited([](auto& b) { PutU32(&b, 8, 0); }), DecodeError::kBadVersion},
-      {"trailing byte", trailing, DecodeError::kTrailingBytes},
-      {"trailing byte, checksum fixed", WithChecksum(trailing), DecodeError::kTrailingBytes},
+      {"empty", {}, store_result::kEmpty},
+      {"other magic", edited([](auto& b) { b[0] = 'X'; }), store_result::kNotPlaylist},
+      {"text file", Hex("46696c652c4c6f6f70732c53697a652c"), store_result::kNotPlaylist},
+      {"version 2", edited([](auto& b) { PutU32(&b, 8, 2); }), store_result::kOtherVersion},
+      {"version 0", edited([](auto& b) { PutU32(&b, 8, 0); }), store_result::kOtherVersion},
+      {"trailing byte", trailing, store_result::kTrailingBytes},
+      {"trailing byte, checksum fixed", WithChecksum(trailing), store_result::kTrailingBytes},
       {"count one short", edited([](auto& b) { PutU32(&b, kCount, 1); }),
-       DecodeError::kTrailingBytes},
-      {"count one over", edited([](auto& b) { PutU32(&b, kCount, 3); }), DecodeError::kTruncated},
+       store_result::kTrailingBytes},
+      {"count one over", edited([](auto& b) { PutU32(&b, kCount, 3); }), store_result::kCutShort},
       {"count huge", edited([](auto& b) { PutU32(&b, kCount, 0xFFFFFFFFu); }),
-       DecodeError::kTruncated},
+       store_result::kCutShort},
       {"last name one unit longer", edited([](auto& b) { PutU32(&b, kSecondNameLength, 1); }),
-       DecodeError::kTruncated},
+       store_result::kCutShort},
       {"first name one unit past the end",
-       edited([](auto& b) { PutU32(&b, kFirstNameLength, 4 + 50 + 1); }), DecodeError::kTruncated},
+       edited([](auto& b) { PutU32(&b, kFirstNameLength, 4 + 50 + 1); }), store_result::kCutShort},
       {"name length huge", edited([](auto& b) { PutU32(&b, kFirstNameLength, 0x80000000u); }),
-       DecodeError::kTruncated},
+       store_result::kCutShort},
       {"name length all ones", edited([](auto& b) { PutU32(&b, kFirstNameLength, 0xFFFFFFFFu); }),
-       DecodeError::kTruncated},
+       store_result::kCutShort},
       {"pointer slot set", edited([](auto& b) { b[kFirst + 57] = 1; }),
-       DecodeError::kBadPointerSlot},
+       store_result::kBadPointerSlot},
       {"NUL in name", edited([](auto& b) {
          b[kFirstNameLength + 6] = 0;
          b[kFirstNameLength + 7] = 0;
        }),
-       DecodeError::kNulInName},
-      {"checksum", badChecksum, DecodeError::kChecksumMismatch},
+       store_result::kNulInName},
+      {"checksum", badChecksum, store_result::kChecksumMismatch},
   };
   for (const Case& c : cases) {
     EntryBlocks entries;
@@ -291,7 +291,7 @@ TEST(VornFormatTest, MalformedFilesAreRejectedForTheirReason) {
     EXPECT_EQ(CheckInPieces(c.bytes, 7), c.expected) << c.what;
     // The walk that reads a file through a small window gives the same
     // verdict, whatever its pieces cut (name units and the checksum too).
-    if (WalkInPieces(c.bytes, 1) == DecodeError::kBadMagic) continue;
+    if (WalkInPieces(c.bytes, 1) == store_result::kNotPlaylist) continue;
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{100},
                                     std::size_t{101}, c.bytes.size()}) {
       EXPECT_EQ(WalkInPieces(c.bytes, piece), c.expected) << c.what << ", pieces of " << piece;
@@ -304,15 +304,14 @@ TEST(VornFormatTest, MalformedFilesAreRejectedForTheirReason) {
 TEST(VornFormatTest, LayoutWalkAcceptsTheGoldenFileAndRefusesEveryCut) {
   const std::vector<std::uint8_t> golden = GoldenFile();
   for (std::size_t piece = 1; piece <= golden.size(); ++piece)
-    EXPECT_EQ(WalkInPieces(golden, piece), DecodeError::kNone) << piece;
+    EXPECT_EQ(WalkInPieces(golden, piece), S_OK) << piece;
   for (std::size_t cut = vorn::kHeaderSize; cut < golden.size(); ++cut) {
     // The header still claims the whole file's size.
     std::uint32_t count = 0;
-    ASSERT_EQ(vorn::CheckHeader({golden.data(), vorn::kHeaderSize}, golden.size(), &count),
-              DecodeError::kNone);
+    ASSERT_EQ(vorn::CheckHeader({golden.data(), vorn::kHeaderSize}, golden.size(), &count), S_OK);
     vorn::LayoutWalk walk(golden.data(), golden.size(), count);
     walk.Feed(golden.data() + vorn::kHeaderSize, cut - vorn::kHeaderSize);
-    EXPECT_EQ(walk.Finish(), DecodeError::kTruncated) << "cut at " << cut;
+    EXPECT_EQ(walk.Finish(), store_result::kCutShort) << "cut at " << cut;
   }
 }
 
@@ -328,14 +327,14 @@ TEST(VornFormatTest, NulUnitIsFoundAnywhereAndHalfZeroUnitsAreNot) {
     EntryBlocks clean;
     AppendEntry(&clean, PatternItem(1), name);
     EntryBlocks decoded;
-    EXPECT_EQ(DecodeBytes(EncodeToBytes(clean), &decoded), DecodeError::kNone) << length;
+    EXPECT_EQ(DecodeBytes(EncodeToBytes(clean), &decoded), S_OK) << length;
     for (std::size_t at = 0; at < length; ++at) {
       WideString withNul = name;
       withNul[at] = 0;
       EntryBlocks entries;
       AppendEntry(&entries, PatternItem(1), withNul);
       EntryBlocks rejected;
-      EXPECT_EQ(DecodeBytes(EncodeToBytes(entries), &rejected), DecodeError::kNulInName)
+      EXPECT_EQ(DecodeBytes(EncodeToBytes(entries), &rejected), store_result::kNulInName)
           << "length " << length << ", NUL at " << at;
     }
   }
@@ -348,18 +347,17 @@ TEST(VornFormatTest, CountsTheFileCannotHoldAreFoundWhereTheEntriesRunOut) {
   std::uint32_t count = 0;
   for (const std::uint32_t claimed : {3u, 1000u, 0xFFFFFFFFu}) {
     PutU32(&file, 12, claimed);
-    ASSERT_EQ(vorn::CheckHeader({file.data(), vorn::kHeaderSize}, file.size(), &count),
-              DecodeError::kNone);
+    ASSERT_EQ(vorn::CheckHeader({file.data(), vorn::kHeaderSize}, file.size(), &count), S_OK);
     EXPECT_EQ(count, claimed);
     vorn::LayoutWalk walk(file.data(), file.size(), count);
     walk.Feed(file.data() + vorn::kHeaderSize, file.size() - vorn::kHeaderSize);
-    EXPECT_EQ(walk.Finish(), DecodeError::kTruncated) << claimed;
+    EXPECT_EQ(walk.Finish(), store_result::kCutShort) << claimed;
     EXPECT_EQ(walk.entriesWhole(), 2u) << claimed;
   }
   std::uint8_t header[vorn::kHeaderSize];
   vorn::EncodeHeader(3, header);
-  EXPECT_EQ(vorn::CheckHeader({header, 5}, 5, &count), DecodeError::kTruncated);
-  EXPECT_EQ(vorn::CheckHeader({header, 16}, 19, &count), DecodeError::kTruncated);
+  EXPECT_EQ(vorn::CheckHeader({header, 5}, 5, &count), store_result::kCutShort);
+  EXPECT_EQ(vorn::CheckHeader({header, 16}, 19, &count), store_result::kCutShort);
 }
 
 TEST(VornFormatTest, EntrySizeRefusesNamesTheFileCannotCount) {

@@ -30,7 +30,6 @@ using testing::NewStore;
 using testing::PatternItem;
 using testing::RemainingNames;
 using testing::SameRecord;
-using testing::StorePtr;
 
 using Names = std::vector<WideString>;
 

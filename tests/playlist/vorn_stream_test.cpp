@@ -29,24 +29,14 @@ using testing::EncodeToBytes;
 using testing::NewStore;
 using testing::PatternItem;
 using testing::PutU32;
-using testing::StorePtr;
+using testing::StreamOf;
+using testing::StreamPtr;
 using testing::WalkPtr;
 using testing::WithChecksum;
 
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr HRESULT kCannotBeWritten = store_result::FromRefusal(platform::Refusal::kCannotBeWritten);
-
-struct ReleaseStream {
-  void operator()(IPlaylistStream* stream) const { stream->Release(); }
-};
-using StreamPtr = std::unique_ptr<IPlaylistStream, ReleaseStream>;
-
-StreamPtr StreamOf(IPlaylistStore& store) {
-  void* object = nullptr;
-  EXPECT_EQ(store.QueryInterface(IID_IPlaylistStream, &object), S_OK);
-  return StreamPtr(static_cast<IPlaylistStream*>(object));
-}
 
 // A file in memory; the `failing`-th Write or WriteAt fails (0: none).
 class MemorySink final : public IPlaylistSink {

@@ -19,11 +19,11 @@ namespace trelmox::testing {
 // Checks a whole file strictly: header, every entry's bounds, pointer slot
 // and name, no trailing bytes, and the checksum. The bytes after the header
 // reach the walk in pieces of `piece` bytes; `*count` is the header's count.
-inline vorn::DecodeError CheckFile(std::span<const std::uint8_t> file, std::size_t piece,
-                                   std::uint32_t* count) {
+inline HRESULT CheckFile(std::span<const std::uint8_t> file, std::size_t piece,
+                         std::uint32_t* count) {
   const std::size_t headerBytes = std::min(file.size(), vorn::kHeaderSize);
-  const vorn::DecodeError header = vorn::CheckHeader(file.first(headerBytes), file.size(), count);
-  if (header != vorn::DecodeError::kNone) return header;
+  const HRESULT header = vorn::CheckHeader(file.first(headerBytes), file.size(), count);
+  if (header != S_OK) return header;
   vorn::LayoutWalk walk(file.data(), file.size(), *count);
   for (std::size_t at = vorn::kHeaderSize; at < file.size(); at += piece)
     walk.Feed(file.data() + at, std::min(piece, file.size() - at));
@@ -33,13 +33,13 @@ inline vorn::DecodeError CheckFile(std::span<const std::uint8_t> file, std::size
 // Parses the `size` bytes at `file` and, when they are a playlist file, makes
 // them the store of `*entries` (replacing its content) without copying.
 // `*entries` is untouched on failure.
-inline vorn::DecodeError DecodeFile(std::unique_ptr<std::uint8_t[]> file, std::size_t size,
-                                    EntryBlocks* entries) {
+inline HRESULT DecodeFile(std::unique_ptr<std::uint8_t[]> file, std::size_t size,
+                          EntryBlocks* entries) {
   std::uint32_t count = 0;
-  const vorn::DecodeError error = CheckFile({file.get(), size}, size, &count);
-  if (error != vorn::DecodeError::kNone) return error;
+  const HRESULT error = CheckFile({file.get(), size}, size, &count);
+  if (error != S_OK) return error;
   entries->Adopt(std::move(file), vorn::kHeaderSize, size - vorn::kChecksumSize, count);
-  return vorn::DecodeError::kNone;
+  return S_OK;
 }
 
 }  // namespace trelmox::testing
