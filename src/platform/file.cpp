@@ -5,12 +5,6 @@
 #include <utility>
 
 namespace trelmox::platform {
-namespace {
-
-constexpr Failure kNotOpen = {0, Refusal::kNotOpen};
-
-}  // namespace
-
 File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, os::kNoHandle)),
       identity_(std::exchange(other.identity_, std::nullopt)),
@@ -94,18 +88,8 @@ bool File::OpenStandardOutput(File* file, Failure* failure) {
   return true;
 }
 
-bool File::Size(std::uint64_t* size, Failure* failure) {
-  Version version;
-  if (!LookUpVersion(&version, failure)) return false;
-  *size = version.size;
-  return true;
-}
-
 bool File::LookUpVersion(Version* version, Failure* failure) {
-  if (!IsOpen()) {
-    *failure = kNotOpen;
-    return false;
-  }
+  if (!Usable(failure)) return false;
   if (opened_) {
     *version = *opened_;
     opened_.reset();
@@ -123,39 +107,29 @@ bool File::LookUpVersion(Version* version, Failure* failure) {
 
 bool File::Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure) {
   *got = 0;
-  if (!IsOpen()) {
-    *failure = kNotOpen;
-    return false;
-  }
-  return os::ReadSome(handle_, buffer, size, got, failure);
+  return Usable(failure) && os::ReadSome(handle_, std::nullopt, buffer, size, got, failure);
 }
 
 bool File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got,
                   Failure* failure) {
   *got = 0;
-  if (!IsOpen()) {
-    *failure = kNotOpen;
-    return false;
-  }
-  return os::ReadSomeAt(handle_, offset, buffer, size, got, failure);
+  return Usable(failure) && os::ReadSome(handle_, offset, buffer, size, got, failure);
 }
 
 bool File::Write(const void* data, std::size_t size, Failure* failure) {
-  if (!IsOpen()) {
-    *failure = kNotOpen;
-    return false;
-  }
-  return os::WriteAll(handle_, data, size, failure);
+  return Usable(failure) && os::WriteAll(handle_, std::nullopt, data, size, failure);
 }
 
 bool File::Close(Failure* failure) {
-  if (!IsOpen()) {
-    *failure = kNotOpen;
-    return false;
-  }
+  if (!Usable(failure)) return false;
   identity_.reset();
   opened_.reset();
   return os::Close(std::exchange(handle_, os::kNoHandle), failure);
+}
+
+bool File::Usable(Failure* failure) const {
+  if (!IsOpen()) *failure = {0, Refusal::kNotOpen};
+  return IsOpen();
 }
 
 }  // namespace trelmox::platform

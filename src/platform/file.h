@@ -63,9 +63,6 @@ class File final : public ByteSource, public ByteSink {
   // regular file (what a destination is checked against); none otherwise.
   const std::optional<os::FileIdentity>& identity() const { return identity_; }
 
-  // The size in bytes of a regular file; a failure for anything else.
-  bool Size(std::uint64_t* size, Failure* failure);
-
   // The size and the last change of a regular file, to tell whether it
   // changed between two looks; a failure for anything else. The first look
   // after opening for reading is the one the open took: the file is not
@@ -97,6 +94,8 @@ class File final : public ByteSource, public ByteSink {
   // Starts reading the file `facts` describe: refused when it must be a
   // regular file and is not (or stands in for a closed standard stream).
   bool BeginReading(const os::FileFacts& facts, Accept accept, Failure* failure);
+  // False, with the refusal "is not open", once the file is closed.
+  bool Usable(Failure* failure) const;
 
   os::Handle handle_ = os::kNoHandle;
   std::optional<os::FileIdentity> identity_;

@@ -51,29 +51,17 @@ bool FileReplacement::Begin(const std::string& path, const std::optional<os::Fil
 }
 
 bool FileReplacement::Write(const void* data, std::size_t size, Failure* failure) {
-  if (!writing_) {
-    *failure = {0, Refusal::kNotBeingReplaced};
-    return false;
-  }
-  if (!os::WriteAll(new_.handle(), data, size, failure)) return Fail();
-  return true;
+  return Writing(failure) &&
+         (os::WriteAll(new_.handle(), std::nullopt, data, size, failure) || Fail());
 }
 
 bool FileReplacement::WriteAt(std::uint64_t offset, const void* data, std::size_t size,
                               Failure* failure) {
-  if (!writing_) {
-    *failure = {0, Refusal::kNotBeingReplaced};
-    return false;
-  }
-  if (!os::WriteAllAt(new_.handle(), offset, data, size, failure)) return Fail();
-  return true;
+  return Writing(failure) && (os::WriteAll(new_.handle(), offset, data, size, failure) || Fail());
 }
 
 bool FileReplacement::Commit(Failure* failure) {
-  if (!writing_) {
-    *failure = {0, Refusal::kNotBeingReplaced};
-    return Fail();
-  }
+  if (!Writing(failure)) return Fail();
   // The content reaches the disk before the name points at it.
   if (!os::SyncFile(new_.handle(), failure)) return Fail();
   // The place held now, not the path's file when the replacement began:
@@ -108,6 +96,11 @@ void FileReplacement::ReleaseHold() {
   if (hold_ == os::kNoHandle) return;
   Failure ignored;
   os::Close(std::exchange(hold_, os::kNoHandle), &ignored);
+}
+
+bool FileReplacement::Writing(Failure* failure) const {
+  if (!writing_) *failure = {0, Refusal::kNotBeingReplaced};
+  return writing_;
 }
 
 bool FileReplacement::Fail() {

@@ -70,6 +70,9 @@ class FileReplacement final : public ByteSink {
   void Abandon();
 
  private:
+  // False, with the refusal "is not being replaced", unless a new content
+  // is being written.
+  bool Writing(Failure* failure) const;
   // Gives the replacement up; always false.
   bool Fail();
   void ReleaseHold();

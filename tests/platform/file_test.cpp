@@ -95,9 +95,9 @@ TEST(File, ReadErrorIsNotEnd) {
 TEST(File, DevicesOpenAsTheyAre) {
   File null_device;
   ASSERT_TRUE(OpenForWriting("/dev/null", &null_device));
-  std::uint64_t size = 0;
+  File::Version version;
   Failure failure;
-  EXPECT_FALSE(null_device.Size(&size, &failure));
+  EXPECT_FALSE(null_device.LookUpVersion(&version, &failure));
   EXPECT_EQ(Describe(failure), "is not a regular file");
   File second;
   EXPECT_TRUE(OpenForWriting("/dev/null", &second));  // no hold on devices

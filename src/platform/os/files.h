@@ -108,21 +108,15 @@ bool OpenClosedStandardDescriptors();
 // standard stream stays closed to the conversions whatever name it is given.
 bool RefuseClosedStream(const FileFacts& facts, Failure* failure);
 
-// Reads up to `size` bytes (at most kMaxTransfer) at the file's position;
-// `*got` is 0 at the end.
-bool ReadSome(Handle file, void* buffer, std::size_t size, std::size_t* got, Failure* failure);
+// Reads up to `size` bytes (at most kMaxTransfer) at the file's position, or
+// at `offset` leaving the position where it was; `*got` is 0 at the end.
+bool ReadSome(Handle file, std::optional<std::uint64_t> offset, void* buffer, std::size_t size,
+              std::size_t* got, Failure* failure);
 
-// The same at `offset`, leaving the file's position where it was.
-bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t size,
-                std::size_t* got, Failure* failure);
-
-// Writes all `size` bytes at the file's position; a write that takes nothing
-// fails as a full disk.
-bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure);
-
-// The same at `offset`, leaving the file's position where it was.
-bool WriteAllAt(Handle file, std::uint64_t offset, const void* data, std::size_t size,
-                Failure* failure);
+// Writes all `size` bytes at the file's position, or at `offset` leaving the
+// position where it was; a write that takes nothing fails as a full disk.
+bool WriteAll(Handle file, std::optional<std::uint64_t> offset, const void* data,
+              std::size_t size, Failure* failure);
 
 // What the open `file` is (its kind, identity, size and permissions).
 bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure);

@@ -49,6 +49,7 @@ namespace trelmox::platform::os {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+constexpr auto kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 
 // A symbolic link followed more often than this is taken for a loop, as the
 // system itself does.
@@ -453,65 +454,39 @@ bool RefuseClosedStream(const FileFacts& facts, Failure* failure) {
   return FailWith(EBADF, failure);
 }
 
-bool ReadSome(Handle file, void* buffer, std::size_t size, std::size_t* got, Failure* failure) {
+// An offset beyond what the system takes fails with EINVAL.
+bool ReadSome(Handle file, std::optional<std::uint64_t> offset, void* buffer, std::size_t size,
+              std::size_t* got, Failure* failure) {
   *got = 0;
+  if (offset && *offset > kMaxOffset) return FailWith(EINVAL, failure);
   const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
   const int fd = static_cast<int>(file);
-  const ssize_t count = RetryOnInterrupt([&] { return Calls().read(fd, buffer, chunk); });
-  if (count < 0) return Fail(failure);
-  *got = static_cast<std::size_t>(count);
-  return true;
-}
-
-bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t size,
-                std::size_t* got, Failure* failure) {
-  *got = 0;
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-    return FailWith(EINVAL, failure);
-  }
-  const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
-  const int fd = static_cast<int>(file);
-  const auto at = static_cast<off_t>(offset);
-  const ssize_t count = RetryOnInterrupt([&] { return Calls().pread(fd, buffer, chunk, at); });
+  const ssize_t count = RetryOnInterrupt([&] {
+    return offset ? Calls().pread(fd, buffer, chunk, static_cast<off_t>(*offset))
+                  : Calls().read(fd, buffer, chunk);
+  });
   if (count < 0) return Fail(failure);
   *got = static_cast<std::size_t>(count);
   return true;
 }
 
 // A write that takes nothing is ENOSPC, rather than a loop for ever.
-bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure) {
+bool WriteAll(Handle file, std::optional<std::uint64_t> offset, const void* data,
+              std::size_t size, Failure* failure) {
   const int fd = static_cast<int>(file);
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
+    if (offset && *offset > kMaxOffset) return FailWith(EINVAL, failure);
     const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
-    const ssize_t written = Calls().write(fd, bytes, chunk);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return Fail(failure);
-    }
-    if (written == 0) return FailWith(ENOSPC, failure);
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-bool WriteAllAt(Handle file, std::uint64_t offset, const void* data, std::size_t size,
-                Failure* failure) {
-  const int fd = static_cast<int>(file);
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-      return FailWith(EINVAL, failure);
-    }
-    const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
-    const auto at = static_cast<off_t>(offset);
-    const ssize_t written = RetryOnInterrupt([&] { return Calls().pwrite(fd, bytes, chunk, at); });
+    const ssize_t written = RetryOnInterrupt([&] {
+      return offset ? Calls().pwrite(fd, bytes, chunk, static_cast<off_t>(*offset))
+                    : Calls().write(fd, bytes, chunk);
+    });
     if (written < 0) return Fail(failure);
     if (written == 0) return FailWith(ENOSPC, failure);
     bytes += written;
-    offset += static_cast<std::uint64_t>(written);
     size -= static_cast<std::size_t>(written);
+    if (offset) *offset += static_cast<std::uint64_t>(written);
   }
   return true;
 }

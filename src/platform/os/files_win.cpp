@@ -301,6 +301,23 @@ bool OpenFailed(const NativeName& path, Failure* failure) {
   return FailWith(error, failure);
 }
 
+// A transfer at an offset moves the position of a synchronous handle: where
+// it is now, to be put back after (SetPosition).
+bool GetPosition(HANDLE handle, LARGE_INTEGER* position, Failure* failure) {
+  return Calls().setFilePointer(handle, LARGE_INTEGER{}, position, FILE_CURRENT) || Fail(failure);
+}
+
+bool SetPosition(HANDLE handle, LARGE_INTEGER position, Failure* failure) {
+  return Calls().setFilePointer(handle, position, nullptr, FILE_BEGIN) || Fail(failure);
+}
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
 bool (*g_cleanup)() = nullptr;
 
 // Runs on a thread of its own when the console sends Ctrl-C, Ctrl-Break or
@@ -398,83 +415,46 @@ bool OpenClosedStandardDescriptors() { return true; }
 
 bool RefuseClosedStream(const FileFacts&, Failure*) { return true; }
 
-bool ReadSome(Handle file, void* buffer, std::size_t size, std::size_t* got, Failure* failure) {
-  *got = 0;
-  const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
-  DWORD count = 0;
-  if (!Calls().readFile(AsHandle(file), buffer, chunk, &count, nullptr)) {
-    // A pipe whose writer has gone ends there.
-    if (GetLastError() == ERROR_BROKEN_PIPE) return true;
-    return Fail(failure);
-  }
-  *got = count;
-  return true;
-}
-
-bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t size,
-                std::size_t* got, Failure* failure) {
+bool ReadSome(Handle file, std::optional<std::uint64_t> offset, void* buffer, std::size_t size,
+              std::size_t* got, Failure* failure) {
   *got = 0;
   const HANDLE handle = AsHandle(file);
-  // A read at an offset moves the position of a synchronous handle: it is
-  // put back after.
   LARGE_INTEGER position{};
-  if (!Calls().setFilePointer(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
-    return Fail(failure);
-  }
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  if (offset && !GetPosition(handle, &position, failure)) return false;
+  OVERLAPPED at = At(offset.value_or(0));
   const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
   DWORD count = 0;
-  const bool read = Calls().readFile(handle, buffer, chunk, &count, &at) != 0;
+  const bool read = Calls().readFile(handle, buffer, chunk, &count, offset ? &at : nullptr) != 0;
   const DWORD error = GetLastError();
-  if (!Calls().setFilePointer(handle, position, nullptr, FILE_BEGIN)) return Fail(failure);
+  if (offset && !SetPosition(handle, position, failure)) return false;
+  // The end: a pipe whose writer has gone, or a read at an offset past the end.
   if (!read) {
-    if (error == ERROR_HANDLE_EOF) return true;
-    return FailWith(error, failure);
+    return error == (offset ? ERROR_HANDLE_EOF : ERROR_BROKEN_PIPE) || FailWith(error, failure);
   }
   *got = count;
   return true;
 }
 
 // A write that takes nothing is ERROR_DISK_FULL, rather than a loop for ever.
-bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
-    DWORD written = 0;
-    if (!Calls().writeFile(AsHandle(file), bytes, chunk, &written, nullptr)) return Fail(failure);
-    if (written == 0) return FailWith(ERROR_DISK_FULL, failure);
-    bytes += written;
-    size -= written;
-  }
-  return true;
-}
-
-bool WriteAllAt(Handle file, std::uint64_t offset, const void* data, std::size_t size,
-                Failure* failure) {
-  // A write at an offset moves the position of a synchronous handle: it is
-  // put back after.
+bool WriteAll(Handle file, std::optional<std::uint64_t> offset, const void* data,
+              std::size_t size, Failure* failure) {
   const HANDLE handle = AsHandle(file);
   LARGE_INTEGER position{};
-  if (!Calls().setFilePointer(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
-    return Fail(failure);
-  }
+  if (offset && !GetPosition(handle, &position, failure)) return false;
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    OVERLAPPED at = At(offset.value_or(0));
     const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
     DWORD written = 0;
-    if (!Calls().writeFile(handle, bytes, chunk, &written, &at)) return Fail(failure);
+    if (!Calls().writeFile(handle, bytes, chunk, &written, offset ? &at : nullptr)) {
+      return Fail(failure);
+    }
     if (written == 0) return FailWith(ERROR_DISK_FULL, failure);
     bytes += written;
-    offset += written;
     size -= written;
+    if (offset) *offset += written;
   }
-  if (!Calls().setFilePointer(handle, position, nullptr, FILE_BEGIN)) return Fail(failure);
-  return true;
+  return !offset || SetPosition(handle, position, failure);
 }
 
 bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure) {
