@@ -45,16 +45,14 @@ CleanupSlot g_cleanup[kCleanupSlots];
 // made before a slot is claimed, so that memory running out leaves no slot
 // claimed for ever.
 int RegisterForCleanup(const os::Place& place, const os::NativeName& name) {
-  os::Handle folder = os::kNoHandle;
-  os::NativeName target;
-  os::CleanupTarget(place, name, &folder, &target);
+  os::NativeName target = os::CleanupTarget(place, name);
   for (int i = 0; i < kCleanupSlots; ++i) {
     CleanupSlot& slot = g_cleanup[i];
     int expected = kFree;
     if (!slot.state.compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel)) {
       continue;
     }
-    slot.folder = folder;
+    slot.folder = place.folder;
     slot.target = std::move(target);
     slot.state.store(kReady, std::memory_order_release);
     return i;

@@ -208,10 +208,9 @@ bool CarryOver(Handle file, const FileFacts& old, Failure* failure);
 // `place`'s folder (if not empty); errors are ignored.
 void DiscardNew(Handle file, const Place& place, const NativeName& name);
 
-// What RemoveInCleanup is given to find the temporary `name` in `place`'s
-// folder again.
-void CleanupTarget(const Place& place, const NativeName& name, Handle* folder,
-                   NativeName* target);
+// What RemoveInCleanup is given, beside `place.folder`, to find the
+// temporary `name` in `place`'s folder again.
+NativeName CleanupTarget(const Place& place, const NativeName& name);
 
 // Removes a temporary file from the interrupt handler.
 void RemoveInCleanup(Handle folder, const NativeChar* target);

@@ -723,12 +723,8 @@ void DiscardNew(Handle file, const Place& place, const NativeName& name) {
       [&] { return Calls().unlinkat(static_cast<int>(place.folder), name.c_str(), 0); });
 }
 
-// The place's folder descriptor and the single name.
-void CleanupTarget(const Place& place, const NativeName& name, Handle* folder,
-                   NativeName* target) {
-  *folder = place.folder;
-  *target = name;
-}
+// The single name, in the folder the place holds open.
+NativeName CleanupTarget(const Place&, const NativeName& name) { return name; }
 
 void RemoveInCleanup(Handle folder, const NativeChar* target) {
   unlinkat(static_cast<int>(folder), target, 0);  // async-signal-safe

@@ -195,21 +195,6 @@ bool FinalName(HANDLE handle, WideString* final) {
   return false;
 }
 
-bool LookUpFull(const WideString& full, FileFacts* facts, Failure* failure) {
-  const HANDLE handle = OpenToAsk(full);
-  if (handle == INVALID_HANDLE_VALUE) {
-    if (IsMissing(GetLastError())) {
-      *facts = FileFacts();
-      return true;
-    }
-    return Fail(failure);
-  }
-  const bool known = FactsOf(handle, facts);
-  if (!known) Fail(failure);
-  Calls().closeHandle(handle);
-  return known;
-}
-
 // The hold that conversions take on a file they replace: a named object of
 // the system, named after the file's identity (so every name of the file
 // leads to it), that exists exactly as long as its holder keeps it open.
@@ -374,15 +359,15 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
   // The file opened, before it is emptied (the source's share mode keeps
   // this open out already; the check costs one look).
   FileFacts opened;
-  if (source && FactsOf(handle, &opened) && SameFile(opened.identity, *source)) {
+  const bool looked = FactsOf(handle, &opened);
+  if (looked && source && SameFile(opened.identity, *source)) {
     Calls().closeHandle(handle);
     *failure = {0, Refusal::kSameAsSource};
     return false;
   }
   // Devices and pipes are written as they are; a file, held by the open,
   // is emptied.
-  DWORD type = 0;
-  if (!TypeOf(handle, &type) || (type == FILE_TYPE_DISK && !Calls().setEndOfFile(handle))) {
+  if (!looked || (opened.kind == FileKind::kRegular && !Calls().setEndOfFile(handle))) {
     Fail(failure);
     Calls().closeHandle(handle);
     return false;
@@ -500,20 +485,30 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   // rather than replaced by a plain file.
   const DWORD attributes = Calls().getFileAttributes(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    failure->code = ERROR_CANT_RESOLVE_FILENAME;
-    failure->refusal = Refusal::kDanglingLink;
+    *failure = {ERROR_CANT_RESOLVE_FILENAME, Refusal::kDanglingLink};
     return false;
   }
   Split(path, place);
   return true;
 }
 
-bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
-  return LookUpFull(JoinedName(place, place.name), facts, failure);
+bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
+  const HANDLE handle = OpenToAsk(path);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (IsMissing(GetLastError())) {
+      *facts = FileFacts();
+      return true;
+    }
+    return Fail(failure);
+  }
+  const bool known = FactsOf(handle, facts);
+  if (!known) Fail(failure);
+  Calls().closeHandle(handle);
+  return known;
 }
 
-bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
-  return LookUpFull(path, facts, failure);
+bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
+  return LookUpPath(JoinedName(place, place.name), facts, failure);
 }
 
 // A console or pipe is no file: false.
@@ -546,12 +541,11 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   // user open it for writing (an administrator, or Wine run by root).
   const DWORD attributes = Calls().getFileAttributes(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    failure->code = ERROR_ACCESS_DENIED;
-    failure->refusal = Refusal::kReadOnly;
+    *failure = {ERROR_ACCESS_DENIED, Refusal::kReadOnly};
     return false;
   }
   FileFacts facts;
-  if (!LookUpFull(path, &facts, failure)) return false;
+  if (!LookUpPath(path, &facts, failure)) return false;
   const HANDLE named = TakeNamedHold(facts.identity, failure);
   if (named == nullptr) return false;
   // Opening for writing fails when the user may not write the file, and
@@ -689,11 +683,9 @@ void DiscardNew(Handle file, const Place& place, const NativeName& name) {
   }
 }
 
-// No handle, and the full name.
-void CleanupTarget(const Place& place, const NativeName& name, Handle* folder,
-                   NativeName* target) {
-  *folder = kNoHandle;
-  *target = JoinedName(place, name);
+// The full name: a place holds no folder open here.
+NativeName CleanupTarget(const Place& place, const NativeName& name) {
+  return JoinedName(place, name);
 }
 
 void RemoveInCleanup(Handle, const NativeChar* target) { Calls().deleteFile(target); }
