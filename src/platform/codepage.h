@@ -94,7 +94,8 @@ __attribute__((no_sanitize_address)) inline std::size_t WideLength(const WideCha
     // Two bits for each unit that is zero.
     const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)));
     if (zeros != 0) {
-      return static_cast<std::size_t>(unit - text) + static_cast<std::size_t>(std::countr_zero(zeros)) / 2;
+      return static_cast<std::size_t>(unit - text) +
+             static_cast<std::size_t>(std::countr_zero(zeros)) / 2;
     }
   }
 }

@@ -30,8 +30,7 @@ bool File::BeginReading(const os::FileFacts& facts, Accept accept, Failure* fail
   if (!os::RefuseClosedStream(facts, failure)) return false;
   if (facts.kind != os::FileKind::kRegular) {
     if (accept == Accept::kAnyKind) return true;
-    *failure = {0, Refusal::kNotRegularFile};
-    return false;
+    return FailAs({0, Refusal::kNotRegularFile}, failure);
   }
   identity_ = facts.identity;
   opened_ = Version{facts.size, facts.changed};
@@ -97,10 +96,7 @@ bool File::LookUpVersion(Version* version, Failure* failure) {
   }
   os::FileFacts facts;
   if (!os::LookUpHandle(handle_, &facts, failure)) return false;
-  if (facts.kind != os::FileKind::kRegular) {
-    *failure = {0, Refusal::kNotRegularFile};
-    return false;
-  }
+  if (facts.kind != os::FileKind::kRegular) return FailAs({0, Refusal::kNotRegularFile}, failure);
   *version = {facts.size, facts.changed};
   return true;
 }

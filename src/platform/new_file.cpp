@@ -106,10 +106,7 @@ bool NewFile::TakeTemporaryName(const os::Place& place, Failure* failure, Take t
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     os::NativeName name = TemporaryNameFor(place.name);
     const int slot = RegisterForCleanup(place, name);
-    if (slot < 0) {
-      *failure = {0, Refusal::kTooManyNewFiles};
-      return false;
-    }
+    if (slot < 0) return FailAs({0, Refusal::kTooManyNewFiles}, failure);
     switch (take(name, failure)) {
       case os::Naming::kDone:
         // A move, which cannot run out of memory: the file exists now, and
@@ -125,8 +122,7 @@ bool NewFile::TakeTemporaryName(const os::Place& place, Failure* failure, Take t
         return false;
     }
   }
-  *failure = {0, Refusal::kNoFreeTemporaryName};
-  return false;
+  return FailAs({0, Refusal::kNoFreeTemporaryName}, failure);
 }
 
 bool NewFile::Create(const os::Place& place, Failure* failure) {

@@ -12,13 +12,11 @@ bool CanBeReplaced(os::FileKind kind, Failure* failure) {
     case os::FileKind::kRegular:
       return true;
     case os::FileKind::kFolder:
-      *failure = {0, Refusal::kFolder};
-      return false;
+      return FailAs({0, Refusal::kFolder}, failure);
     case os::FileKind::kOther:
       break;
   }
-  *failure = {0, Refusal::kNotRegularFile};
-  return false;
+  return FailAs({0, Refusal::kNotRegularFile}, failure);
 }
 
 bool RefuseIfSource(const os::FileFacts& facts, const std::optional<os::FileIdentity>& source,
@@ -26,8 +24,7 @@ bool RefuseIfSource(const os::FileFacts& facts, const std::optional<os::FileIden
   if (!source || facts.kind == os::FileKind::kMissing || !os::SameFile(facts.identity, *source)) {
     return true;
   }
-  *failure = {0, Refusal::kSameAsSource};
-  return false;
+  return FailAs({0, Refusal::kSameAsSource}, failure);
 }
 
 FileReplacement::~FileReplacement() { Abandon(); }
@@ -78,10 +75,7 @@ bool FileReplacement::Commit(Failure* failure) {
   ReleaseHold();
   place_ = os::Place();
   if (!synced) return false;
-  if (!closed) {
-    *failure = closing;
-    return false;
-  }
+  if (!closed) return FailAs(closing, failure);
   return true;
 }
 

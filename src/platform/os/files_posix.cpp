@@ -7,11 +7,11 @@
 // They belong to the process, not to an open file description: a hold ends
 // exactly when the process closes the file (never later because a forked
 // child or a reader of /proc still has the description), and two opens of
-// one file in the same process never lock each other out. The flip side: closing any descriptor of a file drops the
-// process's locks on it. So the descriptors of a file opened here are closed
-// together: closing one while another of the same file is still open only
-// marks it, and the last one's close closes them all. No caller needs to
-// know the rule.
+// one file in the same process never lock each other out. The flip side:
+// closing any descriptor of a file drops the process's locks on it. So the
+// descriptors of a file opened here are closed together: closing one while
+// another of the same file is still open only marks it, and the last one's
+// close closes them all. No caller needs to know the rule.
 //
 // Paths of any length: a path longer than the system's limit is opened a
 // piece at a time, each piece relative to the folder the previous one opened.
@@ -67,15 +67,9 @@ auto RetryOnInterrupt(Call call) {
 
 const PosixCalls& Calls() { return CurrentPosixCalls(); }
 
-bool Fail(Failure* failure) {
-  *failure = {errno};
-  return false;
-}
+bool Fail(Failure* failure) { return FailAs({errno}, failure); }
 
-bool FailWith(int error, Failure* failure) {
-  *failure = {error};
-  return false;
-}
+bool FailWith(int error, Failure* failure) { return FailAs({error}, failure); }
 
 // Closes a descriptor whose error, if any, nobody can act on.
 void CloseQuietly(int fd) {
@@ -193,7 +187,8 @@ FileFacts FactsFrom(const struct stat& info) {
   } else {
     facts.kind = FileKind::kOther;
   }
-  facts.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  facts.identity = {static_cast<std::uint64_t>(info.st_dev),
+                    static_cast<std::uint64_t>(info.st_ino)};
   facts.permissions = info.st_mode & 07777;
   facts.owner = info.st_uid;
   facts.group = info.st_gid;
@@ -238,10 +233,7 @@ bool TakeHold(int fd, short type, bool* locked, Failure* failure) {
     return true;
   }
   if (LockUnsupported(errno)) return true;
-  if (errno == EAGAIN || errno == EACCES) {
-    *failure = InUse(errno);
-    return false;
-  }
+  if (errno == EAGAIN || errno == EACCES) return FailAs(InUse(errno), failure);
   return Fail(failure);
 }
 
@@ -398,10 +390,7 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
   // The file opened, whatever the path named when it was looked at: the
   // process's own read lock on the source would not keep its write lock out.
   const FileIdentity identity = FactsFrom(info).identity;
-  if (source && SameFile(identity, *source)) {
-    *failure = {0, Refusal::kSameAsSource};
-    return false;
-  }
+  if (source && SameFile(identity, *source)) return FailAs({0, Refusal::kSameAsSource}, failure);
   // Pipes and devices are written as they are: nothing to hold or empty.
   if (S_ISREG(info.st_mode)) {
     // The hold comes first, so that a file someone else has open is never
@@ -586,7 +575,6 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
 bool OpenUnnamed(const Place& place, Handle* file, bool* offered, Failure* failure) {
   *file = kNoHandle;
   *offered = false;
-#ifdef O_TMPFILE
   if (!CanNameUnnamedFiles()) return true;
   const int fd = OpenAt(static_cast<int>(place.folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
                         kNewFileMode);
@@ -598,11 +586,6 @@ bool OpenUnnamed(const Place& place, Handle* file, bool* offered, Failure* failu
   *offered = true;
   *file = fd;
   return true;
-#else
-  (void)place;
-  (void)failure;
-  return true;
-#endif
 }
 
 Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Failure* failure) {

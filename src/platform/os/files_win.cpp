@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -41,17 +42,17 @@ namespace {
 
 const WinCalls& Calls() { return CurrentWinCalls(); }
 
-bool Fail(Failure* failure) {
-  *failure = {static_cast<long>(GetLastError())};
-  return false;
-}
+bool FailWith(DWORD error, Failure* failure) { return FailAs({static_cast<long>(error)}, failure); }
 
-bool FailWith(DWORD error, Failure* failure) {
-  *failure = {static_cast<long>(error)};
-  return false;
-}
+bool Fail(Failure* failure) { return FailWith(GetLastError(), failure); }
 
 HANDLE AsHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Closes a handle on every path out that does not hand it on.
+struct HandleCloser {
+  void operator()(HANDLE handle) const { Calls().closeHandle(handle); }
+};
+using HandleGuard = std::unique_ptr<void, HandleCloser>;
 Handle FromHandle(HANDLE handle) {
   return handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(handle);
 }
@@ -155,7 +156,8 @@ bool FactsOf(HANDLE handle, FileFacts* facts) {
   if (type != FILE_TYPE_DISK) {
     facts->kind = FileKind::kOther;
     // A console or pipe has no file index; its handle value tells it apart.
-    facts->identity = {0xFFFFFFFFu, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
+    facts->identity = {0xFFFFFFFFu,
+                       static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
     return true;
   }
   BY_HANDLE_FILE_INFORMATION info{};
@@ -273,15 +275,11 @@ bool HeldForReplacing(const FileFacts& facts) {
 // as such.
 bool OpenFailed(const NativeName& path, Failure* failure) {
   const DWORD error = GetLastError();
-  if (error == ERROR_SHARING_VIOLATION) {
-    *failure = InUse(ERROR_SHARING_VIOLATION);
-    return false;
-  }
+  if (error == ERROR_SHARING_VIOLATION) return FailAs(InUse(ERROR_SHARING_VIOLATION), failure);
   const DWORD attributes = Calls().getFileAttributes(path.c_str());
   if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    *failure = {static_cast<long>(error), Refusal::kFolder};
-    return false;
+    return FailAs({static_cast<long>(error), Refusal::kFolder}, failure);
   }
   return FailWith(error, failure);
 }
@@ -321,8 +319,7 @@ BOOL WINAPI CleanUpAndExit(DWORD) {
 bool NativeFromPath(const std::string& path, NativeName* native, Failure* failure) {
   WideString wide;
   if (path.empty() || !PathToWide(path, &wide) || !FullName(wide, native)) {
-    *failure = {0, Refusal::kNoSystemName};
-    return false;
+    return FailAs({0, Refusal::kNoSystemName}, failure);
   }
   return true;
 }
@@ -335,18 +332,11 @@ bool OpenForReading(const NativeName& path, bool /*waitForWriter*/, Handle* file
   const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
-  if (!FactsOf(handle, facts)) {
-    Fail(failure);
-    Calls().closeHandle(handle);
-    return false;
-  }
+  HandleGuard guard(handle);
+  if (!FactsOf(handle, facts)) return Fail(failure);
   // No conversion reads a file that another one is about to replace.
-  if (HeldForReplacing(*facts)) {
-    Calls().closeHandle(handle);
-    *failure = InUse(ERROR_SHARING_VIOLATION);
-    return false;
-  }
-  *file = FromHandle(handle);
+  if (HeldForReplacing(*facts)) return FailAs(InUse(ERROR_SHARING_VIOLATION), failure);
+  *file = FromHandle(guard.release());
   return true;
 }
 
@@ -356,23 +346,20 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
   const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
+  HandleGuard guard(handle);
   // The file opened, before it is emptied (the source's share mode keeps
   // this open out already; the check costs one look).
   FileFacts opened;
   const bool looked = FactsOf(handle, &opened);
   if (looked && source && SameFile(opened.identity, *source)) {
-    Calls().closeHandle(handle);
-    *failure = {0, Refusal::kSameAsSource};
-    return false;
+    return FailAs({0, Refusal::kSameAsSource}, failure);
   }
   // Devices and pipes are written as they are; a file, held by the open,
   // is emptied.
   if (!looked || (opened.kind == FileKind::kRegular && !Calls().setEndOfFile(handle))) {
-    Fail(failure);
-    Calls().closeHandle(handle);
-    return false;
+    return Fail(failure);
   }
-  *file = FromHandle(handle);
+  *file = FromHandle(guard.release());
   return true;
 }
 
@@ -456,13 +443,13 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   // link; MoveFileExW would otherwise replace a link to it by the new file.
   const HANDLE handle = OpenToAsk(path);
   if (handle != INVALID_HANDLE_VALUE) {
+    const HandleGuard guard(handle);
     WideString final;
     DWORD type = 0;
     const bool typed = TypeOf(handle, &type);
     const bool onDisk = type == FILE_TYPE_DISK;
     const bool named = onDisk && FinalName(handle, &final);
     const DWORD error = GetLastError();
-    Calls().closeHandle(handle);
     if (!typed) return FailWith(error, failure);
     if (named) {
       Split(final, place);
@@ -474,8 +461,7 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
     const DWORD attributes = Calls().getFileAttributes(path.c_str());
     if (onDisk && (attributes == INVALID_FILE_ATTRIBUTES ||
                    (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
-      SetLastError(error);
-      return Fail(failure);
+      return FailWith(error, failure);
     }
     Split(path, place);
     return true;
@@ -485,8 +471,7 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   // rather than replaced by a plain file.
   const DWORD attributes = Calls().getFileAttributes(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    *failure = {ERROR_CANT_RESOLVE_FILENAME, Refusal::kDanglingLink};
-    return false;
+    return FailAs({ERROR_CANT_RESOLVE_FILENAME, Refusal::kDanglingLink}, failure);
   }
   Split(path, place);
   return true;
@@ -501,10 +486,8 @@ bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
     }
     return Fail(failure);
   }
-  const bool known = FactsOf(handle, facts);
-  if (!known) Fail(failure);
-  Calls().closeHandle(handle);
-  return known;
+  const HandleGuard guard(handle);
+  return FactsOf(handle, facts) || Fail(failure);
 }
 
 bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
@@ -541,30 +524,26 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   // user open it for writing (an administrator, or Wine run by root).
   const DWORD attributes = Calls().getFileAttributes(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    *failure = {ERROR_ACCESS_DENIED, Refusal::kReadOnly};
-    return false;
+    return FailAs({ERROR_ACCESS_DENIED, Refusal::kReadOnly}, failure);
   }
   FileFacts facts;
   if (!LookUpPath(path, &facts, failure)) return false;
   const HANDLE named = TakeNamedHold(facts.identity, failure);
   if (named == nullptr) return false;
+  HandleGuard guard(named);
   // Opening for writing fails when the user may not write the file, and
   // while anyone else has it open. The handle is not kept: the system would
   // refuse to replace a file this process still has open.
   const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    Calls().closeHandle(named);
-    if (error == ERROR_SHARING_VIOLATION) {
-      *failure = InUse(ERROR_SHARING_VIOLATION);
-      return false;
+    if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      return FailAs(InUse(ERROR_SHARING_VIOLATION), failure);
     }
-    SetLastError(error);
     return Fail(failure);
   }
   Calls().closeHandle(handle);
-  *hold = FromHandle(named);
+  *hold = FromHandle(guard.release());
   return true;
 }
 

@@ -99,10 +99,7 @@ bool TextWriter::Flush() {
 }
 
 bool TextWriter::Close(Failure* failure) {
-  if (!sink_) {
-    *failure = failed_ ? failure_ : Failure{0, Refusal::kClosed};
-    return false;
-  }
+  if (!sink_) return FailAs(failed_ ? failure_ : Failure{0, Refusal::kClosed}, failure);
   Flush();
   // A sink whose content failed is dropped without completing it.
   if (!failed_ && !sink_->Close(&failure_)) failed_ = true;
