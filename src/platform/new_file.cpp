@@ -203,12 +203,8 @@ void NewFile::Named() {
 }
 
 void NewFile::Discard(const os::Place& place) {
-  if (handle_ != os::kNoHandle || !temporaryName_.empty()) {
-    os::DiscardNew(handle_, place, temporaryName_);
-  }
-  UnregisterCleanup(std::exchange(cleanupSlot_, -1));
-  handle_ = os::kNoHandle;
-  temporaryName_.clear();
+  os::DiscardNew(std::exchange(handle_, os::kNoHandle), place, temporaryName_);
+  Named();
 }
 
 os::Handle NewFile::ReleaseHandle() { return std::exchange(handle_, os::kNoHandle); }

@@ -547,10 +547,8 @@ bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
 }
 
 bool LookUpStandardOutput(FileFacts* facts) {
-  struct stat info {};
-  if (!Fstat(STDOUT_FILENO, &info)) return false;
-  *facts = FactsFrom(info);
-  return true;
+  Failure ignored;
+  return LookUpHandle(STDOUT_FILENO, facts, &ignored);
 }
 
 // The hold is a write lock on a descriptor kept open (kNoHandle on a file

@@ -197,14 +197,6 @@ bool FinalName(HANDLE handle, WideString* final) {
   return false;
 }
 
-// The hold that conversions take on a file they replace: a named object of
-// the system, named after the file's identity (so every name of the file
-// leads to it), that exists exactly as long as its holder keeps it open.
-// Null, with the failure, when another process has it (or another user, whose
-// object this user may not open). The name lives in the session's own
-// namespace, where every process may create objects (the global one may be
-// closed to a sandboxed process); conversions of other sessions are kept out
-// by the share modes alone.
 void AppendHex(std::uint64_t value, int digits, WideString* name) {
   static constexpr wchar_t kHex[] = L"0123456789abcdef";
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
@@ -219,22 +211,22 @@ WideString HoldName(const FileIdentity& identity) {
   return name;
 }
 
-HANDLE TakeNamedHold(const FileIdentity& identity, Failure* failure) {
-  const HANDLE hold = Calls().createMutex(nullptr, FALSE, HoldName(identity).c_str());
-  if (hold == nullptr) {
-    if (GetLastError() == ERROR_ACCESS_DENIED) {
-      *failure = InUse(ERROR_SHARING_VIOLATION);
-    } else {
-      Fail(failure);
-    }
-    return nullptr;
+// The hold that conversions take on a file they replace: a named object of
+// the system, named after the file's identity (so every name of the file
+// leads to it), that exists exactly as long as its holder keeps it open.
+// False, with the refusal InUse, when another process has it (or another
+// user, whose object this user may not open). The name lives in the
+// session's own namespace, where every process may create objects (the
+// global one may be closed to a sandboxed process); conversions of other
+// sessions are kept out by the share modes alone.
+bool TakeNamedHold(const FileIdentity& identity, HandleGuard* hold, Failure* failure) {
+  hold->reset(Calls().createMutex(nullptr, FALSE, HoldName(identity).c_str()));
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || (*hold == nullptr && error == ERROR_ACCESS_DENIED)) {
+    hold->reset();
+    return FailAs(InUse(ERROR_SHARING_VIOLATION), failure);
   }
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    Calls().closeHandle(hold);
-    *failure = InUse(ERROR_SHARING_VIOLATION);
-    return nullptr;
-  }
-  return hold;
+  return *hold != nullptr || FailWith(error, failure);
 }
 
 // The permissions of the file at `path` when they are its own: a list of
@@ -264,10 +256,8 @@ std::vector<unsigned char> OwnPermissionsOf(const WideString& path) {
 // keeping the file open, so a reader asks for the hold by name.
 bool HeldForReplacing(const FileFacts& facts) {
   if (facts.kind != FileKind::kRegular) return false;
-  const HANDLE hold = Calls().openMutex(SYNCHRONIZE, FALSE, HoldName(facts.identity).c_str());
-  if (hold == nullptr) return false;
-  Calls().closeHandle(hold);
-  return true;
+  const HandleGuard hold(Calls().openMutex(SYNCHRONIZE, FALSE, HoldName(facts.identity).c_str()));
+  return hold != nullptr;
 }
 
 // Why opening `path` failed: a share-mode refusal is another program's
@@ -528,9 +518,8 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   }
   FileFacts facts;
   if (!LookUpPath(path, &facts, failure)) return false;
-  const HANDLE named = TakeNamedHold(facts.identity, failure);
-  if (named == nullptr) return false;
-  HandleGuard guard(named);
+  HandleGuard named;
+  if (!TakeNamedHold(facts.identity, &named, failure)) return false;
   // Opening for writing fails when the user may not write the file, and
   // while anyone else has it open. The handle is not kept: the system would
   // refuse to replace a file this process still has open.
@@ -543,7 +532,7 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
     return Fail(failure);
   }
   Calls().closeHandle(handle);
-  *hold = FromHandle(guard.release());
+  *hold = FromHandle(named.release());
   return true;
 }
 
