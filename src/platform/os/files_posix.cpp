@@ -237,20 +237,17 @@ bool TakeHold(int fd, short type, bool* locked, Failure* failure) {
   return Fail(failure);
 }
 
-// Opens `path` with `flags` and refuses a folder: the descriptor and its
-// facts, or -1 with nothing left open.
-int OpenNotFolder(const std::string& path, int flags, struct stat* info, Failure* failure) {
+// Opens `path` with `flags` and refuses a folder: the descriptor and the
+// facts of what it opened, or -1 with nothing left open.
+int OpenNotFolder(const std::string& path, int flags, FileFacts* facts, Failure* failure) {
   const int fd = OpenAnyLength(path, flags, kNewFileMode);
   if (fd < 0) {
     Fail(failure);
     return -1;
   }
   DescriptorGuard guard(fd);
-  if (!Fstat(fd, info)) {
-    Fail(failure);
-    return -1;
-  }
-  if (S_ISDIR(info->st_mode)) {
+  if (!LookUpHandle(fd, facts, failure)) return -1;
+  if (facts->kind == FileKind::kFolder) {
     FailWith(EISDIR, failure);
     return -1;
   }
@@ -364,12 +361,10 @@ bool NativeFromPath(const std::string& path, NativeName* native, Failure*) {
 bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, FileFacts* facts,
                     Failure* failure) {
   *file = kNoHandle;
-  struct stat info {};
   const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (waitForWriter ? 0 : O_NONBLOCK);
-  const int fd = OpenNotFolder(path, flags, &info, failure);
+  const int fd = OpenNotFolder(path, flags, facts, failure);
   if (fd < 0) return false;
   DescriptorGuard guard(fd);
-  *facts = FactsFrom(info);
   if (facts->kind == FileKind::kRegular) {
     bool locked = false;
     if (!TakeHold(fd, F_RDLCK, &locked, failure)) return false;
@@ -382,23 +377,24 @@ bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, Fi
 bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& source,
                     Handle* file, Failure* failure) {
   *file = kNoHandle;
-  struct stat info {};
+  FileFacts facts;
   // O_NOCTTY: a terminal written in place never becomes the controlling one.
-  const int fd = OpenNotFolder(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, &info, failure);
+  const int fd = OpenNotFolder(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, &facts, failure);
   if (fd < 0) return false;
   DescriptorGuard guard(fd);
   // The file opened, whatever the path named when it was looked at: the
   // process's own read lock on the source would not keep its write lock out.
-  const FileIdentity identity = FactsFrom(info).identity;
-  if (source && SameFile(identity, *source)) return FailAs({0, Refusal::kSameAsSource}, failure);
+  if (source && SameFile(facts.identity, *source)) {
+    return FailAs({0, Refusal::kSameAsSource}, failure);
+  }
   // Pipes and devices are written as they are: nothing to hold or empty.
-  if (S_ISREG(info.st_mode)) {
+  if (facts.kind == FileKind::kRegular) {
     // The hold comes first, so that a file someone else has open is never
     // emptied.
     bool locked = false;
     if (!TakeHold(fd, F_WRLCK, &locked, failure)) return false;
     if (RetryOnInterrupt([&] { return Calls().ftruncate(fd, 0); }) != 0) return Fail(failure);
-    if (!RecordOpened(fd, identity, failure)) return false;
+    if (!RecordOpened(fd, facts.identity, failure)) return false;
   }
   *file = guard.Release();
   return true;
