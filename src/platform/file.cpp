@@ -5,27 +5,6 @@
 #include <utility>
 
 namespace trelmox::platform {
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, os::kNoHandle)),
-      identity_(std::exchange(other.identity_, std::nullopt)),
-      opened_(std::exchange(other.opened_, std::nullopt)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Failure ignored;
-    if (IsOpen()) Close(&ignored);
-    handle_ = std::exchange(other.handle_, os::kNoHandle);
-    identity_ = std::exchange(other.identity_, std::nullopt);
-    opened_ = std::exchange(other.opened_, std::nullopt);
-  }
-  return *this;
-}
-
-File::~File() {
-  Failure ignored;
-  if (IsOpen()) Close(&ignored);
-}
-
 bool File::BeginReading(const os::FileFacts& facts, Accept accept, Failure* failure) {
   if (!os::RefuseClosedStream(facts, failure)) return false;
   if (facts.kind != os::FileKind::kRegular) {
@@ -95,7 +74,7 @@ bool File::LookUpVersion(Version* version, Failure* failure) {
     return true;
   }
   os::FileFacts facts;
-  if (!os::LookUpHandle(handle_, &facts, failure)) return false;
+  if (!os::LookUpHandle(handle(), &facts, failure)) return false;
   if (facts.kind != os::FileKind::kRegular) return FailAs({0, Refusal::kNotRegularFile}, failure);
   *version = {facts.size, facts.changed};
   return true;
@@ -103,24 +82,24 @@ bool File::LookUpVersion(Version* version, Failure* failure) {
 
 bool File::Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure) {
   *got = 0;
-  return Usable(failure) && os::ReadSome(handle_, std::nullopt, buffer, size, got, failure);
+  return Usable(failure) && os::ReadSome(handle(), std::nullopt, buffer, size, got, failure);
 }
 
 bool File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got,
                   Failure* failure) {
   *got = 0;
-  return Usable(failure) && os::ReadSome(handle_, offset, buffer, size, got, failure);
+  return Usable(failure) && os::ReadSome(handle(), offset, buffer, size, got, failure);
 }
 
 bool File::Write(const void* data, std::size_t size, Failure* failure) {
-  return Usable(failure) && os::WriteAll(handle_, std::nullopt, data, size, failure);
+  return Usable(failure) && os::WriteAll(handle(), std::nullopt, data, size, failure);
 }
 
 bool File::Close(Failure* failure) {
   if (!Usable(failure)) return false;
   identity_.reset();
   opened_.reset();
-  return os::Close(std::exchange(handle_, os::kNoHandle), failure);
+  return os::Close(handle_.Release(), failure);
 }
 
 bool File::Usable(Failure* failure) const {

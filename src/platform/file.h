@@ -25,11 +25,6 @@ namespace trelmox::platform {
 class File final : public ByteSource, public ByteSink {
  public:
   File() = default;
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() override;
 
   // What a file opened for reading may be: anything os::OpenForReading
   // opens, or a regular file only. Anything else (a FIFO, a device) is then
@@ -55,9 +50,9 @@ class File final : public ByteSource, public ByteSink {
   // Standard output as a file of its own: os::DuplicateStandard.
   static bool OpenStandardOutput(File* file, Failure* failure);
 
-  bool IsOpen() const { return handle_ != os::kNoHandle; }
+  bool IsOpen() const { return handle_.get() != os::kNoHandle; }
   // The system's handle, still owned by the file.
-  os::Handle handle() const { return handle_; }
+  os::Handle handle() const { return handle_.get(); }
 
   // What makes the file itself when it was opened for reading and is a
   // regular file (what a destination is checked against); none otherwise.
@@ -97,7 +92,7 @@ class File final : public ByteSource, public ByteSink {
   // False, with the refusal "is not open", once the file is closed.
   bool Usable(Failure* failure) const;
 
-  os::Handle handle_ = os::kNoHandle;
+  os::OwnedHandle handle_;
   std::optional<os::FileIdentity> identity_;
   std::optional<Version> opened_;  // the open's look, until LookUpVersion takes it
 };

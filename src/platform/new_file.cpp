@@ -52,7 +52,7 @@ int RegisterForCleanup(const os::Place& place, const os::NativeName& name) {
     if (!slot.state.compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel)) {
       continue;
     }
-    slot.folder = place.folder;
+    slot.folder = place.folder.get();
     slot.target = std::move(target);
     slot.state.store(kReady, std::memory_order_release);
     return i;

@@ -2,8 +2,6 @@
 
 #include "platform/replace_file.h"
 
-#include <utility>
-
 namespace trelmox::platform {
 
 bool CanBeReplaced(os::FileKind kind, Failure* failure) {
@@ -72,7 +70,7 @@ bool FileReplacement::Commit(Failure* failure) {
   const bool synced = os::SyncFolder(place_, new_.handle(), failure);
   Failure closing;
   const bool closed = os::Close(new_.ReleaseHandle(), &closing);
-  ReleaseHold();
+  hold_.Reset();
   place_ = os::Place();
   if (!synced) return false;
   if (!closed) return FailAs(closing, failure);
@@ -82,14 +80,8 @@ bool FileReplacement::Commit(Failure* failure) {
 void FileReplacement::Abandon() {
   writing_ = false;
   new_.Discard(place_);
-  ReleaseHold();
+  hold_.Reset();
   place_ = os::Place();
-}
-
-void FileReplacement::ReleaseHold() {
-  if (hold_ == os::kNoHandle) return;
-  Failure ignored;
-  os::Close(std::exchange(hold_, os::kNoHandle), &ignored);
 }
 
 bool FileReplacement::Writing(Failure* failure) const {

@@ -75,12 +75,11 @@ class FileReplacement final : public ByteSink {
   bool Writing(Failure* failure) const;
   // Gives the replacement up; always false.
   bool Fail();
-  void ReleaseHold();
 
   os::Place place_;
   std::optional<os::FileIdentity> source_;
   NewFile new_;
-  os::Handle hold_ = os::kNoHandle;
+  os::OwnedHandle hold_;
   bool writing_ = false;
 };
 

@@ -9,6 +9,7 @@
 // writing a file anyone else uses; each source says what they are there and
 // how far they bind other programs.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -124,22 +125,44 @@ bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure);
 // Closes a handle, which is gone even when the system reports an error.
 bool Close(Handle handle, Failure* failure);
 
+// Owns a handle: closes it when it goes or takes another, unless Release
+// hands it on first. Such a close ignores its errors and keeps the error
+// number that the caller may still be reading.
+class OwnedHandle {
+ public:
+  OwnedHandle() = default;
+  explicit OwnedHandle(Handle handle) : handle_(handle) {}
+  OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.Release()) {}
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+    Reset(other.Release());
+    return *this;
+  }
+  ~OwnedHandle() { Reset(); }
+
+  Handle get() const { return handle_; }
+  Handle Release() { return std::exchange(handle_, kNoHandle); }
+  void Reset(Handle handle = kNoHandle) {
+    if (handle_ != kNoHandle && handle_ != handle) {
+      const int saved = errno;
+      Failure ignored;
+      Close(handle_, &ignored);
+      errno = saved;
+    }
+    handle_ = handle;
+  }
+
+ private:
+  Handle handle_ = kNoHandle;
+};
+
 // ---------------------------------------------------------------------------
 // Places: where a replacement puts its file.
 
 // A file's place: its folder and its single name in that folder. The folder
 // is held open (`folder`, POSIX) or named (`folderPath`, Windows), the other
 // left empty. Move-only; an open folder closes with it.
-class Place {
- public:
-  Place() = default;
-  Place(Place&& other) noexcept;
-  Place& operator=(Place&& other) noexcept;
-  Place(const Place&) = delete;
-  Place& operator=(const Place&) = delete;
-  ~Place();
-
-  Handle folder = kNoHandle;
+struct Place {
+  OwnedHandle folder;
   NativeName folderPath;  // Windows: the folder as the path named it
   NativeName name;
 };
@@ -157,10 +180,10 @@ bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure);
 // What standard output writes to; false when it is not open or is no file.
 bool LookUpStandardOutput(FileFacts* facts);
 
-// Holds the existing regular file at `place` for replacing until `*hold` is
-// closed: refused (InUse) while anyone else uses it, and when the user may
-// not write it.
-bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure);
+// Holds the existing regular file at `place` for replacing while `*hold`
+// owns the hold: refused (InUse) while anyone else uses it, and when the
+// user may not write it.
+bool HoldForReplacing(const Place& place, OwnedHandle* hold, Failure* failure);
 
 // ---------------------------------------------------------------------------
 // The new file of a replacement (new_file.cpp builds on these).
@@ -224,28 +247,5 @@ void InstallInterruptHook(bool (*cleanup)());
 
 // While deferred, an interrupt waits, and comes when deferring ends.
 void DeferInterrupts(bool defer);
-
-// The same on every system: only closing the folder differs, and Close
-// does that.
-inline Place::Place(Place&& other) noexcept
-    : folder(std::exchange(other.folder, kNoHandle)),
-      folderPath(std::move(other.folderPath)),
-      name(std::move(other.name)) {}
-
-inline Place& Place::operator=(Place&& other) noexcept {
-  if (this != &other) {
-    Failure ignored;
-    if (folder != kNoHandle) Close(folder, &ignored);
-    folder = std::exchange(other.folder, kNoHandle);
-    folderPath = std::move(other.folderPath);
-    name = std::move(other.name);
-  }
-  return *this;
-}
-
-inline Place::~Place() {
-  Failure ignored;
-  if (folder != kNoHandle) Close(folder, &ignored);
-}
 
 }  // namespace trelmox::platform::os

@@ -78,20 +78,8 @@ void CloseQuietly(int fd) {
   errno = saved;
 }
 
-// Closes `fd` on every path out of an open that does not hand it on.
-class DescriptorGuard {
- public:
-  explicit DescriptorGuard(int fd) : fd_(fd) {}
-  ~DescriptorGuard() {
-    if (fd_ >= 0) CloseQuietly(fd_);
-  }
-  DescriptorGuard(const DescriptorGuard&) = delete;
-  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+// The descriptor of the folder a place holds open.
+int FolderOf(const Place& place) { return static_cast<int>(place.folder.get()); }
 
 // Splits `path` into its folder ("." for a bare name) and last name ("." when
 // the path ends in a slash).
@@ -166,7 +154,7 @@ int AtAnyLength(const std::string& path, At at) {
   SplitPath(path, &folderPath, &name);
   const int folder = OpenFolderAnyLength(folderPath);
   if (folder < 0) return -1;
-  const DescriptorGuard closing(folder);
+  const OwnedHandle closing(folder);
   return at(folder, name.c_str());
 }
 
@@ -245,13 +233,13 @@ int OpenNotFolder(const std::string& path, int flags, FileFacts* facts, Failure*
     Fail(failure);
     return -1;
   }
-  DescriptorGuard guard(fd);
+  OwnedHandle guard(fd);
   if (!LookUpHandle(fd, facts, failure)) return -1;
   if (facts->kind == FileKind::kFolder) {
     FailWith(EISDIR, failure);
     return -1;
   }
-  return guard.Release();
+  return static_cast<int>(guard.Release());
 }
 
 bool CanNameUnnamedFiles() {
@@ -364,7 +352,7 @@ bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, Fi
   const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (waitForWriter ? 0 : O_NONBLOCK);
   const int fd = OpenNotFolder(path, flags, facts, failure);
   if (fd < 0) return false;
-  DescriptorGuard guard(fd);
+  OwnedHandle guard(fd);
   if (facts->kind == FileKind::kRegular) {
     bool locked = false;
     if (!TakeHold(fd, F_RDLCK, &locked, failure)) return false;
@@ -381,7 +369,7 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
   // O_NOCTTY: a terminal written in place never becomes the controlling one.
   const int fd = OpenNotFolder(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, &facts, failure);
   if (fd < 0) return false;
-  DescriptorGuard guard(fd);
+  OwnedHandle guard(fd);
   // The file opened, whatever the path named when it was looked at: the
   // process's own read lock on the source would not keep its write lock out.
   if (source && SameFile(facts.identity, *source)) {
@@ -497,14 +485,15 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   std::string folderPath;
   std::string name;
   SplitPath(path, &folderPath, &name);
-  int folder = OpenFolderAnyLength(folderPath);
+  const int folder = OpenFolderAnyLength(folderPath);
   if (folder < 0) return Fail(failure);
-  place->folder = folder;
+  place->folder.Reset(folder);
   place->name = name;
   for (int hop = 0;; ++hop) {
     char target[PATH_MAX];
-    const ssize_t length = RetryOnInterrupt(
-        [&] { return Calls().readlinkat(folder, place->name.c_str(), target, sizeof target); });
+    const ssize_t length = RetryOnInterrupt([&] {
+      return Calls().readlinkat(FolderOf(*place), place->name.c_str(), target, sizeof target);
+    });
     if (length < 0) {
       // Not a link, or nothing there: this is the file.
       if (errno == EINVAL || errno == ENOENT) return true;
@@ -520,18 +509,17 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
     // The link leads into another folder, relative to the link's own.
     std::string linkFolder;
     SplitPath(link, &linkFolder, &name);
-    const int next = OpenAt(folder, linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    const int next =
+        OpenAt(FolderOf(*place), linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     if (next < 0) return Fail(failure);
-    CloseQuietly(folder);
-    folder = next;
-    place->folder = folder;
+    place->folder.Reset(next);
     place->name = name;
   }
 }
 
 bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
   struct stat info {};
-  const int result = StatAt(static_cast<int>(place.folder), place.name.c_str(), &info);
+  const int result = StatAt(FolderOf(place), place.name.c_str(), &info);
   return FactsOrMissing(result, info, facts, failure);
 }
 
@@ -549,18 +537,18 @@ bool LookUpStandardOutput(FileFacts* facts) {
 
 // The hold is a write lock on a descriptor kept open (kNoHandle on a file
 // system without locks).
-bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
-  *hold = kNoHandle;
+bool HoldForReplacing(const Place& place, OwnedHandle* hold, Failure* failure) {
+  hold->Reset();
   // Opened for writing, not emptied: the user must be allowed to write the
   // file to replace it, and a write lock needs a descriptor open for writing.
-  const int fd = OpenAt(static_cast<int>(place.folder), place.name.c_str(),
+  const int fd = OpenAt(FolderOf(place), place.name.c_str(),
                         O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) return Fail(failure);
-  DescriptorGuard guard(fd);
+  OwnedHandle guard(fd);
   bool locked = false;
   if (!TakeHold(fd, F_WRLCK, &locked, failure)) return false;
   // A file system without locks: the file is replaced without a hold.
-  if (locked) *hold = guard.Release();
+  if (locked) *hold = std::move(guard);
   return true;
 }
 
@@ -570,7 +558,7 @@ bool OpenUnnamed(const Place& place, Handle* file, bool* offered, Failure* failu
   *file = kNoHandle;
   *offered = false;
   if (!CanNameUnnamedFiles()) return true;
-  const int fd = OpenAt(static_cast<int>(place.folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+  const int fd = OpenAt(FolderOf(place), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
                         kNewFileMode);
   if (fd < 0) {
     if (UnnamedUnsupported(errno)) return true;
@@ -586,7 +574,7 @@ Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Fai
   *file = kNoHandle;
   // O_EXCL: a file that already has the name is never opened, let alone
   // written and renamed over the destination.
-  const int fd = OpenAt(static_cast<int>(place.folder), name.c_str(),
+  const int fd = OpenAt(FolderOf(place), name.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
   if (fd >= 0) {
     *file = fd;
@@ -599,7 +587,7 @@ Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Fai
 
 Naming NameUnnamed(Handle file, const Place& place, const NativeName& name, Failure* failure) {
   const int fd = static_cast<int>(file);
-  const int folder = static_cast<int>(place.folder);
+  const int folder = FolderOf(place);
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   int result = RetryOnInterrupt([&] {
     return Calls().linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
@@ -616,7 +604,7 @@ Naming NameUnnamed(Handle file, const Place& place, const NativeName& name, Fail
 }
 
 bool MoveOver(const Place& place, const NativeName& from, Failure* failure) {
-  const int folder = static_cast<int>(place.folder);
+  const int folder = FolderOf(place);
   const auto rename = [&] {
     return Calls().renameat(folder, from.c_str(), folder, place.name.c_str(), 0);
   };
@@ -626,7 +614,7 @@ bool MoveOver(const Place& place, const NativeName& from, Failure* failure) {
 
 Exchange ExchangeNames(const Place& place, const NativeName& other, FileFacts* displaced,
                        Failure* failure) {
-  const int folder = static_cast<int>(place.folder);
+  const int folder = FolderOf(place);
   const auto exchange = [&] {
     return Calls().renameat(folder, other.c_str(), folder, place.name.c_str(), RENAME_EXCHANGE);
   };
@@ -655,7 +643,7 @@ bool SyncFile(Handle file, Failure* failure) {
 
 bool SyncFolder(const Place& place, Handle published, Failure* failure) {
   const int folder =
-      OpenAt(static_cast<int>(place.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+      OpenAt(FolderOf(place), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (folder < 0) {
     // A folder the user may write but not list cannot be opened to sync it;
     // syncing the file system that holds it brings the new name to the disk
@@ -697,7 +685,7 @@ void DiscardNew(Handle file, const Place& place, const NativeName& name) {
   if (file != kNoHandle) CloseQuietly(static_cast<int>(file));
   if (name.empty()) return;
   RetryOnInterrupt(
-      [&] { return Calls().unlinkat(static_cast<int>(place.folder), name.c_str(), 0); });
+      [&] { return Calls().unlinkat(FolderOf(place), name.c_str(), 0); });
 }
 
 // The single name, in the folder the place holds open.

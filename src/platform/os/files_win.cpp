@@ -26,7 +26,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -47,14 +46,11 @@ bool FailWith(DWORD error, Failure* failure) { return FailAs({static_cast<long>(
 bool Fail(Failure* failure) { return FailWith(GetLastError(), failure); }
 
 HANDLE AsHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
-
-// Closes a handle on every path out that does not hand it on.
-struct HandleCloser {
-  void operator()(HANDLE handle) const { Calls().closeHandle(handle); }
-};
-using HandleGuard = std::unique_ptr<void, HandleCloser>;
+// The system says "no handle" in two ways: INVALID_HANDLE_VALUE from a file's
+// open, null from other calls.
 Handle FromHandle(HANDLE handle) {
-  return handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(handle);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return kNoHandle;
+  return reinterpret_cast<Handle>(handle);
 }
 
 bool IsMissing(DWORD error) {
@@ -219,14 +215,16 @@ WideString HoldName(const FileIdentity& identity) {
 // session's own namespace, where every process may create objects (the
 // global one may be closed to a sandboxed process); conversions of other
 // sessions are kept out by the share modes alone.
-bool TakeNamedHold(const FileIdentity& identity, HandleGuard* hold, Failure* failure) {
-  hold->reset(Calls().createMutex(nullptr, FALSE, HoldName(identity).c_str()));
+bool TakeNamedHold(const FileIdentity& identity, OwnedHandle* hold, Failure* failure) {
+  const HANDLE named = Calls().createMutex(nullptr, FALSE, HoldName(identity).c_str());
   const DWORD error = GetLastError();
-  if (error == ERROR_ALREADY_EXISTS || (*hold == nullptr && error == ERROR_ACCESS_DENIED)) {
-    hold->reset();
+  hold->Reset(FromHandle(named));
+  const bool taken = hold->get() != kNoHandle;
+  if (error == ERROR_ALREADY_EXISTS || (!taken && error == ERROR_ACCESS_DENIED)) {
+    hold->Reset();
     return FailAs(InUse(ERROR_SHARING_VIOLATION), failure);
   }
-  return *hold != nullptr || FailWith(error, failure);
+  return taken || FailWith(error, failure);
 }
 
 // The permissions of the file at `path` when they are its own: a list of
@@ -256,8 +254,9 @@ std::vector<unsigned char> OwnPermissionsOf(const WideString& path) {
 // keeping the file open, so a reader asks for the hold by name.
 bool HeldForReplacing(const FileFacts& facts) {
   if (facts.kind != FileKind::kRegular) return false;
-  const HandleGuard hold(Calls().openMutex(SYNCHRONIZE, FALSE, HoldName(facts.identity).c_str()));
-  return hold != nullptr;
+  const OwnedHandle hold(
+      FromHandle(Calls().openMutex(SYNCHRONIZE, FALSE, HoldName(facts.identity).c_str())));
+  return hold.get() != kNoHandle;
 }
 
 // Why opening `path` failed: a share-mode refusal is another program's
@@ -322,11 +321,11 @@ bool OpenForReading(const NativeName& path, bool /*waitForWriter*/, Handle* file
   const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
-  HandleGuard guard(handle);
+  OwnedHandle guard(FromHandle(handle));
   if (!FactsOf(handle, facts)) return Fail(failure);
   // No conversion reads a file that another one is about to replace.
   if (HeldForReplacing(*facts)) return FailAs(InUse(ERROR_SHARING_VIOLATION), failure);
-  *file = FromHandle(guard.release());
+  *file = guard.Release();
   return true;
 }
 
@@ -336,7 +335,7 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
   const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
-  HandleGuard guard(handle);
+  OwnedHandle guard(FromHandle(handle));
   // The file opened, before it is emptied (the source's share mode keeps
   // this open out already; the check costs one look).
   FileFacts opened;
@@ -349,7 +348,7 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
   if (!looked || (opened.kind == FileKind::kRegular && !Calls().setEndOfFile(handle))) {
     return Fail(failure);
   }
-  *file = FromHandle(guard.release());
+  *file = guard.Release();
   return true;
 }
 
@@ -433,7 +432,7 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   // link; MoveFileExW would otherwise replace a link to it by the new file.
   const HANDLE handle = OpenToAsk(path);
   if (handle != INVALID_HANDLE_VALUE) {
-    const HandleGuard guard(handle);
+    const OwnedHandle guard(FromHandle(handle));
     WideString final;
     DWORD type = 0;
     const bool typed = TypeOf(handle, &type);
@@ -476,7 +475,7 @@ bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
     }
     return Fail(failure);
   }
-  const HandleGuard guard(handle);
+  const OwnedHandle guard(FromHandle(handle));
   return FactsOf(handle, facts) || Fail(failure);
 }
 
@@ -507,8 +506,8 @@ bool LookUpStandardOutput(FileFacts* facts) {
 // The hold is the named object of the file's identity (TakeNamedHold); the
 // file itself is not kept open, since the system refuses to replace a file
 // that is open.
-bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
-  *hold = kNoHandle;
+bool HoldForReplacing(const Place& place, OwnedHandle* hold, Failure* failure) {
+  hold->Reset();
   const WideString path = JoinedName(place, place.name);
   // A read-only file is not replaced, even where the system would let the
   // user open it for writing (an administrator, or Wine run by root).
@@ -518,7 +517,7 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
   }
   FileFacts facts;
   if (!LookUpPath(path, &facts, failure)) return false;
-  HandleGuard named;
+  OwnedHandle named;
   if (!TakeNamedHold(facts.identity, &named, failure)) return false;
   // Opening for writing fails when the user may not write the file, and
   // while anyone else has it open. The handle is not kept: the system would
@@ -532,7 +531,7 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
     return Fail(failure);
   }
   Calls().closeHandle(handle);
-  *hold = FromHandle(named.release());
+  *hold = std::move(named);
   return true;
 }
 
