@@ -248,4 +248,10 @@ void InstallInterruptHook(bool (*cleanup)());
 // While deferred, an interrupt waits, and comes when deferring ends.
 void DeferInterrupts(bool defer);
 
+// ---------------------------------------------------------------------------
+// The system's failures (failure.h): the words and the kind of its number.
+
+std::string SystemWords(long code);
+FailureKind SystemKind(long code);
+
 }  // namespace trelmox::platform::os

@@ -742,23 +742,15 @@ void DeferInterrupts(bool defer) {
   sigprocmask(defer ? SIG_BLOCK : SIG_UNBLOCK, &interrupts, nullptr);
 }
 
-}  // namespace trelmox::platform::os
+std::string SystemWords(long code) { return std::strerror(static_cast<int>(code)); }
 
-namespace trelmox::platform {
-
-std::string Describe(const Failure& failure) {
-  if (const char* words = RefusalWords(failure.refusal)) return words;
-  return std::strerror(static_cast<int>(failure.code));
-}
-
-FailureKind KindOf(const Failure& failure) {
-  if (failure.refusal != Refusal::kNone) return FailureKind::kOther;
-  // Another process's lock shows as the refusal kInUse, never as a number.
-  switch (failure.code) {
+// Another process's lock shows as the refusal kInUse, never as a number.
+FailureKind SystemKind(long code) {
+  switch (code) {
     case ENOMEM: return FailureKind::kOutOfMemory;
     case EPIPE: return FailureKind::kClosedPipe;
     default: return FailureKind::kOther;
   }
 }
 
-}  // namespace trelmox::platform
+}  // namespace trelmox::platform::os

@@ -679,13 +679,8 @@ void InstallInterruptHook(bool (*cleanup)()) {
 // Nothing to do on Windows.
 void DeferInterrupts(bool) {}
 
-}  // namespace trelmox::platform::os
-
-namespace trelmox::platform {
-
-FailureKind KindOf(const Failure& failure) {
-  if (failure.refusal != Refusal::kNone) return FailureKind::kOther;
-  switch (failure.code) {
+FailureKind SystemKind(long code) {
+  switch (code) {
     // Another program's share mode or lock is what a held file shows.
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
@@ -702,12 +697,11 @@ FailureKind KindOf(const Failure& failure) {
   }
 }
 
-std::string Describe(const Failure& failure) {
-  if (const char* words = RefusalWords(failure.refusal)) return words;
+std::string SystemWords(long code) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(failure.code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   WideString words = length > 0 ? WideString(text, length) : WideString();
   if (text != nullptr) LocalFree(text);
   // The system ends its words with a full stop and a line end.
@@ -715,11 +709,11 @@ std::string Describe(const Failure& failure) {
                             words.back() == L'.' || words.back() == L' ')) {
     words.pop_back();
   }
-  if (words.empty()) return "system error " + std::to_string(failure.code);
+  if (words.empty()) return "system error " + std::to_string(code);
   // Messages are path text, as the names in them are.
   std::string shown;
   WideToPath(words, &shown);
   return shown;
 }
 
-}  // namespace trelmox::platform
+}  // namespace trelmox::platform::os
