@@ -2,8 +2,9 @@
 // The operating system's files, behind a few operations with one-line
 // contracts: the only code that calls the system for files, and all that the
 // portable layers above (file.cpp, new_file.cpp, replace_file.cpp,
-// destination.cpp) use. How each system keeps a contract, and which of its
-// calls tests can replace, is said in files_posix.cpp and files_win.cpp.
+// destination.cpp, failure.cpp) use. How each system keeps a contract, and
+// which of its calls tests can replace, is said in files_posix.cpp and
+// files_win.cpp.
 //
 // Holds keep conversions from reading a file another one writes, and from
 // writing a file anyone else uses; each source says what they are there and

@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <cstdio>  // RENAME_EXCHANGE
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -695,23 +694,19 @@ void RemoveInCleanup(Handle folder, const NativeChar* target) {
   unlinkat(static_cast<int>(folder), target, 0);  // async-signal-safe
 }
 
-// getrandom through the call table; where it fails, the clock, the process
-// and a counter mixed.
+// getrandom through the call table; where it fails, the clock and the
+// process (ClockBits).
 std::uint64_t RandomBits() {
   std::uint64_t bits = 0;
   if (Calls().getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) {
     return bits;
   }
-  // No entropy yet, or no getrandom: bits that differ between processes and
-  // calls serve as well, since a clash is noticed and another name tried.
-  static std::atomic<std::uint64_t> counter{0};
+  // No entropy yet, or no getrandom.
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^
-                      (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                      (static_cast<std::uint64_t>(getpid()) << 40) ^
-                      (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15u);
-  return MixBits(mix);
+  return ClockBits(static_cast<std::uint64_t>(now.tv_nsec) ^
+                       (static_cast<std::uint64_t>(now.tv_sec) << 30),
+                   static_cast<std::uint64_t>(getpid()));
 }
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT, unless ignored when the process

@@ -358,9 +358,7 @@ bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
   *file = kNoHandle;
   const HANDLE standard =
       Calls().getStdHandle(which == Standard::kInput ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
-  if (standard == nullptr || standard == INVALID_HANDLE_VALUE) {
-    return FailWith(ERROR_INVALID_HANDLE, failure);
-  }
+  if (FromHandle(standard) == kNoHandle) return FailWith(ERROR_INVALID_HANDLE, failure);
   HANDLE copy = nullptr;
   if (!Calls().duplicateHandle(GetCurrentProcess(), standard, GetCurrentProcess(), &copy, 0, FALSE,
                                DUPLICATE_SAME_ACCESS)) {
@@ -486,7 +484,7 @@ bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
 // A console or pipe is no file: false.
 bool LookUpStandardOutput(FileFacts* facts) {
   const HANDLE output = Calls().getStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
+  if (FromHandle(output) == kNoHandle) return false;
   if (FactsOf(output, facts)) return facts->kind != FileKind::kOther;
   // Wine cannot tell the volume of a file that a POSIX parent handed over
   // as a standard stream, nor anything that needs it; its file ID alone
@@ -657,16 +655,11 @@ NativeName CleanupTarget(const Place& place, const NativeName& name) {
 
 void RemoveInCleanup(Handle, const NativeChar* target) { Calls().deleteFile(target); }
 
-// The performance counter, the process and a counter, mixed.
+// The performance counter and the process (ClockBits).
 std::uint64_t RandomBits() {
-  static LONG counter = 0;
   LARGE_INTEGER ticks{};
   QueryPerformanceCounter(&ticks);
-  std::uint64_t mix = static_cast<std::uint64_t>(ticks.QuadPart) ^
-                      (std::uint64_t{GetCurrentProcessId()} << 40) ^
-                      (static_cast<std::uint64_t>(InterlockedIncrement(&counter)) *
-                       0x9E3779B97F4A7C15u);
-  return MixBits(mix);
+  return ClockBits(static_cast<std::uint64_t>(ticks.QuadPart), GetCurrentProcessId());
 }
 
 // Ctrl-C, Ctrl-Break and closing the console call `cleanup` on the system's
