@@ -1,8 +1,8 @@
 // The file primitives on Windows. Every call to the system for files goes
 // through the table of win_calls.h, so that tests can make any one of them
 // fail; only calls that touch no file are made directly (the last error,
-// the clock, process and counter that seed temporary names, the console's
-// handler, the system's words for an error).
+// the clock and process that seed temporary names, the console's handler,
+// the system's words for an error).
 //
 // Names: a path is made full by the system (which also drops a trailing dot
 // or blank of the last name, as every Windows call does, so "list.vorn." is
