@@ -94,7 +94,8 @@ __attribute__((no_sanitize_address)) inline std::size_t WideLength(const WideCha
     // Two bits for each unit that is zero.
     const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)));
     if (zeros != 0) {
-      return static_cast<std::size_t>(unit - text) + static_cast<std::size_t>(std::countr_zero(zeros)) / 2;
+      return static_cast<std::size_t>(unit - text) +
+             static_cast<std::size_t>(std::countr_zero(zeros)) / 2;
     }
   }
 }
@@ -102,22 +103,12 @@ __attribute__((no_sanitize_address)) inline std::size_t WideLength(const WideCha
 inline std::size_t WideLength(const WideChar* text) { return WideLengthByUnits(text); }
 #endif
 
-// WideToAnsi of a NUL-terminated string.
-inline bool WideToAnsi(const WideChar* terminated, std::string* narrow) {
-  return WideToAnsi(WideStringView(terminated, WideLength(terminated)), narrow);
-}
-
 // UTF-16 to UTF-8, replacing `*utf8`: for text that says it is UTF-8 (it
 // begins with a byte-order mark), whatever the ANSI code page. On POSIX this
 // is WideToAnsi, whose escapes give back the bytes they stand for; on Windows
 // an unpaired surrogate becomes U+FFFD. False only when the system cannot
 // convert (never on POSIX).
 bool WideToUtf8(WideStringView wide, std::string* utf8);
-
-// WideToUtf8 of a NUL-terminated string.
-inline bool WideToUtf8(const WideChar* terminated, std::string* utf8) {
-  return WideToUtf8(WideStringView(terminated, WideLength(terminated)), utf8);
-}
 
 // Path text: how the tool carries a file name from the command line to the
 // system. On POSIX the system's own bytes; on Windows the UTF-16 name in the
@@ -142,10 +133,5 @@ bool AnsiCodePageIsUtf8();
 // character became the code page's default character ("?") or a best-fit
 // look-alike ("a" for U+0101, a with macron).
 bool AnsiKeepsName(WideStringView wide);
-
-// AnsiKeepsName of a NUL-terminated string.
-inline bool AnsiKeepsName(const WideChar* terminated) {
-  return AnsiKeepsName(WideStringView(terminated, WideLength(terminated)));
-}
 
 }  // namespace trelmox::platform

@@ -124,7 +124,9 @@ std::size_t NarrowAsciiRun(const WideChar* units, std::size_t size, char* out) {
     // The bits of each unit that is not ASCII.
     const std::uint64_t outside[2] = {words[0] & kNotAscii, words[1] & kNotAscii};
     if (outside[0] != 0) return done + static_cast<std::size_t>(std::countr_zero(outside[0])) / 16;
-    if (outside[1] != 0) return done + 4 + static_cast<std::size_t>(std::countr_zero(outside[1])) / 16;
+    if (outside[1] != 0) {
+      return done + 4 + static_cast<std::size_t>(std::countr_zero(outside[1])) / 16;
+    }
   }
   for (; done < size && units[done] < 0x80; ++done) out[done] = static_cast<char>(units[done]);
   return done;

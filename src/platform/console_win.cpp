@@ -43,8 +43,7 @@ bool WriteCharacters(os::Handle console, WideStringView text, Failure* failure) 
     DWORD written = 0;
     if (!WriteConsoleW(FromHandle(console), text.data(), size, &written, nullptr) ||
         written == 0) {
-      *failure = {static_cast<long>(GetLastError())};
-      return false;
+      return FailAs({static_cast<long>(GetLastError())}, failure);
     }
     text.remove_prefix(written);
   }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "platform/os/files.h"
+
 namespace trelmox::platform {
 namespace {
 
@@ -42,6 +44,15 @@ static_assert(EachRowAtItsValue(), "one row for each refusal, in the order of th
 const char* RefusalWords(Refusal refusal) {
   const auto value = static_cast<std::size_t>(refusal);
   return value < std::size(kRefusalRows) ? kRefusalRows[value].words : nullptr;
+}
+
+FailureKind KindOf(const Failure& failure) {
+  return failure.refusal == Refusal::kNone ? os::SystemKind(failure.code) : FailureKind::kOther;
+}
+
+std::string Describe(const Failure& failure) {
+  if (const char* words = RefusalWords(failure.refusal)) return words;
+  return os::SystemWords(failure.code);
 }
 
 }  // namespace trelmox::platform

@@ -36,6 +36,12 @@ struct Failure {
   Refusal refusal = Refusal::kNone;
 };
 
+// Sets `*failure` to `why`; false, for the caller to return.
+inline bool FailAs(Failure why, Failure* failure) {
+  *failure = why;
+  return false;
+}
+
 // The words of a refusal as the user reads them ("is a folder"); null for
 // kNone.
 const char* RefusalWords(Refusal refusal);

@@ -5,39 +5,11 @@
 #include <utility>
 
 namespace trelmox::platform {
-namespace {
-
-constexpr Failure kNotOpen = {0, Refusal::kNotOpen};
-
-}  // namespace
-
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, os::kNoHandle)),
-      identity_(std::exchange(other.identity_, std::nullopt)),
-      opened_(std::exchange(other.opened_, std::nullopt)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Failure ignored;
-    if (IsOpen()) Close(&ignored);
-    handle_ = std::exchange(other.handle_, os::kNoHandle);
-    identity_ = std::exchange(other.identity_, std::nullopt);
-    opened_ = std::exchange(other.opened_, std::nullopt);
-  }
-  return *this;
-}
-
-File::~File() {
-  Failure ignored;
-  if (IsOpen()) Close(&ignored);
-}
-
 bool File::BeginReading(const os::FileFacts& facts, Accept accept, Failure* failure) {
   if (!os::RefuseClosedStream(facts, failure)) return false;
   if (facts.kind != os::FileKind::kRegular) {
     if (accept == Accept::kAnyKind) return true;
-    *failure = {0, Refusal::kNotRegularFile};
-    return false;
+    return FailAs({0, Refusal::kNotRegularFile}, failure);
   }
   identity_ = facts.identity;
   opened_ = Version{facts.size, facts.changed};
@@ -94,68 +66,45 @@ bool File::OpenStandardOutput(File* file, Failure* failure) {
   return true;
 }
 
-bool File::Size(std::uint64_t* size, Failure* failure) {
-  Version version;
-  if (!LookUpVersion(&version, failure)) return false;
-  *size = version.size;
-  return true;
-}
-
 bool File::LookUpVersion(Version* version, Failure* failure) {
-  if (!IsOpen()) {
-    *failure = kNotOpen;
-    return false;
-  }
+  if (!Usable(failure)) return false;
   if (opened_) {
     *version = *opened_;
     opened_.reset();
     return true;
   }
   os::FileFacts facts;
-  if (!os::LookUpHandle(handle_, &facts, failure)) return false;
-  if (facts.kind != os::FileKind::kRegular) {
-    *failure = {0, Refusal::kNotRegularFile};
-    return false;
-  }
+  if (!os::LookUpHandle(handle(), &facts, failure)) return false;
+  if (facts.kind != os::FileKind::kRegular) return FailAs({0, Refusal::kNotRegularFile}, failure);
   *version = {facts.size, facts.changed};
   return true;
 }
 
 bool File::Read(void* buffer, std::size_t size, std::size_t* got, Failure* failure) {
   *got = 0;
-  if (!IsOpen()) {
-    *failure = kNotOpen;
-    return false;
-  }
-  return os::ReadSome(handle_, buffer, size, got, failure);
+  return Usable(failure) && os::ReadSome(handle(), std::nullopt, buffer, size, got, failure);
 }
 
 bool File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* got,
                   Failure* failure) {
   *got = 0;
-  if (!IsOpen()) {
-    *failure = kNotOpen;
-    return false;
-  }
-  return os::ReadSomeAt(handle_, offset, buffer, size, got, failure);
+  return Usable(failure) && os::ReadSome(handle(), offset, buffer, size, got, failure);
 }
 
 bool File::Write(const void* data, std::size_t size, Failure* failure) {
-  if (!IsOpen()) {
-    *failure = kNotOpen;
-    return false;
-  }
-  return os::WriteAll(handle_, data, size, failure);
+  return Usable(failure) && os::WriteAll(handle(), std::nullopt, data, size, failure);
 }
 
 bool File::Close(Failure* failure) {
-  if (!IsOpen()) {
-    *failure = kNotOpen;
-    return false;
-  }
+  if (!Usable(failure)) return false;
   identity_.reset();
   opened_.reset();
-  return os::Close(std::exchange(handle_, os::kNoHandle), failure);
+  return os::Close(handle_.Release(), failure);
+}
+
+bool File::Usable(Failure* failure) const {
+  if (!IsOpen()) *failure = {0, Refusal::kNotOpen};
+  return IsOpen();
 }
 
 }  // namespace trelmox::platform

@@ -25,11 +25,6 @@ namespace trelmox::platform {
 class File final : public ByteSource, public ByteSink {
  public:
   File() = default;
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() override;
 
   // What a file opened for reading may be: anything os::OpenForReading
   // opens, or a regular file only. Anything else (a FIFO, a device) is then
@@ -55,16 +50,13 @@ class File final : public ByteSource, public ByteSink {
   // Standard output as a file of its own: os::DuplicateStandard.
   static bool OpenStandardOutput(File* file, Failure* failure);
 
-  bool IsOpen() const { return handle_ != os::kNoHandle; }
+  bool IsOpen() const { return handle_.get() != os::kNoHandle; }
   // The system's handle, still owned by the file.
-  os::Handle handle() const { return handle_; }
+  os::Handle handle() const { return handle_.get(); }
 
   // What makes the file itself when it was opened for reading and is a
   // regular file (what a destination is checked against); none otherwise.
   const std::optional<os::FileIdentity>& identity() const { return identity_; }
-
-  // The size in bytes of a regular file; a failure for anything else.
-  bool Size(std::uint64_t* size, Failure* failure);
 
   // The size and the last change of a regular file, to tell whether it
   // changed between two looks; a failure for anything else. The first look
@@ -97,8 +89,10 @@ class File final : public ByteSource, public ByteSink {
   // Starts reading the file `facts` describe: refused when it must be a
   // regular file and is not (or stands in for a closed standard stream).
   bool BeginReading(const os::FileFacts& facts, Accept accept, Failure* failure);
+  // False, with the refusal "is not open", once the file is closed.
+  bool Usable(Failure* failure) const;
 
-  os::Handle handle_ = os::kNoHandle;
+  os::OwnedHandle handle_;
   std::optional<os::FileIdentity> identity_;
   std::optional<Version> opened_;  // the open's look, until LookUpVersion takes it
 };

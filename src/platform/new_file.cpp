@@ -45,16 +45,14 @@ CleanupSlot g_cleanup[kCleanupSlots];
 // made before a slot is claimed, so that memory running out leaves no slot
 // claimed for ever.
 int RegisterForCleanup(const os::Place& place, const os::NativeName& name) {
-  os::Handle folder = os::kNoHandle;
-  os::NativeName target;
-  os::CleanupTarget(place, name, &folder, &target);
+  os::NativeName target = os::CleanupTarget(place, name);
   for (int i = 0; i < kCleanupSlots; ++i) {
     CleanupSlot& slot = g_cleanup[i];
     int expected = kFree;
     if (!slot.state.compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel)) {
       continue;
     }
-    slot.folder = folder;
+    slot.folder = place.folder.get();
     slot.target = std::move(target);
     slot.state.store(kReady, std::memory_order_release);
     return i;
@@ -108,10 +106,7 @@ bool NewFile::TakeTemporaryName(const os::Place& place, Failure* failure, Take t
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     os::NativeName name = TemporaryNameFor(place.name);
     const int slot = RegisterForCleanup(place, name);
-    if (slot < 0) {
-      *failure = {0, Refusal::kTooManyNewFiles};
-      return false;
-    }
+    if (slot < 0) return FailAs({0, Refusal::kTooManyNewFiles}, failure);
     switch (take(name, failure)) {
       case os::Naming::kDone:
         // A move, which cannot run out of memory: the file exists now, and
@@ -127,8 +122,7 @@ bool NewFile::TakeTemporaryName(const os::Place& place, Failure* failure, Take t
         return false;
     }
   }
-  *failure = {0, Refusal::kNoFreeTemporaryName};
-  return false;
+  return FailAs({0, Refusal::kNoFreeTemporaryName}, failure);
 }
 
 bool NewFile::Create(const os::Place& place, Failure* failure) {
@@ -209,12 +203,8 @@ void NewFile::Named() {
 }
 
 void NewFile::Discard(const os::Place& place) {
-  if (handle_ != os::kNoHandle || !temporaryName_.empty()) {
-    os::DiscardNew(handle_, place, temporaryName_);
-  }
-  UnregisterCleanup(std::exchange(cleanupSlot_, -1));
-  handle_ = os::kNoHandle;
-  temporaryName_.clear();
+  os::DiscardNew(std::exchange(handle_, os::kNoHandle), place, temporaryName_);
+  Named();
 }
 
 os::Handle NewFile::ReleaseHandle() { return std::exchange(handle_, os::kNoHandle); }

@@ -2,8 +2,6 @@
 
 #include "platform/replace_file.h"
 
-#include <utility>
-
 namespace trelmox::platform {
 
 bool CanBeReplaced(os::FileKind kind, Failure* failure) {
@@ -12,13 +10,11 @@ bool CanBeReplaced(os::FileKind kind, Failure* failure) {
     case os::FileKind::kRegular:
       return true;
     case os::FileKind::kFolder:
-      *failure = {0, Refusal::kFolder};
-      return false;
+      return FailAs({0, Refusal::kFolder}, failure);
     case os::FileKind::kOther:
       break;
   }
-  *failure = {0, Refusal::kNotRegularFile};
-  return false;
+  return FailAs({0, Refusal::kNotRegularFile}, failure);
 }
 
 bool RefuseIfSource(const os::FileFacts& facts, const std::optional<os::FileIdentity>& source,
@@ -26,8 +22,7 @@ bool RefuseIfSource(const os::FileFacts& facts, const std::optional<os::FileIden
   if (!source || facts.kind == os::FileKind::kMissing || !os::SameFile(facts.identity, *source)) {
     return true;
   }
-  *failure = {0, Refusal::kSameAsSource};
-  return false;
+  return FailAs({0, Refusal::kSameAsSource}, failure);
 }
 
 FileReplacement::~FileReplacement() { Abandon(); }
@@ -51,29 +46,17 @@ bool FileReplacement::Begin(const std::string& path, const std::optional<os::Fil
 }
 
 bool FileReplacement::Write(const void* data, std::size_t size, Failure* failure) {
-  if (!writing_) {
-    *failure = {0, Refusal::kNotBeingReplaced};
-    return false;
-  }
-  if (!os::WriteAll(new_.handle(), data, size, failure)) return Fail();
-  return true;
+  return Writing(failure) &&
+         (os::WriteAll(new_.handle(), std::nullopt, data, size, failure) || Fail());
 }
 
 bool FileReplacement::WriteAt(std::uint64_t offset, const void* data, std::size_t size,
                               Failure* failure) {
-  if (!writing_) {
-    *failure = {0, Refusal::kNotBeingReplaced};
-    return false;
-  }
-  if (!os::WriteAllAt(new_.handle(), offset, data, size, failure)) return Fail();
-  return true;
+  return Writing(failure) && (os::WriteAll(new_.handle(), offset, data, size, failure) || Fail());
 }
 
 bool FileReplacement::Commit(Failure* failure) {
-  if (!writing_) {
-    *failure = {0, Refusal::kNotBeingReplaced};
-    return Fail();
-  }
+  if (!Writing(failure)) return Fail();
   // The content reaches the disk before the name points at it.
   if (!os::SyncFile(new_.handle(), failure)) return Fail();
   // The place held now, not the path's file when the replacement began:
@@ -87,27 +70,23 @@ bool FileReplacement::Commit(Failure* failure) {
   const bool synced = os::SyncFolder(place_, new_.handle(), failure);
   Failure closing;
   const bool closed = os::Close(new_.ReleaseHandle(), &closing);
-  ReleaseHold();
+  hold_.Reset();
   place_ = os::Place();
   if (!synced) return false;
-  if (!closed) {
-    *failure = closing;
-    return false;
-  }
+  if (!closed) return FailAs(closing, failure);
   return true;
 }
 
 void FileReplacement::Abandon() {
   writing_ = false;
   new_.Discard(place_);
-  ReleaseHold();
+  hold_.Reset();
   place_ = os::Place();
 }
 
-void FileReplacement::ReleaseHold() {
-  if (hold_ == os::kNoHandle) return;
-  Failure ignored;
-  os::Close(std::exchange(hold_, os::kNoHandle), &ignored);
+bool FileReplacement::Writing(Failure* failure) const {
+  if (!writing_) *failure = {0, Refusal::kNotBeingReplaced};
+  return writing_;
 }
 
 bool FileReplacement::Fail() {

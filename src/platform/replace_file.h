@@ -70,14 +70,16 @@ class FileReplacement final : public ByteSink {
   void Abandon();
 
  private:
+  // False, with the refusal "is not being replaced", unless a new content
+  // is being written.
+  bool Writing(Failure* failure) const;
   // Gives the replacement up; always false.
   bool Fail();
-  void ReleaseHold();
 
   os::Place place_;
   std::optional<os::FileIdentity> source_;
   NewFile new_;
-  os::Handle hold_ = os::kNoHandle;
+  os::OwnedHandle hold_;
   bool writing_ = false;
 };
 

@@ -16,9 +16,9 @@ int CompareNoCase(std::string_view a, std::string_view b);
 bool EqualNoCase(std::string_view a, std::string_view b);
 
 // The position of the last "." in `path`, path text (codepage.h), whose
-// other characters never hold a "." byte; std::string_view::npos when there
-// is none.
-std::size_t FindLastDot(std::string_view path);
+// other characters never hold a "." byte (every byte of a character beyond
+// ASCII is 0x80 or above); std::string_view::npos when there is none.
+inline std::size_t FindLastDot(std::string_view path) { return path.rfind('.'); }
 
 // CompareNoCase for path text: on Windows the locale compares the UTF-16
 // names, whatever the ANSI code page holds.

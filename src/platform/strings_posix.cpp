@@ -83,10 +83,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// In UTF-8 every byte of a multibyte character is 0x80 or above, so a '.'
-// byte is always a whole character.
-std::size_t FindLastDot(std::string_view path) { return path.rfind('.'); }
-
 int ComparePathNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b); }
 
 }  // namespace trelmox::platform

@@ -24,9 +24,6 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 // (it ignores some characters), so equality is its answer alone.
 bool EqualNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
 
-// Path text is UTF-8 (wtf8.h): a "." byte is always the character itself.
-std::size_t FindLastDot(std::string_view path) { return path.rfind('.'); }
-
 // Text that is not path text compares by its bytes.
 int ComparePathNoCase(std::string_view a, std::string_view b) {
   WideString first;

@@ -255,7 +255,8 @@ TEST(Codepage, TerminatedStringsConvertUpToTheirNul) {
     EXPECT_EQ(WideLength(padded.c_str()), length);
     std::string fromTerminated;
     std::string fromView;
-    ASSERT_TRUE(WideToAnsi(padded.c_str(), &fromTerminated));
+    ASSERT_TRUE(WideToAnsi(WideStringView(padded.c_str(), WideLength(padded.c_str())),
+                           &fromTerminated));
     ASSERT_TRUE(WideToAnsi(WideStringView(text), &fromView));
     EXPECT_EQ(fromTerminated, fromView) << length;
   }

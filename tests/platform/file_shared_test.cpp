@@ -57,10 +57,10 @@ TEST(File, BytesPassUntranslatedWithTheirSize) {
   EXPECT_EQ(ReadBytes(path), bytes);
 
   ASSERT_TRUE(OpenForReading(path, &file));
-  std::uint64_t size = 0;
+  File::Version version;
   Failure failure;
-  ASSERT_TRUE(file.Size(&size, &failure)) << Describe(failure);
-  EXPECT_EQ(size, bytes.size());
+  ASSERT_TRUE(file.LookUpVersion(&version, &failure)) << Describe(failure);
+  EXPECT_EQ(version.size, bytes.size());
   EXPECT_EQ(ReadAll(file), bytes);
   char byte;
   std::size_t got = 1;

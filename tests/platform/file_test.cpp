@@ -95,9 +95,9 @@ TEST(File, ReadErrorIsNotEnd) {
 TEST(File, DevicesOpenAsTheyAre) {
   File null_device;
   ASSERT_TRUE(OpenForWriting("/dev/null", &null_device));
-  std::uint64_t size = 0;
+  File::Version version;
   Failure failure;
-  EXPECT_FALSE(null_device.Size(&size, &failure));
+  EXPECT_FALSE(null_device.LookUpVersion(&version, &failure));
   EXPECT_EQ(Describe(failure), "is not a regular file");
   File second;
   EXPECT_TRUE(OpenForWriting("/dev/null", &second));  // no hold on devices
@@ -311,6 +311,27 @@ TEST(File, LockUnsupportedByTheFileSystemStillOpens) {
   Failure failure;
   EXPECT_FALSE(File::OpenForReading(path, File::Accept::kAnyKind, &other, &failure));
   EXPECT_EQ(Describe(failure), "is in use by another program");
+}
+
+// The last owner of a handle closes it, once; a close that fails leaves the
+// error number that the call before it set, which its caller still reads.
+TEST(OwnedHandle, TheLastOwnerClosesOnceAndKeepsTheErrorNumber) {
+  TempDir dir;
+  WriteBytes(dir.File("f"), "abc");
+  const int fd = ::open(dir.File("f").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  FaultInjector faults;
+  faults.FailAlways(Call::kClose, EIO);  // the descriptor stays open for the clean-up below
+  {
+    os::OwnedHandle first(fd);
+    os::OwnedHandle last(std::move(first));
+    EXPECT_EQ(first.get(), os::kNoHandle);
+    EXPECT_EQ(last.get(), fd);
+    errno = ENOENT;
+  }
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(faults.Count(Call::kClose), 1);
+  ::close(fd);
 }
 
 }  // namespace

@@ -2,13 +2,15 @@
 // The operating system's files, behind a few operations with one-line
 // contracts: the only code that calls the system for files, and all that the
 // portable layers above (file.cpp, new_file.cpp, replace_file.cpp,
-// destination.cpp) use. How each system keeps a contract, and which of its
-// calls tests can replace, is said in files_posix.cpp and files_win.cpp.
+// destination.cpp, failure.cpp) use. How each system keeps a contract, and
+// which of its calls tests can replace, is said in files_posix.cpp and
+// files_win.cpp.
 //
 // Holds keep conversions from reading a file another one writes, and from
 // writing a file anyone else uses; each source says what they are there and
 // how far they bind other programs.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -108,21 +110,15 @@ bool OpenClosedStandardDescriptors();
 // standard stream stays closed to the conversions whatever name it is given.
 bool RefuseClosedStream(const FileFacts& facts, Failure* failure);
 
-// Reads up to `size` bytes (at most kMaxTransfer) at the file's position;
-// `*got` is 0 at the end.
-bool ReadSome(Handle file, void* buffer, std::size_t size, std::size_t* got, Failure* failure);
+// Reads up to `size` bytes (at most kMaxTransfer) at the file's position, or
+// at `offset` leaving the position where it was; `*got` is 0 at the end.
+bool ReadSome(Handle file, std::optional<std::uint64_t> offset, void* buffer, std::size_t size,
+              std::size_t* got, Failure* failure);
 
-// The same at `offset`, leaving the file's position where it was.
-bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t size,
-                std::size_t* got, Failure* failure);
-
-// Writes all `size` bytes at the file's position; a write that takes nothing
-// fails as a full disk.
-bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure);
-
-// The same at `offset`, leaving the file's position where it was.
-bool WriteAllAt(Handle file, std::uint64_t offset, const void* data, std::size_t size,
-                Failure* failure);
+// Writes all `size` bytes at the file's position, or at `offset` leaving the
+// position where it was; a write that takes nothing fails as a full disk.
+bool WriteAll(Handle file, std::optional<std::uint64_t> offset, const void* data,
+              std::size_t size, Failure* failure);
 
 // What the open `file` is (its kind, identity, size and permissions).
 bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure);
@@ -130,22 +126,44 @@ bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure);
 // Closes a handle, which is gone even when the system reports an error.
 bool Close(Handle handle, Failure* failure);
 
+// Owns a handle: closes it when it goes or takes another, unless Release
+// hands it on first. Such a close ignores its errors and keeps the error
+// number that the caller may still be reading.
+class OwnedHandle {
+ public:
+  OwnedHandle() = default;
+  explicit OwnedHandle(Handle handle) : handle_(handle) {}
+  OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.Release()) {}
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+    Reset(other.Release());
+    return *this;
+  }
+  ~OwnedHandle() { Reset(); }
+
+  Handle get() const { return handle_; }
+  Handle Release() { return std::exchange(handle_, kNoHandle); }
+  void Reset(Handle handle = kNoHandle) {
+    if (handle_ != kNoHandle && handle_ != handle) {
+      const int saved = errno;
+      Failure ignored;
+      Close(handle_, &ignored);
+      errno = saved;
+    }
+    handle_ = handle;
+  }
+
+ private:
+  Handle handle_ = kNoHandle;
+};
+
 // ---------------------------------------------------------------------------
 // Places: where a replacement puts its file.
 
 // A file's place: its folder and its single name in that folder. The folder
 // is held open (`folder`, POSIX) or named (`folderPath`, Windows), the other
 // left empty. Move-only; an open folder closes with it.
-class Place {
- public:
-  Place() = default;
-  Place(Place&& other) noexcept;
-  Place& operator=(Place&& other) noexcept;
-  Place(const Place&) = delete;
-  Place& operator=(const Place&) = delete;
-  ~Place();
-
-  Handle folder = kNoHandle;
+struct Place {
+  OwnedHandle folder;
   NativeName folderPath;  // Windows: the folder as the path named it
   NativeName name;
 };
@@ -163,10 +181,10 @@ bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure);
 // What standard output writes to; false when it is not open or is no file.
 bool LookUpStandardOutput(FileFacts* facts);
 
-// Holds the existing regular file at `place` for replacing until `*hold` is
-// closed: refused (InUse) while anyone else uses it, and when the user may
-// not write it.
-bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure);
+// Holds the existing regular file at `place` for replacing while `*hold`
+// owns the hold: refused (InUse) while anyone else uses it, and when the
+// user may not write it.
+bool HoldForReplacing(const Place& place, OwnedHandle* hold, Failure* failure);
 
 // ---------------------------------------------------------------------------
 // The new file of a replacement (new_file.cpp builds on these).
@@ -214,10 +232,9 @@ bool CarryOver(Handle file, const FileFacts& old, Failure* failure);
 // `place`'s folder (if not empty); errors are ignored.
 void DiscardNew(Handle file, const Place& place, const NativeName& name);
 
-// What RemoveInCleanup is given to find the temporary `name` in `place`'s
-// folder again.
-void CleanupTarget(const Place& place, const NativeName& name, Handle* folder,
-                   NativeName* target);
+// What RemoveInCleanup is given, beside `place.folder`, to find the
+// temporary `name` in `place`'s folder again.
+NativeName CleanupTarget(const Place& place, const NativeName& name);
 
 // Removes a temporary file from the interrupt handler.
 void RemoveInCleanup(Handle folder, const NativeChar* target);
@@ -232,27 +249,10 @@ void InstallInterruptHook(bool (*cleanup)());
 // While deferred, an interrupt waits, and comes when deferring ends.
 void DeferInterrupts(bool defer);
 
-// The same on every system: only closing the folder differs, and Close
-// does that.
-inline Place::Place(Place&& other) noexcept
-    : folder(std::exchange(other.folder, kNoHandle)),
-      folderPath(std::move(other.folderPath)),
-      name(std::move(other.name)) {}
+// ---------------------------------------------------------------------------
+// The system's failures (failure.h): the words and the kind of its number.
 
-inline Place& Place::operator=(Place&& other) noexcept {
-  if (this != &other) {
-    Failure ignored;
-    if (folder != kNoHandle) Close(folder, &ignored);
-    folder = std::exchange(other.folder, kNoHandle);
-    folderPath = std::move(other.folderPath);
-    name = std::move(other.name);
-  }
-  return *this;
-}
-
-inline Place::~Place() {
-  Failure ignored;
-  if (folder != kNoHandle) Close(folder, &ignored);
-}
+std::string SystemWords(long code);
+FailureKind SystemKind(long code);
 
 }  // namespace trelmox::platform::os

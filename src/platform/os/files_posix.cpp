@@ -7,11 +7,11 @@
 // They belong to the process, not to an open file description: a hold ends
 // exactly when the process closes the file (never later because a forked
 // child or a reader of /proc still has the description), and two opens of
-// one file in the same process never lock each other out. The flip side: closing any descriptor of a file drops the
-// process's locks on it. So the descriptors of a file opened here are closed
-// together: closing one while another of the same file is still open only
-// marks it, and the last one's close closes them all. No caller needs to
-// know the rule.
+// one file in the same process never lock each other out. The flip side:
+// closing any descriptor of a file drops the process's locks on it. So the
+// descriptors of a file opened here are closed together: closing one while
+// another of the same file is still open only marks it, and the last one's
+// close closes them all. No caller needs to know the rule.
 //
 // Paths of any length: a path longer than the system's limit is opened a
 // piece at a time, each piece relative to the folder the previous one opened.
@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <cstdio>  // RENAME_EXCHANGE
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -49,6 +48,7 @@ namespace trelmox::platform::os {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+constexpr auto kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 
 // A symbolic link followed more often than this is taken for a loop, as the
 // system itself does.
@@ -66,15 +66,9 @@ auto RetryOnInterrupt(Call call) {
 
 const PosixCalls& Calls() { return CurrentPosixCalls(); }
 
-bool Fail(Failure* failure) {
-  *failure = {errno};
-  return false;
-}
+bool Fail(Failure* failure) { return FailAs({errno}, failure); }
 
-bool FailWith(int error, Failure* failure) {
-  *failure = {error};
-  return false;
-}
+bool FailWith(int error, Failure* failure) { return FailAs({error}, failure); }
 
 // Closes a descriptor whose error, if any, nobody can act on.
 void CloseQuietly(int fd) {
@@ -83,20 +77,8 @@ void CloseQuietly(int fd) {
   errno = saved;
 }
 
-// Closes `fd` on every path out of an open that does not hand it on.
-class DescriptorGuard {
- public:
-  explicit DescriptorGuard(int fd) : fd_(fd) {}
-  ~DescriptorGuard() {
-    if (fd_ >= 0) CloseQuietly(fd_);
-  }
-  DescriptorGuard(const DescriptorGuard&) = delete;
-  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+// The descriptor of the folder a place holds open.
+int FolderOf(const Place& place) { return static_cast<int>(place.folder.get()); }
 
 // Splits `path` into its folder ("." for a bare name) and last name ("." when
 // the path ends in a slash).
@@ -171,7 +153,7 @@ int AtAnyLength(const std::string& path, At at) {
   SplitPath(path, &folderPath, &name);
   const int folder = OpenFolderAnyLength(folderPath);
   if (folder < 0) return -1;
-  const DescriptorGuard closing(folder);
+  const OwnedHandle closing(folder);
   return at(folder, name.c_str());
 }
 
@@ -192,7 +174,8 @@ FileFacts FactsFrom(const struct stat& info) {
   } else {
     facts.kind = FileKind::kOther;
   }
-  facts.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  facts.identity = {static_cast<std::uint64_t>(info.st_dev),
+                    static_cast<std::uint64_t>(info.st_ino)};
   facts.permissions = info.st_mode & 07777;
   facts.owner = info.st_uid;
   facts.group = info.st_gid;
@@ -237,31 +220,25 @@ bool TakeHold(int fd, short type, bool* locked, Failure* failure) {
     return true;
   }
   if (LockUnsupported(errno)) return true;
-  if (errno == EAGAIN || errno == EACCES) {
-    *failure = InUse(errno);
-    return false;
-  }
+  if (errno == EAGAIN || errno == EACCES) return FailAs(InUse(errno), failure);
   return Fail(failure);
 }
 
-// Opens `path` with `flags` and refuses a folder: the descriptor and its
-// facts, or -1 with nothing left open.
-int OpenNotFolder(const std::string& path, int flags, struct stat* info, Failure* failure) {
+// Opens `path` with `flags` and refuses a folder: the descriptor and the
+// facts of what it opened, or -1 with nothing left open.
+int OpenNotFolder(const std::string& path, int flags, FileFacts* facts, Failure* failure) {
   const int fd = OpenAnyLength(path, flags, kNewFileMode);
   if (fd < 0) {
     Fail(failure);
     return -1;
   }
-  DescriptorGuard guard(fd);
-  if (!Fstat(fd, info)) {
-    Fail(failure);
-    return -1;
-  }
-  if (S_ISDIR(info->st_mode)) {
+  OwnedHandle guard(fd);
+  if (!LookUpHandle(fd, facts, failure)) return -1;
+  if (facts->kind == FileKind::kFolder) {
     FailWith(EISDIR, failure);
     return -1;
   }
-  return guard.Release();
+  return static_cast<int>(guard.Release());
 }
 
 bool CanNameUnnamedFiles() {
@@ -371,12 +348,10 @@ bool NativeFromPath(const std::string& path, NativeName* native, Failure*) {
 bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, FileFacts* facts,
                     Failure* failure) {
   *file = kNoHandle;
-  struct stat info {};
   const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (waitForWriter ? 0 : O_NONBLOCK);
-  const int fd = OpenNotFolder(path, flags, &info, failure);
+  const int fd = OpenNotFolder(path, flags, facts, failure);
   if (fd < 0) return false;
-  DescriptorGuard guard(fd);
-  *facts = FactsFrom(info);
+  OwnedHandle guard(fd);
   if (facts->kind == FileKind::kRegular) {
     bool locked = false;
     if (!TakeHold(fd, F_RDLCK, &locked, failure)) return false;
@@ -389,26 +364,24 @@ bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, Fi
 bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& source,
                     Handle* file, Failure* failure) {
   *file = kNoHandle;
-  struct stat info {};
+  FileFacts facts;
   // O_NOCTTY: a terminal written in place never becomes the controlling one.
-  const int fd = OpenNotFolder(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, &info, failure);
+  const int fd = OpenNotFolder(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, &facts, failure);
   if (fd < 0) return false;
-  DescriptorGuard guard(fd);
+  OwnedHandle guard(fd);
   // The file opened, whatever the path named when it was looked at: the
   // process's own read lock on the source would not keep its write lock out.
-  const FileIdentity identity = FactsFrom(info).identity;
-  if (source && SameFile(identity, *source)) {
-    *failure = {0, Refusal::kSameAsSource};
-    return false;
+  if (source && SameFile(facts.identity, *source)) {
+    return FailAs({0, Refusal::kSameAsSource}, failure);
   }
   // Pipes and devices are written as they are: nothing to hold or empty.
-  if (S_ISREG(info.st_mode)) {
+  if (facts.kind == FileKind::kRegular) {
     // The hold comes first, so that a file someone else has open is never
     // emptied.
     bool locked = false;
     if (!TakeHold(fd, F_WRLCK, &locked, failure)) return false;
     if (RetryOnInterrupt([&] { return Calls().ftruncate(fd, 0); }) != 0) return Fail(failure);
-    if (!RecordOpened(fd, identity, failure)) return false;
+    if (!RecordOpened(fd, facts.identity, failure)) return false;
   }
   *file = guard.Release();
   return true;
@@ -453,65 +426,39 @@ bool RefuseClosedStream(const FileFacts& facts, Failure* failure) {
   return FailWith(EBADF, failure);
 }
 
-bool ReadSome(Handle file, void* buffer, std::size_t size, std::size_t* got, Failure* failure) {
+// An offset beyond what the system takes fails with EINVAL.
+bool ReadSome(Handle file, std::optional<std::uint64_t> offset, void* buffer, std::size_t size,
+              std::size_t* got, Failure* failure) {
   *got = 0;
+  if (offset && *offset > kMaxOffset) return FailWith(EINVAL, failure);
   const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
   const int fd = static_cast<int>(file);
-  const ssize_t count = RetryOnInterrupt([&] { return Calls().read(fd, buffer, chunk); });
-  if (count < 0) return Fail(failure);
-  *got = static_cast<std::size_t>(count);
-  return true;
-}
-
-bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t size,
-                std::size_t* got, Failure* failure) {
-  *got = 0;
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-    return FailWith(EINVAL, failure);
-  }
-  const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
-  const int fd = static_cast<int>(file);
-  const auto at = static_cast<off_t>(offset);
-  const ssize_t count = RetryOnInterrupt([&] { return Calls().pread(fd, buffer, chunk, at); });
+  const ssize_t count = RetryOnInterrupt([&] {
+    return offset ? Calls().pread(fd, buffer, chunk, static_cast<off_t>(*offset))
+                  : Calls().read(fd, buffer, chunk);
+  });
   if (count < 0) return Fail(failure);
   *got = static_cast<std::size_t>(count);
   return true;
 }
 
 // A write that takes nothing is ENOSPC, rather than a loop for ever.
-bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure) {
+bool WriteAll(Handle file, std::optional<std::uint64_t> offset, const void* data,
+              std::size_t size, Failure* failure) {
   const int fd = static_cast<int>(file);
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
+    if (offset && *offset > kMaxOffset) return FailWith(EINVAL, failure);
     const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
-    const ssize_t written = Calls().write(fd, bytes, chunk);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return Fail(failure);
-    }
-    if (written == 0) return FailWith(ENOSPC, failure);
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-bool WriteAllAt(Handle file, std::uint64_t offset, const void* data, std::size_t size,
-                Failure* failure) {
-  const int fd = static_cast<int>(file);
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-      return FailWith(EINVAL, failure);
-    }
-    const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
-    const auto at = static_cast<off_t>(offset);
-    const ssize_t written = RetryOnInterrupt([&] { return Calls().pwrite(fd, bytes, chunk, at); });
+    const ssize_t written = RetryOnInterrupt([&] {
+      return offset ? Calls().pwrite(fd, bytes, chunk, static_cast<off_t>(*offset))
+                    : Calls().write(fd, bytes, chunk);
+    });
     if (written < 0) return Fail(failure);
     if (written == 0) return FailWith(ENOSPC, failure);
     bytes += written;
-    offset += static_cast<std::uint64_t>(written);
     size -= static_cast<std::size_t>(written);
+    if (offset) *offset += static_cast<std::uint64_t>(written);
   }
   return true;
 }
@@ -537,14 +484,15 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   std::string folderPath;
   std::string name;
   SplitPath(path, &folderPath, &name);
-  int folder = OpenFolderAnyLength(folderPath);
+  const int folder = OpenFolderAnyLength(folderPath);
   if (folder < 0) return Fail(failure);
-  place->folder = folder;
+  place->folder.Reset(folder);
   place->name = name;
   for (int hop = 0;; ++hop) {
     char target[PATH_MAX];
-    const ssize_t length = RetryOnInterrupt(
-        [&] { return Calls().readlinkat(folder, place->name.c_str(), target, sizeof target); });
+    const ssize_t length = RetryOnInterrupt([&] {
+      return Calls().readlinkat(FolderOf(*place), place->name.c_str(), target, sizeof target);
+    });
     if (length < 0) {
       // Not a link, or nothing there: this is the file.
       if (errno == EINVAL || errno == ENOENT) return true;
@@ -560,18 +508,17 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
     // The link leads into another folder, relative to the link's own.
     std::string linkFolder;
     SplitPath(link, &linkFolder, &name);
-    const int next = OpenAt(folder, linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    const int next =
+        OpenAt(FolderOf(*place), linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     if (next < 0) return Fail(failure);
-    CloseQuietly(folder);
-    folder = next;
-    place->folder = folder;
+    place->folder.Reset(next);
     place->name = name;
   }
 }
 
 bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
   struct stat info {};
-  const int result = StatAt(static_cast<int>(place.folder), place.name.c_str(), &info);
+  const int result = StatAt(FolderOf(place), place.name.c_str(), &info);
   return FactsOrMissing(result, info, facts, failure);
 }
 
@@ -583,26 +530,24 @@ bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
 }
 
 bool LookUpStandardOutput(FileFacts* facts) {
-  struct stat info {};
-  if (!Fstat(STDOUT_FILENO, &info)) return false;
-  *facts = FactsFrom(info);
-  return true;
+  Failure ignored;
+  return LookUpHandle(STDOUT_FILENO, facts, &ignored);
 }
 
 // The hold is a write lock on a descriptor kept open (kNoHandle on a file
 // system without locks).
-bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
-  *hold = kNoHandle;
+bool HoldForReplacing(const Place& place, OwnedHandle* hold, Failure* failure) {
+  hold->Reset();
   // Opened for writing, not emptied: the user must be allowed to write the
   // file to replace it, and a write lock needs a descriptor open for writing.
-  const int fd = OpenAt(static_cast<int>(place.folder), place.name.c_str(),
+  const int fd = OpenAt(FolderOf(place), place.name.c_str(),
                         O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) return Fail(failure);
-  DescriptorGuard guard(fd);
+  OwnedHandle guard(fd);
   bool locked = false;
   if (!TakeHold(fd, F_WRLCK, &locked, failure)) return false;
   // A file system without locks: the file is replaced without a hold.
-  if (locked) *hold = guard.Release();
+  if (locked) *hold = std::move(guard);
   return true;
 }
 
@@ -611,9 +556,8 @@ bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
 bool OpenUnnamed(const Place& place, Handle* file, bool* offered, Failure* failure) {
   *file = kNoHandle;
   *offered = false;
-#ifdef O_TMPFILE
   if (!CanNameUnnamedFiles()) return true;
-  const int fd = OpenAt(static_cast<int>(place.folder), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+  const int fd = OpenAt(FolderOf(place), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
                         kNewFileMode);
   if (fd < 0) {
     if (UnnamedUnsupported(errno)) return true;
@@ -623,18 +567,13 @@ bool OpenUnnamed(const Place& place, Handle* file, bool* offered, Failure* failu
   *offered = true;
   *file = fd;
   return true;
-#else
-  (void)place;
-  (void)failure;
-  return true;
-#endif
 }
 
 Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Failure* failure) {
   *file = kNoHandle;
   // O_EXCL: a file that already has the name is never opened, let alone
   // written and renamed over the destination.
-  const int fd = OpenAt(static_cast<int>(place.folder), name.c_str(),
+  const int fd = OpenAt(FolderOf(place), name.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
   if (fd >= 0) {
     *file = fd;
@@ -647,7 +586,7 @@ Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Fai
 
 Naming NameUnnamed(Handle file, const Place& place, const NativeName& name, Failure* failure) {
   const int fd = static_cast<int>(file);
-  const int folder = static_cast<int>(place.folder);
+  const int folder = FolderOf(place);
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   int result = RetryOnInterrupt([&] {
     return Calls().linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
@@ -664,7 +603,7 @@ Naming NameUnnamed(Handle file, const Place& place, const NativeName& name, Fail
 }
 
 bool MoveOver(const Place& place, const NativeName& from, Failure* failure) {
-  const int folder = static_cast<int>(place.folder);
+  const int folder = FolderOf(place);
   const auto rename = [&] {
     return Calls().renameat(folder, from.c_str(), folder, place.name.c_str(), 0);
   };
@@ -674,7 +613,7 @@ bool MoveOver(const Place& place, const NativeName& from, Failure* failure) {
 
 Exchange ExchangeNames(const Place& place, const NativeName& other, FileFacts* displaced,
                        Failure* failure) {
-  const int folder = static_cast<int>(place.folder);
+  const int folder = FolderOf(place);
   const auto exchange = [&] {
     return Calls().renameat(folder, other.c_str(), folder, place.name.c_str(), RENAME_EXCHANGE);
   };
@@ -703,7 +642,7 @@ bool SyncFile(Handle file, Failure* failure) {
 
 bool SyncFolder(const Place& place, Handle published, Failure* failure) {
   const int folder =
-      OpenAt(static_cast<int>(place.folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+      OpenAt(FolderOf(place), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (folder < 0) {
     // A folder the user may write but not list cannot be opened to sync it;
     // syncing the file system that holds it brings the new name to the disk
@@ -745,37 +684,29 @@ void DiscardNew(Handle file, const Place& place, const NativeName& name) {
   if (file != kNoHandle) CloseQuietly(static_cast<int>(file));
   if (name.empty()) return;
   RetryOnInterrupt(
-      [&] { return Calls().unlinkat(static_cast<int>(place.folder), name.c_str(), 0); });
+      [&] { return Calls().unlinkat(FolderOf(place), name.c_str(), 0); });
 }
 
-// The place's folder descriptor and the single name.
-void CleanupTarget(const Place& place, const NativeName& name, Handle* folder,
-                   NativeName* target) {
-  *folder = place.folder;
-  *target = name;
-}
+// The single name, in the folder the place holds open.
+NativeName CleanupTarget(const Place&, const NativeName& name) { return name; }
 
 void RemoveInCleanup(Handle folder, const NativeChar* target) {
   unlinkat(static_cast<int>(folder), target, 0);  // async-signal-safe
 }
 
-// getrandom through the call table; where it fails, the clock, the process
-// and a counter mixed.
+// getrandom through the call table; where it fails, the clock and the
+// process (ClockBits).
 std::uint64_t RandomBits() {
   std::uint64_t bits = 0;
   if (Calls().getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) {
     return bits;
   }
-  // No entropy yet, or no getrandom: bits that differ between processes and
-  // calls serve as well, since a clash is noticed and another name tried.
-  static std::atomic<std::uint64_t> counter{0};
+  // No entropy yet, or no getrandom.
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^
-                      (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                      (static_cast<std::uint64_t>(getpid()) << 40) ^
-                      (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15u);
-  return MixBits(mix);
+  return ClockBits(static_cast<std::uint64_t>(now.tv_nsec) ^
+                       (static_cast<std::uint64_t>(now.tv_sec) << 30),
+                   static_cast<std::uint64_t>(getpid()));
 }
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT, unless ignored when the process
@@ -806,23 +737,15 @@ void DeferInterrupts(bool defer) {
   sigprocmask(defer ? SIG_BLOCK : SIG_UNBLOCK, &interrupts, nullptr);
 }
 
-}  // namespace trelmox::platform::os
+std::string SystemWords(long code) { return std::strerror(static_cast<int>(code)); }
 
-namespace trelmox::platform {
-
-std::string Describe(const Failure& failure) {
-  if (const char* words = RefusalWords(failure.refusal)) return words;
-  return std::strerror(static_cast<int>(failure.code));
-}
-
-FailureKind KindOf(const Failure& failure) {
-  if (failure.refusal != Refusal::kNone) return FailureKind::kOther;
-  // Another process's lock shows as the refusal kInUse, never as a number.
-  switch (failure.code) {
+// Another process's lock shows as the refusal kInUse, never as a number.
+FailureKind SystemKind(long code) {
+  switch (code) {
     case ENOMEM: return FailureKind::kOutOfMemory;
     case EPIPE: return FailureKind::kClosedPipe;
     default: return FailureKind::kOther;
   }
 }
 
-}  // namespace trelmox::platform
+}  // namespace trelmox::platform::os

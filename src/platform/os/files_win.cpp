@@ -1,8 +1,8 @@
 // The file primitives on Windows. Every call to the system for files goes
 // through the table of win_calls.h, so that tests can make any one of them
 // fail; only calls that touch no file are made directly (the last error,
-// the clock, process and counter that seed temporary names, the console's
-// handler, the system's words for an error).
+// the clock and process that seed temporary names, the console's handler,
+// the system's words for an error).
 //
 // Names: a path is made full by the system (which also drops a trailing dot
 // or blank of the last name, as every Windows call does, so "list.vorn." is
@@ -41,19 +41,16 @@ namespace {
 
 const WinCalls& Calls() { return CurrentWinCalls(); }
 
-bool Fail(Failure* failure) {
-  *failure = {static_cast<long>(GetLastError())};
-  return false;
-}
+bool FailWith(DWORD error, Failure* failure) { return FailAs({static_cast<long>(error)}, failure); }
 
-bool FailWith(DWORD error, Failure* failure) {
-  *failure = {static_cast<long>(error)};
-  return false;
-}
+bool Fail(Failure* failure) { return FailWith(GetLastError(), failure); }
 
 HANDLE AsHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+// The system says "no handle" in two ways: INVALID_HANDLE_VALUE from a file's
+// open, null from other calls.
 Handle FromHandle(HANDLE handle) {
-  return handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(handle);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return kNoHandle;
+  return reinterpret_cast<Handle>(handle);
 }
 
 bool IsMissing(DWORD error) {
@@ -155,7 +152,8 @@ bool FactsOf(HANDLE handle, FileFacts* facts) {
   if (type != FILE_TYPE_DISK) {
     facts->kind = FileKind::kOther;
     // A console or pipe has no file index; its handle value tells it apart.
-    facts->identity = {0xFFFFFFFFu, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
+    facts->identity = {0xFFFFFFFFu,
+                       static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
     return true;
   }
   BY_HANDLE_FILE_INFORMATION info{};
@@ -195,29 +193,6 @@ bool FinalName(HANDLE handle, WideString* final) {
   return false;
 }
 
-bool LookUpFull(const WideString& full, FileFacts* facts, Failure* failure) {
-  const HANDLE handle = OpenToAsk(full);
-  if (handle == INVALID_HANDLE_VALUE) {
-    if (IsMissing(GetLastError())) {
-      *facts = FileFacts();
-      return true;
-    }
-    return Fail(failure);
-  }
-  const bool known = FactsOf(handle, facts);
-  if (!known) Fail(failure);
-  Calls().closeHandle(handle);
-  return known;
-}
-
-// The hold that conversions take on a file they replace: a named object of
-// the system, named after the file's identity (so every name of the file
-// leads to it), that exists exactly as long as its holder keeps it open.
-// Null, with the failure, when another process has it (or another user, whose
-// object this user may not open). The name lives in the session's own
-// namespace, where every process may create objects (the global one may be
-// closed to a sandboxed process); conversions of other sessions are kept out
-// by the share modes alone.
 void AppendHex(std::uint64_t value, int digits, WideString* name) {
   static constexpr wchar_t kHex[] = L"0123456789abcdef";
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
@@ -232,22 +207,24 @@ WideString HoldName(const FileIdentity& identity) {
   return name;
 }
 
-HANDLE TakeNamedHold(const FileIdentity& identity, Failure* failure) {
-  const HANDLE hold = Calls().createMutex(nullptr, FALSE, HoldName(identity).c_str());
-  if (hold == nullptr) {
-    if (GetLastError() == ERROR_ACCESS_DENIED) {
-      *failure = InUse(ERROR_SHARING_VIOLATION);
-    } else {
-      Fail(failure);
-    }
-    return nullptr;
+// The hold that conversions take on a file they replace: a named object of
+// the system, named after the file's identity (so every name of the file
+// leads to it), that exists exactly as long as its holder keeps it open.
+// False, with the refusal InUse, when another process has it (or another
+// user, whose object this user may not open). The name lives in the
+// session's own namespace, where every process may create objects (the
+// global one may be closed to a sandboxed process); conversions of other
+// sessions are kept out by the share modes alone.
+bool TakeNamedHold(const FileIdentity& identity, OwnedHandle* hold, Failure* failure) {
+  const HANDLE named = Calls().createMutex(nullptr, FALSE, HoldName(identity).c_str());
+  const DWORD error = GetLastError();
+  hold->Reset(FromHandle(named));
+  const bool taken = hold->get() != kNoHandle;
+  if (error == ERROR_ALREADY_EXISTS || (!taken && error == ERROR_ACCESS_DENIED)) {
+    hold->Reset();
+    return FailAs(InUse(ERROR_SHARING_VIOLATION), failure);
   }
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    Calls().closeHandle(hold);
-    *failure = InUse(ERROR_SHARING_VIOLATION);
-    return nullptr;
-  }
-  return hold;
+  return taken || FailWith(error, failure);
 }
 
 // The permissions of the file at `path` when they are its own: a list of
@@ -277,10 +254,9 @@ std::vector<unsigned char> OwnPermissionsOf(const WideString& path) {
 // keeping the file open, so a reader asks for the hold by name.
 bool HeldForReplacing(const FileFacts& facts) {
   if (facts.kind != FileKind::kRegular) return false;
-  const HANDLE hold = Calls().openMutex(SYNCHRONIZE, FALSE, HoldName(facts.identity).c_str());
-  if (hold == nullptr) return false;
-  Calls().closeHandle(hold);
-  return true;
+  const OwnedHandle hold(
+      FromHandle(Calls().openMutex(SYNCHRONIZE, FALSE, HoldName(facts.identity).c_str())));
+  return hold.get() != kNoHandle;
 }
 
 // Why opening `path` failed: a share-mode refusal is another program's
@@ -288,17 +264,30 @@ bool HeldForReplacing(const FileFacts& facts) {
 // as such.
 bool OpenFailed(const NativeName& path, Failure* failure) {
   const DWORD error = GetLastError();
-  if (error == ERROR_SHARING_VIOLATION) {
-    *failure = InUse(ERROR_SHARING_VIOLATION);
-    return false;
-  }
+  if (error == ERROR_SHARING_VIOLATION) return FailAs(InUse(ERROR_SHARING_VIOLATION), failure);
   const DWORD attributes = Calls().getFileAttributes(path.c_str());
   if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    *failure = {static_cast<long>(error), Refusal::kFolder};
-    return false;
+    return FailAs({static_cast<long>(error), Refusal::kFolder}, failure);
   }
   return FailWith(error, failure);
+}
+
+// A transfer at an offset moves the position of a synchronous handle: where
+// it is now, to be put back after (SetPosition).
+bool GetPosition(HANDLE handle, LARGE_INTEGER* position, Failure* failure) {
+  return Calls().setFilePointer(handle, LARGE_INTEGER{}, position, FILE_CURRENT) || Fail(failure);
+}
+
+bool SetPosition(HANDLE handle, LARGE_INTEGER position, Failure* failure) {
+  return Calls().setFilePointer(handle, position, nullptr, FILE_BEGIN) || Fail(failure);
+}
+
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
 }
 
 bool (*g_cleanup)() = nullptr;
@@ -319,8 +308,7 @@ BOOL WINAPI CleanUpAndExit(DWORD) {
 bool NativeFromPath(const std::string& path, NativeName* native, Failure* failure) {
   WideString wide;
   if (path.empty() || !PathToWide(path, &wide) || !FullName(wide, native)) {
-    *failure = {0, Refusal::kNoSystemName};
-    return false;
+    return FailAs({0, Refusal::kNoSystemName}, failure);
   }
   return true;
 }
@@ -333,18 +321,11 @@ bool OpenForReading(const NativeName& path, bool /*waitForWriter*/, Handle* file
   const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
-  if (!FactsOf(handle, facts)) {
-    Fail(failure);
-    Calls().closeHandle(handle);
-    return false;
-  }
+  OwnedHandle guard(FromHandle(handle));
+  if (!FactsOf(handle, facts)) return Fail(failure);
   // No conversion reads a file that another one is about to replace.
-  if (HeldForReplacing(*facts)) {
-    Calls().closeHandle(handle);
-    *failure = InUse(ERROR_SHARING_VIOLATION);
-    return false;
-  }
-  *file = FromHandle(handle);
+  if (HeldForReplacing(*facts)) return FailAs(InUse(ERROR_SHARING_VIOLATION), failure);
+  *file = guard.Release();
   return true;
 }
 
@@ -354,23 +335,20 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
   const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
+  OwnedHandle guard(FromHandle(handle));
   // The file opened, before it is emptied (the source's share mode keeps
   // this open out already; the check costs one look).
   FileFacts opened;
-  if (source && FactsOf(handle, &opened) && SameFile(opened.identity, *source)) {
-    Calls().closeHandle(handle);
-    *failure = {0, Refusal::kSameAsSource};
-    return false;
+  const bool looked = FactsOf(handle, &opened);
+  if (looked && source && SameFile(opened.identity, *source)) {
+    return FailAs({0, Refusal::kSameAsSource}, failure);
   }
   // Devices and pipes are written as they are; a file, held by the open,
   // is emptied.
-  DWORD type = 0;
-  if (!TypeOf(handle, &type) || (type == FILE_TYPE_DISK && !Calls().setEndOfFile(handle))) {
-    Fail(failure);
-    Calls().closeHandle(handle);
-    return false;
+  if (!looked || (opened.kind == FileKind::kRegular && !Calls().setEndOfFile(handle))) {
+    return Fail(failure);
   }
-  *file = FromHandle(handle);
+  *file = guard.Release();
   return true;
 }
 
@@ -380,9 +358,7 @@ bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
   *file = kNoHandle;
   const HANDLE standard =
       Calls().getStdHandle(which == Standard::kInput ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
-  if (standard == nullptr || standard == INVALID_HANDLE_VALUE) {
-    return FailWith(ERROR_INVALID_HANDLE, failure);
-  }
+  if (FromHandle(standard) == kNoHandle) return FailWith(ERROR_INVALID_HANDLE, failure);
   HANDLE copy = nullptr;
   if (!Calls().duplicateHandle(GetCurrentProcess(), standard, GetCurrentProcess(), &copy, 0, FALSE,
                                DUPLICATE_SAME_ACCESS)) {
@@ -398,83 +374,46 @@ bool OpenClosedStandardDescriptors() { return true; }
 
 bool RefuseClosedStream(const FileFacts&, Failure*) { return true; }
 
-bool ReadSome(Handle file, void* buffer, std::size_t size, std::size_t* got, Failure* failure) {
-  *got = 0;
-  const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
-  DWORD count = 0;
-  if (!Calls().readFile(AsHandle(file), buffer, chunk, &count, nullptr)) {
-    // A pipe whose writer has gone ends there.
-    if (GetLastError() == ERROR_BROKEN_PIPE) return true;
-    return Fail(failure);
-  }
-  *got = count;
-  return true;
-}
-
-bool ReadSomeAt(Handle file, std::uint64_t offset, void* buffer, std::size_t size,
-                std::size_t* got, Failure* failure) {
+bool ReadSome(Handle file, std::optional<std::uint64_t> offset, void* buffer, std::size_t size,
+              std::size_t* got, Failure* failure) {
   *got = 0;
   const HANDLE handle = AsHandle(file);
-  // A read at an offset moves the position of a synchronous handle: it is
-  // put back after.
   LARGE_INTEGER position{};
-  if (!Calls().setFilePointer(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
-    return Fail(failure);
-  }
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  if (offset && !GetPosition(handle, &position, failure)) return false;
+  OVERLAPPED at = At(offset.value_or(0));
   const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
   DWORD count = 0;
-  const bool read = Calls().readFile(handle, buffer, chunk, &count, &at) != 0;
+  const bool read = Calls().readFile(handle, buffer, chunk, &count, offset ? &at : nullptr) != 0;
   const DWORD error = GetLastError();
-  if (!Calls().setFilePointer(handle, position, nullptr, FILE_BEGIN)) return Fail(failure);
+  if (offset && !SetPosition(handle, position, failure)) return false;
+  // The end: a pipe whose writer has gone, or a read at an offset past the end.
   if (!read) {
-    if (error == ERROR_HANDLE_EOF) return true;
-    return FailWith(error, failure);
+    return error == (offset ? ERROR_HANDLE_EOF : ERROR_BROKEN_PIPE) || FailWith(error, failure);
   }
   *got = count;
   return true;
 }
 
 // A write that takes nothing is ERROR_DISK_FULL, rather than a loop for ever.
-bool WriteAll(Handle file, const void* data, std::size_t size, Failure* failure) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
-    DWORD written = 0;
-    if (!Calls().writeFile(AsHandle(file), bytes, chunk, &written, nullptr)) return Fail(failure);
-    if (written == 0) return FailWith(ERROR_DISK_FULL, failure);
-    bytes += written;
-    size -= written;
-  }
-  return true;
-}
-
-bool WriteAllAt(Handle file, std::uint64_t offset, const void* data, std::size_t size,
-                Failure* failure) {
-  // A write at an offset moves the position of a synchronous handle: it is
-  // put back after.
+bool WriteAll(Handle file, std::optional<std::uint64_t> offset, const void* data,
+              std::size_t size, Failure* failure) {
   const HANDLE handle = AsHandle(file);
   LARGE_INTEGER position{};
-  if (!Calls().setFilePointer(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
-    return Fail(failure);
-  }
+  if (offset && !GetPosition(handle, &position, failure)) return false;
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    OVERLAPPED at = At(offset.value_or(0));
     const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
     DWORD written = 0;
-    if (!Calls().writeFile(handle, bytes, chunk, &written, &at)) return Fail(failure);
+    if (!Calls().writeFile(handle, bytes, chunk, &written, offset ? &at : nullptr)) {
+      return Fail(failure);
+    }
     if (written == 0) return FailWith(ERROR_DISK_FULL, failure);
     bytes += written;
-    offset += written;
     size -= written;
+    if (offset) *offset += written;
   }
-  if (!Calls().setFilePointer(handle, position, nullptr, FILE_BEGIN)) return Fail(failure);
-  return true;
+  return !offset || SetPosition(handle, position, failure);
 }
 
 bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure) {
@@ -491,13 +430,13 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   // link; MoveFileExW would otherwise replace a link to it by the new file.
   const HANDLE handle = OpenToAsk(path);
   if (handle != INVALID_HANDLE_VALUE) {
+    const OwnedHandle guard(FromHandle(handle));
     WideString final;
     DWORD type = 0;
     const bool typed = TypeOf(handle, &type);
     const bool onDisk = type == FILE_TYPE_DISK;
     const bool named = onDisk && FinalName(handle, &final);
     const DWORD error = GetLastError();
-    Calls().closeHandle(handle);
     if (!typed) return FailWith(error, failure);
     if (named) {
       Split(final, place);
@@ -509,8 +448,7 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
     const DWORD attributes = Calls().getFileAttributes(path.c_str());
     if (onDisk && (attributes == INVALID_FILE_ATTRIBUTES ||
                    (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
-      SetLastError(error);
-      return Fail(failure);
+      return FailWith(error, failure);
     }
     Split(path, place);
     return true;
@@ -520,26 +458,33 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   // rather than replaced by a plain file.
   const DWORD attributes = Calls().getFileAttributes(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    failure->code = ERROR_CANT_RESOLVE_FILENAME;
-    failure->refusal = Refusal::kDanglingLink;
-    return false;
+    return FailAs({ERROR_CANT_RESOLVE_FILENAME, Refusal::kDanglingLink}, failure);
   }
   Split(path, place);
   return true;
 }
 
-bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
-  return LookUpFull(JoinedName(place, place.name), facts, failure);
+bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
+  const HANDLE handle = OpenToAsk(path);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (IsMissing(GetLastError())) {
+      *facts = FileFacts();
+      return true;
+    }
+    return Fail(failure);
+  }
+  const OwnedHandle guard(FromHandle(handle));
+  return FactsOf(handle, facts) || Fail(failure);
 }
 
-bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
-  return LookUpFull(path, facts, failure);
+bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
+  return LookUpPath(JoinedName(place, place.name), facts, failure);
 }
 
 // A console or pipe is no file: false.
 bool LookUpStandardOutput(FileFacts* facts) {
   const HANDLE output = Calls().getStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
+  if (FromHandle(output) == kNoHandle) return false;
   if (FactsOf(output, facts)) return facts->kind != FileKind::kOther;
   // Wine cannot tell the volume of a file that a POSIX parent handed over
   // as a standard stream, nor anything that needs it; its file ID alone
@@ -559,38 +504,32 @@ bool LookUpStandardOutput(FileFacts* facts) {
 // The hold is the named object of the file's identity (TakeNamedHold); the
 // file itself is not kept open, since the system refuses to replace a file
 // that is open.
-bool HoldForReplacing(const Place& place, Handle* hold, Failure* failure) {
-  *hold = kNoHandle;
+bool HoldForReplacing(const Place& place, OwnedHandle* hold, Failure* failure) {
+  hold->Reset();
   const WideString path = JoinedName(place, place.name);
   // A read-only file is not replaced, even where the system would let the
   // user open it for writing (an administrator, or Wine run by root).
   const DWORD attributes = Calls().getFileAttributes(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    failure->code = ERROR_ACCESS_DENIED;
-    failure->refusal = Refusal::kReadOnly;
-    return false;
+    return FailAs({ERROR_ACCESS_DENIED, Refusal::kReadOnly}, failure);
   }
   FileFacts facts;
-  if (!LookUpFull(path, &facts, failure)) return false;
-  const HANDLE named = TakeNamedHold(facts.identity, failure);
-  if (named == nullptr) return false;
+  if (!LookUpPath(path, &facts, failure)) return false;
+  OwnedHandle named;
+  if (!TakeNamedHold(facts.identity, &named, failure)) return false;
   // Opening for writing fails when the user may not write the file, and
   // while anyone else has it open. The handle is not kept: the system would
   // refuse to replace a file this process still has open.
   const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    Calls().closeHandle(named);
-    if (error == ERROR_SHARING_VIOLATION) {
-      *failure = InUse(ERROR_SHARING_VIOLATION);
-      return false;
+    if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      return FailAs(InUse(ERROR_SHARING_VIOLATION), failure);
     }
-    SetLastError(error);
     return Fail(failure);
   }
   Calls().closeHandle(handle);
-  *hold = FromHandle(named);
+  *hold = std::move(named);
   return true;
 }
 
@@ -709,25 +648,18 @@ void DiscardNew(Handle file, const Place& place, const NativeName& name) {
   }
 }
 
-// No handle, and the full name.
-void CleanupTarget(const Place& place, const NativeName& name, Handle* folder,
-                   NativeName* target) {
-  *folder = kNoHandle;
-  *target = JoinedName(place, name);
+// The full name: a place holds no folder open here.
+NativeName CleanupTarget(const Place& place, const NativeName& name) {
+  return JoinedName(place, name);
 }
 
 void RemoveInCleanup(Handle, const NativeChar* target) { Calls().deleteFile(target); }
 
-// The performance counter, the process and a counter, mixed.
+// The performance counter and the process (ClockBits).
 std::uint64_t RandomBits() {
-  static LONG counter = 0;
   LARGE_INTEGER ticks{};
   QueryPerformanceCounter(&ticks);
-  std::uint64_t mix = static_cast<std::uint64_t>(ticks.QuadPart) ^
-                      (std::uint64_t{GetCurrentProcessId()} << 40) ^
-                      (static_cast<std::uint64_t>(InterlockedIncrement(&counter)) *
-                       0x9E3779B97F4A7C15u);
-  return MixBits(mix);
+  return ClockBits(static_cast<std::uint64_t>(ticks.QuadPart), GetCurrentProcessId());
 }
 
 // Ctrl-C, Ctrl-Break and closing the console call `cleanup` on the system's
@@ -740,13 +672,8 @@ void InstallInterruptHook(bool (*cleanup)()) {
 // Nothing to do on Windows.
 void DeferInterrupts(bool) {}
 
-}  // namespace trelmox::platform::os
-
-namespace trelmox::platform {
-
-FailureKind KindOf(const Failure& failure) {
-  if (failure.refusal != Refusal::kNone) return FailureKind::kOther;
-  switch (failure.code) {
+FailureKind SystemKind(long code) {
+  switch (code) {
     // Another program's share mode or lock is what a held file shows.
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
@@ -763,12 +690,11 @@ FailureKind KindOf(const Failure& failure) {
   }
 }
 
-std::string Describe(const Failure& failure) {
-  if (const char* words = RefusalWords(failure.refusal)) return words;
+std::string SystemWords(long code) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(failure.code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   WideString words = length > 0 ? WideString(text, length) : WideString();
   if (text != nullptr) LocalFree(text);
   // The system ends its words with a full stop and a line end.
@@ -776,11 +702,11 @@ std::string Describe(const Failure& failure) {
                             words.back() == L'.' || words.back() == L' ')) {
     words.pop_back();
   }
-  if (words.empty()) return "system error " + std::to_string(failure.code);
+  if (words.empty()) return "system error " + std::to_string(code);
   // Messages are path text, as the names in them are.
   std::string shown;
   WideToPath(words, &shown);
   return shown;
 }
 
-}  // namespace trelmox::platform
+}  // namespace trelmox::platform::os

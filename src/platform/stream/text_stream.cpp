@@ -7,14 +7,9 @@
 #include <utility>
 
 namespace trelmox::platform {
-namespace {
-
-constexpr std::size_t kBufferSize = 64 * 1024;
-
-}  // namespace
 
 TextReader::TextReader(std::unique_ptr<ByteSource> source)
-    : source_(std::move(source)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
+    : source_(std::move(source)), buffer_(std::make_unique_for_overwrite<char[]>(kTextBufferSize)) {
   next_ = buffer_.get();
   end_ = buffer_.get();
 }
@@ -28,7 +23,7 @@ bool TextReader::Refill() {
   next_ = start;
   end_ = start + pending;
   std::size_t count = 0;
-  if (!source_->Read(start + pending, kBufferSize - pending, &count, &failure_)) {
+  if (!source_->Read(start + pending, kTextBufferSize - pending, &count, &failure_)) {
     // A read error ends the input at once, unread bytes included.
     at_end_ = true;
     failed_ = true;
@@ -44,14 +39,14 @@ bool TextReader::Refill() {
 }
 
 std::string_view TextReader::Fill(std::size_t count) {
-  while (static_cast<std::size_t>(end_ - next_) < std::min(count, kBufferSize) && Refill()) {
+  while (static_cast<std::size_t>(end_ - next_) < std::min(count, kTextBufferSize) && Refill()) {
   }
   return {next_, static_cast<std::size_t>(end_ - next_)};
 }
 
 TextWriter::TextWriter(std::unique_ptr<ByteSink> sink)
     : sink_(std::move(sink)),
-      buffer_(std::make_unique_for_overwrite<char[]>(TextWriter::kBufferSize)) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(kTextBufferSize)) {}
 
 TextWriter::~TextWriter() {
   // The buffered text goes to the sink, but the sink is not completed: a
@@ -64,10 +59,10 @@ bool TextWriter::Write(std::string_view text) {
   char* const buffer = buffer_.get();
   while (!text.empty()) {
     // Room for a CR LF pair keeps the translation in one place.
-    if (kBufferSize - used_ < 2 && !Flush()) return false;
+    if (kTextBufferSize - used_ < 2 && !Flush()) return false;
     // Copy up to the next line feed in one piece; at most room - 1 bytes, so
     // that a line feed found among them still has room for its CR LF.
-    const std::size_t take = std::min(text.size(), kBufferSize - used_ - 1);
+    const std::size_t take = std::min(text.size(), kTextBufferSize - used_ - 1);
     const void* feed = std::memchr(text.data(), '\n', take);
     const std::size_t run =
         feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) : take;
@@ -99,10 +94,7 @@ bool TextWriter::Flush() {
 }
 
 bool TextWriter::Close(Failure* failure) {
-  if (!sink_) {
-    *failure = failed_ ? failure_ : Failure{0, Refusal::kClosed};
-    return false;
-  }
+  if (!sink_) return FailAs(failed_ ? failure_ : Failure{0, Refusal::kClosed}, failure);
   Flush();
   // A sink whose content failed is dropped without completing it.
   if (!failed_ && !sink_->Close(&failure_)) failed_ = true;

@@ -17,6 +17,9 @@
 
 namespace trelmox::platform {
 
+// The size of each stream's buffer.
+inline constexpr std::size_t kTextBufferSize = 64 * 1024;
+
 class TextReader {
  public:
   // The bytes buffered after the read position, read on until they are at
@@ -49,9 +52,6 @@ class TextReader {
 
 class TextWriter {
  public:
-  // The size of the buffer; the sink is called once per buffer.
-  static constexpr std::size_t kBufferSize = 64 * 1024;
-
   // Appends text, each line feed becoming CR LF. Errors are remembered:
   // returns false once any write has failed.
   bool Write(std::string_view text);
@@ -61,7 +61,7 @@ class TextWriter {
   // there, no line feed in it, and calls EndLine. Null when the buffer has
   // less (or a write has failed): the line then goes through Write.
   char* LineRoom(std::size_t lineSize) {
-    if (failed_ || kBufferSize - used_ < lineSize + 2) return nullptr;
+    if (failed_ || kTextBufferSize - used_ < lineSize + 2) return nullptr;
     return buffer_.get() + used_;
   }
 
