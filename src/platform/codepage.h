@@ -43,7 +43,7 @@ enum class ValueEncoding {
 // A value of a text that does not say its encoding (no byte-order mark) to
 // UTF-16, replacing `*wide`, each value on its own: where the ANSI code page
 // is not UTF-8 (only on Windows), a value that is UTF-8 beyond ASCII
-// (utf8_check.h) is read as UTF-8 and any other in the ANSI code page;
+// (utf8.h) is read as UTF-8 and any other in the ANSI code page;
 // elsewhere this is AnsiToWide. `*encoding` says which was taken. False
 // only when the system cannot convert.
 bool UnmarkedToWide(std::string_view value, WideString* wide, bool* keptBytes,

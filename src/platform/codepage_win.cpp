@@ -9,7 +9,7 @@
 
 #include <climits>
 
-#include "platform/stream/utf8_check.h"
+#include "platform/utf8.h"
 #include "platform/wtf8.h"
 
 namespace trelmox::platform {

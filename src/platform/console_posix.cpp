@@ -15,13 +15,13 @@ bool WriteToStandardStream(StandardStream stream, std::string_view text, Failure
   errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   if (std::fflush(file) == 0 && written) return true;
-  return FailAs({errno, errno == 0 ? Refusal::kCannotBeWritten : Refusal::kNone}, failure);
+  return FailAs(StreamFailure(errno), failure);
 }
 
 bool CloseStandardOutput(Failure* failure) {
   errno = 0;
   if (std::fclose(stdout) == 0) return true;
-  return FailAs({errno, errno == 0 ? Refusal::kCannotBeWritten : Refusal::kNone}, failure);
+  return FailAs(StreamFailure(errno), failure);
 }
 
 }  // namespace trelmox::platform

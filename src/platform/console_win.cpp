@@ -55,10 +55,7 @@ bool WriteBytes(StandardStream stream, std::string_view bytes, Failure* failure)
   SetLastError(ERROR_SUCCESS);
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   if (std::fflush(file) == 0 && written) return true;
-  const DWORD error = GetLastError();
-  *failure = {static_cast<long>(error),
-              error == ERROR_SUCCESS ? Refusal::kCannotBeWritten : Refusal::kNone};
-  return false;
+  return FailAs(StreamFailure(static_cast<long>(GetLastError())), failure);
 }
 
 // The characters of `text`, line by line. The tool's words are path text

@@ -42,6 +42,12 @@ inline bool FailAs(Failure why, Failure* failure) {
   return false;
 }
 
+// The failure of a write to a stream of the C library that left the
+// system's error number `code`: kCannotBeWritten when it left none.
+inline Failure StreamFailure(long code) {
+  return {code, code == 0 ? Refusal::kCannotBeWritten : Refusal::kNone};
+}
+
 // The words of a refusal as the user reads them ("is a folder"); null for
 // kNone.
 const char* RefusalWords(Refusal refusal);

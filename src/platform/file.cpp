@@ -58,14 +58,6 @@ bool File::OpenStandardInput(File* file, Failure* failure) {
   return true;
 }
 
-bool File::OpenStandardOutput(File* file, Failure* failure) {
-  *file = File();
-  os::Handle handle = os::kNoHandle;
-  if (!os::DuplicateStandard(os::Standard::kOutput, &handle, failure)) return false;
-  *file = File(handle);
-  return true;
-}
-
 bool File::LookUpVersion(Version* version, Failure* failure) {
   if (!Usable(failure)) return false;
   if (opened_) {

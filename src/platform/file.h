@@ -25,6 +25,8 @@ namespace trelmox::platform {
 class File final : public ByteSource, public ByteSink {
  public:
   File() = default;
+  // Takes over `handle`, an open file of the system, or kNoHandle.
+  explicit File(os::Handle handle) : handle_(handle) {}
 
   // What a file opened for reading may be: anything os::OpenForReading
   // opens, or a regular file only. Anything else (a FIFO, a device) is then
@@ -46,9 +48,6 @@ class File final : public ByteSource, public ByteSink {
   // the file `source` names refused by the open.
   static bool OpenForWriting(const std::string& path, const std::optional<os::FileIdentity>& source,
                              File* file, Failure* failure);
-
-  // Standard output as a file of its own: os::DuplicateStandard.
-  static bool OpenStandardOutput(File* file, Failure* failure);
 
   bool IsOpen() const { return handle_.get() != os::kNoHandle; }
   // The system's handle, still owned by the file.
@@ -85,7 +84,6 @@ class File final : public ByteSource, public ByteSink {
   bool Close(Failure* failure) override;
 
  private:
-  explicit File(os::Handle handle) : handle_(handle) {}
   // Starts reading the file `facts` describe: refused when it must be a
   // regular file and is not (or stands in for a closed standard stream).
   bool BeginReading(const os::FileFacts& facts, Accept accept, Failure* failure);

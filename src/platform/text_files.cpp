@@ -11,38 +11,40 @@
 namespace trelmox::platform {
 namespace {
 
-void ReadFrom(File file, std::unique_ptr<TextReader>* reader,
+// A reader on `*file` once it is open.
+bool ReadFrom(bool opened, File* file, std::unique_ptr<TextReader>* reader,
               std::optional<os::FileIdentity>* identity) {
-  if (identity != nullptr) *identity = file.identity();
-  *reader = std::make_unique<TextReader>(std::make_unique<File>(std::move(file)));
+  reader->reset();
+  if (!opened) return false;
+  if (identity != nullptr) *identity = file->identity();
+  *reader = std::make_unique<TextReader>(std::make_unique<File>(std::move(*file)));
+  return true;
 }
 
-// A console window is shown the text's characters; anything else takes its
-// bytes.
-void WriteTo(File file, std::unique_ptr<TextWriter>* writer) {
+// A writer on `*file` once it is open. A console window is shown the text's
+// characters; anything else takes its bytes.
+bool WriteTo(bool opened, File* file, std::unique_ptr<TextWriter>* writer) {
+  writer->reset();
+  if (!opened) return false;
   std::unique_ptr<ByteSink> sink;
-  if (!ConsoleSinkFor(&file, &sink)) sink = std::make_unique<File>(std::move(file));
+  if (!ConsoleSinkFor(file, &sink)) sink = std::make_unique<File>(std::move(*file));
   *writer = std::make_unique<TextWriter>(std::move(sink));
+  return true;
 }
 
 }  // namespace
 
 bool OpenTextReader(const std::string& path, std::unique_ptr<TextReader>* reader,
                     std::optional<os::FileIdentity>* identity, Failure* failure) {
-  reader->reset();
   File file;
-  if (!File::OpenForReading(path, File::Accept::kAnyKind, &file, failure)) return false;
-  ReadFrom(std::move(file), reader, identity);
-  return true;
+  const bool opened = File::OpenForReading(path, File::Accept::kAnyKind, &file, failure);
+  return ReadFrom(opened, &file, reader, identity);
 }
 
 bool OpenTextOnStandardInput(std::unique_ptr<TextReader>* reader,
                              std::optional<os::FileIdentity>* identity, Failure* failure) {
-  reader->reset();
   File file;
-  if (!File::OpenStandardInput(&file, failure)) return false;
-  ReadFrom(std::move(file), reader, identity);
-  return true;
+  return ReadFrom(File::OpenStandardInput(&file, failure), &file, reader, identity);
 }
 
 bool OpenTextReplacing(const std::string& path, const std::optional<os::FileIdentity>& source,
@@ -56,19 +58,15 @@ bool OpenTextReplacing(const std::string& path, const std::optional<os::FileIden
 
 bool OpenTextInPlace(const std::string& path, const std::optional<os::FileIdentity>& source,
                      std::unique_ptr<TextWriter>* writer, Failure* failure) {
-  writer->reset();
   File file;
-  if (!File::OpenForWriting(path, source, &file, failure)) return false;
-  WriteTo(std::move(file), writer);
-  return true;
+  return WriteTo(File::OpenForWriting(path, source, &file, failure), &file, writer);
 }
 
 bool OpenTextOnStandardOutput(std::unique_ptr<TextWriter>* writer, Failure* failure) {
-  writer->reset();
-  File file;
-  if (!File::OpenStandardOutput(&file, failure)) return false;
-  WriteTo(std::move(file), writer);
-  return true;
+  os::Handle handle = os::kNoHandle;
+  const bool opened = os::DuplicateStandard(os::Standard::kOutput, &handle, failure);
+  File file(handle);
+  return WriteTo(opened, &file, writer);
 }
 
 }  // namespace trelmox::platform

@@ -1,7 +1,8 @@
 #pragma once
 // One UTF-8 sequence read from its first byte, one written from its value,
 // and the surrogate pairs of UTF-16: the coding that every conversion of
-// UTF-8 and UTF-16 in the tool shares (names, shown text, path text).
+// UTF-8 and UTF-16 in the tool shares (names, shown text, path text); and
+// the judgement of a value whose encoding is not said.
 
 #include <cstddef>
 #include <string_view>
@@ -51,6 +52,34 @@ inline std::size_t DecodeUtf8Sequence(std::string_view bytes, char32_t* value,
   }
   *value = decoded;
   return length;
+}
+
+// Whether a value of a text that does not say its encoding (no byte-order
+// mark) is UTF-8: every byte part of a well-formed sequence and at least
+// one character of more than one byte, the test editors make. Text in an
+// ANSI code page almost never passes it by chance, so each value can be
+// judged alone, however the text arrives and whatever the values before it
+// were.
+enum class ValueBytes {
+  kAscii,    // no byte above 0x7F: the same in UTF-8 and every ANSI code page
+  kUtf8,     // UTF-8 with a character beyond ASCII
+  kNotUtf8,  // a byte outside a well-formed sequence
+};
+
+inline ValueBytes JudgeValueBytes(std::string_view value) {
+  bool beyondAscii = false;
+  for (std::size_t at = 0; at < value.size();) {
+    if (static_cast<unsigned char>(value[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    char32_t point = 0;
+    const std::size_t length = DecodeUtf8Sequence(value.substr(at), &point);
+    if (length == 0) return ValueBytes::kNotUtf8;
+    beyondAscii = true;
+    at += length;
+  }
+  return beyondAscii ? ValueBytes::kUtf8 : ValueBytes::kAscii;
 }
 
 inline bool IsLeadSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }

@@ -117,9 +117,10 @@ TEST(File, StandardOutputIsWrittenWhereItGoes) {
   ASSERT_GE(target, 0);
   ASSERT_EQ(write(target, "before ", 7), 7);
   ASSERT_GE(dup2(target, STDOUT_FILENO), 0);
-  File out;
+  os::Handle handle = os::kNoHandle;
   Failure failure;
-  const bool opened = File::OpenStandardOutput(&out, &failure);
+  const bool opened = os::DuplicateStandard(os::Standard::kOutput, &handle, &failure);
+  File out(handle);
   const bool written = opened && out.Write("after", 5, &failure) && out.Close(&failure);
   dup2(saved, STDOUT_FILENO);
   close(saved);
@@ -129,7 +130,7 @@ TEST(File, StandardOutputIsWrittenWhereItGoes) {
 
   FaultInjector faults;
   faults.FailAlways(Call::kDup, EMFILE);
-  EXPECT_FALSE(File::OpenStandardOutput(&out, &failure));
+  EXPECT_FALSE(os::DuplicateStandard(os::Standard::kOutput, &handle, &failure));
   EXPECT_EQ(Describe(failure), "Too many open files");
 }
 

@@ -1,7 +1,7 @@
 // The test that tells a UTF-8 value without a byte-order mark from one in
 // the ANSI code page.
 
-#include "platform/stream/utf8_check.h"
+#include "platform/utf8.h"
 
 #include <gtest/gtest.h>
 

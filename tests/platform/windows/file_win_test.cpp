@@ -60,10 +60,11 @@ TEST(FileData, StandardOutputIsWrittenWhereItGoes) {
   ASSERT_NE(target, INVALID_HANDLE_VALUE);
   const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
   ASSERT_TRUE(SetStdHandle(STD_OUTPUT_HANDLE, target));
-  File out;
+  os::Handle handle = os::kNoHandle;
   Failure failure;
-  const bool written = File::OpenStandardOutput(&out, &failure) &&
-                       out.Write("a\nb", 3, &failure) && out.Close(&failure);
+  const bool opened = os::DuplicateStandard(os::Standard::kOutput, &handle, &failure);
+  File out(handle);
+  const bool written = opened && out.Write("a\nb", 3, &failure) && out.Close(&failure);
   SetStdHandle(STD_OUTPUT_HANDLE, saved);
   CloseHandle(target);
   ASSERT_TRUE(written) << Describe(failure);
