@@ -2,14 +2,18 @@
 // A lock for data that several threads may use at once, for std::lock_guard.
 // The Windows build's C++ runtime (the compiler's win32 thread model) has no
 // std::mutex, so there it is the system's slim reader/writer lock, taken
-// exclusively (mutex_win.cpp); elsewhere it is std::mutex (mutex_posix.cpp).
-// The lock itself lives in room kept here, so that no system header reaches
-// the code that includes this one.
+// exclusively (mutex_win.cpp), whose room is kept here so that no system
+// header reaches the code that includes this one; elsewhere it is std::mutex.
 
+#ifdef _WIN32
 #include <cstddef>
+#else
+#include <mutex>
+#endif
 
 namespace trelmox::platform {
 
+#ifdef _WIN32
 class Mutex {
  public:
   Mutex();
@@ -20,12 +24,14 @@ class Mutex {
   void lock();
   void unlock();
 
-  // Enough for any system's lock (std::mutex is 40 bytes with glibc, 64 on
-  // macOS; SRWLOCK is one pointer); each source checks its own fits.
-  static constexpr std::size_t kRoom = 64;
+  // Enough for SRWLOCK, one pointer; mutex_win.cpp checks that it fits.
+  static constexpr std::size_t kRoom = sizeof(void*);
 
  private:
   alignas(std::max_align_t) unsigned char room_[kRoom];
 };
+#else
+using Mutex = std::mutex;
+#endif
 
 }  // namespace trelmox::platform
