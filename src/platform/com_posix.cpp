@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -80,12 +81,8 @@ void CoTaskMemFree(void* memory) { std::free(memory); }
 
 ClassCreator CoRegisterClassCreator(REFCLSID clsid, ClassCreator creator) {
   std::lock_guard<std::mutex> guard(g_classes.lock);
-  ClassEntry* entry = FindEntry(clsid);
-  if (entry != nullptr) {
-    const ClassCreator previous = entry->creator;
-    entry->creator = creator;  // null frees the slot
-    return previous;
-  }
+  // A null creator frees the class's slot.
+  if (ClassEntry* entry = FindEntry(clsid)) return std::exchange(entry->creator, creator);
   if (creator == nullptr) return nullptr;
   ClassEntry* free = FindFreeEntry();
   // A full table leaves the class unregistered; creating it then reports
