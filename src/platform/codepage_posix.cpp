@@ -33,11 +33,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0u) == 0x80u; }
 
-// The well-formed sequence at `text`, `size` bytes available (utf8.h).
-std::size_t DecodeSequence(const unsigned char* text, std::size_t size, char32_t* code_point) {
-  return DecodeUtf8Sequence({reinterpret_cast<const char*>(text), size}, code_point);
-}
-
 // Text is mostly ASCII, so both directions first take the longest run of
 // ASCII they can and return how many characters they took: sixteen at a
 // step in vector registers where the processor has SSE2 (every x86-64 one),
@@ -140,13 +135,13 @@ bool IsEscape(char32_t unit) { return unit >= kFirstEscape && unit <= kLastEscap
 // would give the same text. (Only escapes can follow a lead byte this way:
 // any other unit is written as ASCII or a lead byte, never a continuation.)
 bool EscapeLeadsCharacter(const WideChar* units, std::size_t size) {
-  unsigned char bytes[4];
+  char bytes[4];
   std::size_t count = 0;
   for (; count < size && count < std::size(bytes) && IsEscape(units[count]); ++count) {
-    bytes[count] = static_cast<unsigned char>(units[count] - kEscapeBase);
+    bytes[count] = static_cast<char>(units[count] - kEscapeBase);
   }
   char32_t code_point = 0;
-  return DecodeSequence(bytes, count, &code_point) != 0;
+  return DecodeUtf8Sequence({bytes, count}, &code_point) != 0;
 }
 
 }  // namespace
@@ -175,7 +170,7 @@ bool AnsiToWide(std::string_view narrow, WideString* wide, bool* keptBytes) {
       continue;
     }
     char32_t code_point = 0;
-    const std::size_t length = DecodeSequence(text + i, size - i, &code_point);
+    const std::size_t length = DecodeUtf8Sequence(narrow.substr(i), &code_point);
     if (length == 0) {
       // One byte is escaped; decoding starts again at the next, which may
       // lead a well-formed sequence of its own.
