@@ -1,4 +1,4 @@
-// The real system-call table and the switch that replaces it.
+// The real system-call table.
 
 #include "platform/os/posix_calls.h"
 
@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>  // renameat2
-
-#include <atomic>
 
 namespace trelmox::platform {
 namespace {
@@ -49,17 +47,10 @@ constexpr PosixCalls kRealCalls = {
     .getrandom = ::getrandom,
 };
 
-constinit std::atomic<const PosixCalls*> g_current{&kRealCalls};
-
 }  // namespace
 
 const PosixCalls& RealPosixCalls() { return kRealCalls; }
 
-const PosixCalls& CurrentPosixCalls() { return *g_current.load(std::memory_order_acquire); }
-
-ScopedPosixCalls::ScopedPosixCalls(const PosixCalls& calls)
-    : previous_(g_current.exchange(&calls, std::memory_order_acq_rel)) {}
-
-ScopedPosixCalls::~ScopedPosixCalls() { g_current.store(previous_, std::memory_order_release); }
+const PosixCalls& CurrentPosixCalls() { return ScopedPosixCalls::Current(kRealCalls); }
 
 }  // namespace trelmox::platform

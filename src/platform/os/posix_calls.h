@@ -11,6 +11,8 @@
 
 #include <cstddef>
 
+#include "platform/os/scoped_calls.h"
+
 namespace trelmox::platform {
 
 struct PosixCalls {
@@ -54,18 +56,6 @@ const PosixCalls& CurrentPosixCalls();
 //   PosixCalls calls = RealPosixCalls();
 //   calls.fsync = FailingFsync;
 //   ScopedPosixCalls scope(calls);
-//
-// Puts `calls` in force for its lifetime and the previous table back after.
-// `calls` must outlive the guard. Guards nest; destroy them in reverse order.
-class ScopedPosixCalls {
- public:
-  explicit ScopedPosixCalls(const PosixCalls& calls);
-  ~ScopedPosixCalls();
-  ScopedPosixCalls(const ScopedPosixCalls&) = delete;
-  ScopedPosixCalls& operator=(const ScopedPosixCalls&) = delete;
-
- private:
-  const PosixCalls* previous_;
-};
+using ScopedPosixCalls = ScopedCalls<PosixCalls>;
 
 }  // namespace trelmox::platform

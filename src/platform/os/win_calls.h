@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include "platform/os/scoped_calls.h"
+
 namespace trelmox::platform {
 
 struct WinCalls {
@@ -42,19 +44,8 @@ const WinCalls& RealWinCalls();
 // The table in force: the real one unless a ScopedWinCalls has replaced it.
 const WinCalls& CurrentWinCalls();
 
-// Puts `calls` in force for its lifetime and the previous table back after,
-// as ScopedPosixCalls does on POSIX: copy RealWinCalls(), replace the entries
-// to change. `calls` must outlive the guard. Guards nest; destroy them in
-// reverse order.
-class ScopedWinCalls {
- public:
-  explicit ScopedWinCalls(const WinCalls& calls);
-  ~ScopedWinCalls();
-  ScopedWinCalls(const ScopedWinCalls&) = delete;
-  ScopedWinCalls& operator=(const ScopedWinCalls&) = delete;
-
- private:
-  const WinCalls* previous_;
-};
+// Copy RealWinCalls(), replace the entries to change, and put the copy in
+// force, as ScopedPosixCalls does on POSIX.
+using ScopedWinCalls = ScopedCalls<WinCalls>;
 
 }  // namespace trelmox::platform
