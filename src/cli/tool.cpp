@@ -78,12 +78,11 @@ int RunTool(int argc, const char* const* argv) {
 int RunTool(int argc, const WideChar* const* argv) {
   return RunGuarded([&] {
     std::vector<std::string> arguments(static_cast<std::size_t>(argc));
-    std::vector<const char*> pointers;
+    std::vector<const char*> pointers(arguments.size() + 1, nullptr);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
       platform::WideToPath(argv[i], &arguments[i]);
-      pointers.push_back(arguments[i].c_str());
+      pointers[i] = arguments[i].c_str();
     }
-    pointers.push_back(nullptr);
     return RunCommandLineAndSpeak(argc, pointers.data());
   });
 }
