@@ -18,11 +18,6 @@ constexpr std::string_view kUsageLines =
 constexpr std::string_view kSameTypeLine =
     "Invalid arguments: source and destination have the same type.\n";
 
-// How this system's programs are asked for help, and where its manual is.
-using platform::kSlashQuestionAsksForHelp;
-using platform::kWhereTheManualIs;
-constexpr std::string_view kSwitches = platform::kHelpSwitches;
-
 constexpr std::string_view kHelpStart =
     "Usage: trelmox <srcfile> <destfile>\n"
     "Converts a playlist between a .vorn playlist file and CSV text. The path whose\n"
@@ -37,7 +32,7 @@ constexpr std::string_view kHelpStart =
 
 bool AsksForHelp(std::string_view argument) {
   return argument == "--help" || argument == "-h" ||
-         (kSlashQuestionAsksForHelp && argument == "/?");
+         (platform::kSlashQuestionAsksForHelp && argument == "/?");
 }
 
 }  // namespace
@@ -52,7 +47,8 @@ int RunCommandLine(int argc, const char* const* argv, std::string* console, std:
   // A single argument may ask about the tool; two arguments are always two
   // paths, whatever they look like.
   if (argc == 2 && AsksForHelp(argv[1])) {
-    console->append(kHelpStart).append(kSwitches).append("\n").append(kWhereTheManualIs);
+    console->append(kHelpStart).append(platform::kHelpSwitches).append("\n");
+    console->append(platform::kWhereTheManualIs);
     return 0;
   }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
@@ -79,7 +75,6 @@ int RunCommandLine(int argc, const char* const* argv, std::string* console, std:
     // Memory ran out somewhere in the conversion; everything it held was
     // released on the way out (a replacement's new file removed with it).
     diagnostic.Report(sourceIsPlaylist ? destination : source, "out of memory");
-    converted = false;
   }
   errors->append(diagnostic.Lines());
   return converted ? 0 : 1;

@@ -3,9 +3,11 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "cli/memory_reserve.h"
+#include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/new_file.h"
 #include "platform/os/files.h"
@@ -50,20 +52,39 @@ int RunCommandLineAndSpeak(int argc, const char* const* argv) {
   return status;
 }
 
-}  // namespace
-
-int RunTool(int argc, const char* const* argv) {
+// Runs `run`, which may throw std::bad_alloc, where running out of memory
+// fails the run with one line and status 1 instead of aborting it.
+template <typename Run>
+int RunGuarded(Run run) {
   // Before any file is opened: a source must never take the number of a
   // closed standard stream and then be written as that stream.
   if (!platform::os::OpenClosedStandardDescriptors()) return 1;
   const MemoryReserve reserve;
   if (!reserve.Taken()) return SayOutOfMemory();
   try {
-    return RunCommandLineAndSpeak(argc, argv);
+    return run();
   } catch (const std::bad_alloc&) {
     // Memory ran out outside a conversion (which says so of its own file).
     return SayOutOfMemory();
   }
+}
+
+}  // namespace
+
+int RunTool(int argc, const char* const* argv) {
+  return RunGuarded([&] { return RunCommandLineAndSpeak(argc, argv); });
+}
+
+int RunTool(int argc, const WideChar* const* argv) {
+  return RunGuarded([&] {
+    std::vector<std::string> arguments(static_cast<std::size_t>(argc));
+    std::vector<const char*> pointers(arguments.size() + 1, nullptr);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      platform::WideToPath(argv[i], &arguments[i]);
+      pointers[i] = arguments[i].c_str();
+    }
+    return RunCommandLineAndSpeak(argc, pointers.data());
+  });
 }
 
 }  // namespace trelmox

@@ -1,8 +1,7 @@
 #pragma once
-// One playlist entry in the form of a text row, the names and words of its
-// columns, and the blanks that may stand around its fields. The row has types
-// of its own: the text side knows its words, not how a playlist stores what
-// they mean.
+// One playlist entry in the form of a text row, and the names and words of
+// its columns. The row has types of its own: the text side knows its words,
+// not how a playlist stores what they mean.
 
 #include <algorithm>
 #include <array>

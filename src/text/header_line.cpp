@@ -47,8 +47,7 @@ std::vector<std::string> SplitFields(std::string_view line) {
   return texts;
 }
 
-bool IsOurHeader(std::string_view text) {
-  const std::vector<std::string> fields = SplitFields(text);
+bool IsOurHeader(const std::vector<std::string>& fields) {
   if (fields.size() < kColumnNames.size()) return false;
   for (std::size_t i = 0; i < kColumnNames.size(); ++i) {
     if (!platform::EqualNoCase(fields[i], kColumnNames[i])) return false;
@@ -56,13 +55,12 @@ bool IsOurHeader(std::string_view text) {
   return true;
 }
 
-bool NamesOurColumnsElsewhere(std::string_view text, std::string* why) {
-  const std::vector<std::string> fields = SplitFields(text);
+bool NamesOurColumnsElsewhere(const std::vector<std::string>& fields, std::string* why) {
   const bool each = std::all_of(kColumnNames.begin(), kColumnNames.end(), [&](std::string_view name) {
     return std::any_of(fields.begin(), fields.end(),
                        [&](const std::string& field) { return platform::EqualNoCase(field, name); });
   });
-  if (!each || IsOurHeader(text)) return false;
+  if (!each || IsOurHeader(fields)) return false;
   why->assign("the columns are in another order; the file needs ");
   for (const std::string_view name : kColumnNames) why->append(name).append(1, ',');
   why->pop_back();

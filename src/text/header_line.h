@@ -16,15 +16,16 @@ namespace trelmox {
 // a field quoted after a blank loses its quotes.
 std::vector<std::string> SplitFields(std::string_view line);
 
-// Our header: its first seven fields are our column names, in any letter
-// case, quoted or not, blanks around them aside, whatever follows them.
-bool IsOurHeader(std::string_view text);
+// Our header, by its SplitFields: its first seven fields are our column
+// names, in any letter case, quoted or not, blanks around them aside,
+// whatever follows them.
+bool IsOurHeader(const std::vector<std::string>& fields);
 
-// A line whose fields hold each of our seven column names, though not as
-// our header has them: in another order, or with another column among them.
-// True, with the refusal that names our columns in their order in `*why`,
-// when the line is one.
-bool NamesOurColumnsElsewhere(std::string_view text, std::string* why);
+// A line whose SplitFields hold each of our seven column names, though not
+// as our header has them: in another order, or with another column among
+// them. True, with the refusal that names our columns in their order in
+// `*why`, when the line is one.
+bool NamesOurColumnsElsewhere(const std::vector<std::string>& fields, std::string* why);
 
 // A separator line, "sep=<byte>" quoted or not, as a spreadsheet writes it
 // before the header to say what separates the fields; `*separator` becomes

@@ -38,10 +38,10 @@ bool AllWordsKnown(const RowRemarks& remarks) {
                      [](const std::string& word) { return word.empty(); });
 }
 
-// A line of seven fields or more whose Size, Bounce and Style are words
-// those columns know: an entry line, whatever its other fields hold.
-bool HasKnownWords(std::string_view text) {
-  const std::vector<std::string> fields = SplitFields(text);
+// A line of seven fields or more (SplitFields) whose Size, Bounce and Style
+// are words those columns know: an entry line, whatever its other fields
+// hold.
+bool HasKnownWords(const std::vector<std::string>& fields) {
   return fields.size() >= kColumnNames.size() && WordsKnown({fields[2], fields[3], fields[5]});
 }
 
@@ -75,7 +75,9 @@ std::string WhyNoRow(const LineRead& line, const std::string& parseFailure) {
   if (line.kind == LineKind::kTooLong) return std::string(kTooLong);
   if (line.text.empty()) return "the line begins with a NUL byte";
   if (std::string why; SeparatedOtherwise(line.text, &why)) return why;
-  if (IsOurHeader(line.text)) return "the line is a second header line (two files joined into one?)";
+  if (IsOurHeader(SplitFields(line.text))) {
+    return "the line is a second header line (two files joined into one?)";
+  }
   if (NameHoldsALineFeed(line.text)) {
     return "File " + QuotedText(line.text.substr(1), kShownValueLength) +
            " holds a line feed, which a name cannot";
@@ -144,7 +146,8 @@ class RowLoop {
       Stop(std::string(kTooLong));
       return true;
     }
-    if (IsOurHeader(line.text)) {
+    const std::vector<std::string> fields = SplitFields(line.text);
+    if (IsOurHeader(fields)) {
       ++origin_.line;
       return true;
     }
@@ -152,9 +155,9 @@ class RowLoop {
     if (parsed && AllWordsKnown(remarks_)) return TakeJoinedRows();
     if (std::string refusal; SeparatedOtherwise(line.text, &refusal)) {
       Stop(refusal);
-    } else if (!parsed && !line.text.empty() && HasKnownWords(line.text)) {
+    } else if (!parsed && !line.text.empty() && HasKnownWords(fields)) {
       Stop(why_);
-    } else if (NamesOurColumnsElsewhere(line.text, &refusal)) {
+    } else if (NamesOurColumnsElsewhere(fields, &refusal)) {
       Stop(refusal);
     } else {
       header_.Count(origin_.line, [&] {

@@ -18,7 +18,6 @@
 #include <string>
 #include <type_traits>
 
-#include "windows/store_server/server_module.h"
 #include "playlist/component_boundary.h"
 #include "playlist/playlist_ids.h"
 
@@ -42,11 +41,19 @@ bool ClassKeyPath(std::wstring* path) {
   return true;
 }
 
-// The full path of this DLL, however long.
+// The full path of this DLL (not of the program that loaded it), however
+// long.
 bool ModulePath(std::wstring* path) {
+  HMODULE module = nullptr;
+  // Any address inside the DLL names it; the reference count stays as it is.
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCWSTR>(&ModulePath), &module)) {
+    return false;
+  }
   for (DWORD size = MAX_PATH; size <= kMaxModulePath; size *= 2) {
     path->resize(size);
-    const DWORD length = GetModuleFileNameW(trelmox::server::ThisModule(), path->data(), size);
+    const DWORD length = GetModuleFileNameW(module, path->data(), size);
     if (length == 0) return false;
     // A path that fills the buffer was cut short.
     if (length < size) {
