@@ -36,19 +36,20 @@ struct ImportRun {
   const std::optional<platform::os::FileIdentity>& identity;  // the source's, when a file
   Diagnostic* diagnostic;
 
-  bool Fail(const std::string& reason) const {
-    diagnostic->Report(destination, reason);
-    return false;
-  }
+  bool Fail(const std::string& reason) const { return diagnostic->Report(destination, reason); }
 
-  // Why AddItem failed with `result`; `*path` becomes the destination when
-  // writing its new file through `sink` did.
-  std::string WhyNotAdded(HRESULT result, const ReplacementSink* sink, const char** path) const {
-    if (sink == nullptr || !sink->failed()) {
-      return StoreFailureReason(result, "an entry cannot be added to the playlist");
-    }
+  // Why a call of the store failed with `result` while it saved into `sink`
+  // (null when it saves by path): in the file layer's words when writing the
+  // destination's new file failed, and `*path` becomes the destination then.
+  std::string WhySaveFailed(HRESULT result, const ReplacementSink* sink, const char* otherwise,
+                            const char** path) const {
+    if (sink == nullptr || !sink->failed()) return StoreFailureReason(result, otherwise);
     *path = destination;
     return platform::Describe(sink->failure());
+  }
+  bool FailToSave(HRESULT result, const ReplacementSink& sink) const {
+    const char* path = destination;
+    return Fail(WhySaveFailed(result, &sink, "cannot be saved", &path));
   }
 };
 
@@ -62,8 +63,7 @@ struct ImportRun {
 bool AddRowsFromCsv(const ImportRun& run, platform::TextReader& in, const ReplacementSink* sink) {
   const char* failedPath = run.source;
   const auto fail = [&](const std::string& reason) {
-    run.diagnostic->Report(failedPath, reason);
-    return false;
+    return run.diagnostic->Report(failedPath, reason);
   };
 
   // One record serves every row; the bytes not set below stay zero.
@@ -98,7 +98,8 @@ bool AddRowsFromCsv(const ImportRun& run, platform::TextReader& in, const Replac
     item.fileName = name.data();
     ItemFromRow(row, &item);
     if (const HRESULT result = run.store.AddItem(&item, -1); FAILED(result)) {
-      refusal = run.WhyNotAdded(result, sink, &failedPath);
+      refusal = run.WhySaveFailed(result, sink, "an entry cannot be added to the playlist",
+                                  &failedPath);
       return false;
     }
     return true;
@@ -134,13 +135,10 @@ bool ImportStreamed(const ImportRun& run, platform::TextReader& in, IPlaylistStr
     return run.Fail(platform::Describe(failure));
   }
   if (const HRESULT begun = stream.BeginSave(&sink); FAILED(begun)) {
-    return run.Fail(StoreFailureReason(begun, "cannot be saved"));
+    return run.FailToSave(begun, sink);
   }
   if (!AddRowsFromCsv(run, in, &sink)) return false;
-  if (const HRESULT ended = stream.EndSave(); FAILED(ended)) {
-    return run.Fail(sink.failed() ? platform::Describe(sink.failure())
-                                   : StoreFailureReason(ended, "cannot be saved"));
-  }
+  if (const HRESULT ended = stream.EndSave(); FAILED(ended)) return run.FailToSave(ended, sink);
   if (!sink.Commit(&failure)) return run.Fail(platform::Describe(failure));
   return true;
 }
