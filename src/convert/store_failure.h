@@ -11,7 +11,6 @@
 #include "platform/com.h"
 #include "platform/failure.h"
 #include "playlist/playlist_store.h"
-#include "playlist/playlist_damage.h"
 #include "playlist/store_results.h"
 
 namespace trelmox {

@@ -21,7 +21,6 @@ namespace trelmox {
 class FileSource final : public IPlaylistSource {
  public:
   bool Open(const std::string& path, platform::Failure* failure);
-  void Close();
   // The file's identity, what the destination is checked against.
   const std::optional<platform::os::FileIdentity>& identity() const { return file_.identity(); }
 

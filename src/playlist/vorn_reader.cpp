@@ -390,7 +390,7 @@ HRESULT VornReader::ReadAll(EntryBlocks* entries) {
   }
   entries->Adopt(std::move(bytes), vorn::kHeaderSize, fileSize - vorn::kChecksumSize, count_);
   entries->Seek(index_);
-  if (file_) file_->Close();
+  file_.reset();
   source_ = nullptr;
   return S_OK;
 }
