@@ -129,17 +129,18 @@ bool AddRowsFromCsv(const ImportRun& run, platform::TextReader& in, const Replac
 // The entries go into the destination's new file as they are read, which
 // the conversion checks and puts in place itself; a stop discards it.
 bool ImportStreamed(const ImportRun& run, platform::TextReader& in, IPlaylistStream& stream) {
-  ReplacementSink sink;
+  platform::FileReplacement replacement;
   platform::Failure failure;
-  if (!sink.Begin(run.destination, run.identity, &failure)) {
+  if (!replacement.Begin(run.destination, run.identity, &failure)) {
     return run.Fail(platform::Describe(failure));
   }
+  ReplacementSink sink(replacement);
   if (const HRESULT begun = stream.BeginSave(&sink); FAILED(begun)) {
     return run.FailToSave(begun, sink);
   }
   if (!AddRowsFromCsv(run, in, &sink)) return false;
   if (const HRESULT ended = stream.EndSave(); FAILED(ended)) return run.FailToSave(ended, sink);
-  if (!sink.Commit(&failure)) return run.Fail(platform::Describe(failure));
+  if (!replacement.Commit(&failure)) return run.Fail(platform::Describe(failure));
   return true;
 }
 

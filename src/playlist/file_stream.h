@@ -32,14 +32,11 @@ class FileSource final : public IPlaylistSource {
   platform::File file_;
 };
 
-// The new content of a file being replaced (platform/replace_file.h).
+// The new content of a file being replaced (platform/replace_file.h), which
+// the caller begins and commits or gives up itself.
 class ReplacementSink final : public IPlaylistSink {
  public:
-  bool Begin(const std::string& path, const std::optional<platform::os::FileIdentity>& source,
-             platform::Failure* failure) {
-    return replacement_.Begin(path, source, failure);
-  }
-  bool Commit(platform::Failure* failure) { return replacement_.Commit(failure); }
+  explicit ReplacementSink(platform::FileReplacement& replacement) : replacement_(replacement) {}
 
   HRESULT STDMETHODCALLTYPE Write(const void* data, std::uint32_t size) override;
   HRESULT STDMETHODCALLTYPE WriteAt(std::uint64_t offset, const void* data,
@@ -52,7 +49,7 @@ class ReplacementSink final : public IPlaylistSink {
  private:
   HRESULT Failed();
 
-  platform::FileReplacement replacement_;
+  platform::FileReplacement& replacement_;
   platform::Failure failure_;
   bool failed_ = false;
 };
