@@ -1,9 +1,7 @@
 #pragma once
 // Files as the store's source and sink (IPlaylistSource, IPlaylistSink):
 // what a conversion hands the store it decodes from and encodes into, and
-// what a load or save by path opens itself. Each keeps the file layer's
-// reason for its last failure, in words (platform::Describe), beside the
-// result it gives the store.
+// what a load or save by path opens itself.
 
 #include <cstdint>
 #include <optional>
@@ -42,7 +40,8 @@ class ReplacementSink final : public IPlaylistSink {
   HRESULT STDMETHODCALLTYPE WriteAt(std::uint64_t offset, const void* data,
                                     std::uint32_t size) override;
 
-  // Whether a Write or WriteAt failed, and why the last one did.
+  // Whether a Write or WriteAt failed, and why the last one did: the file
+  // layer's reason, which the result the store gets may not carry whole.
   bool failed() const { return failed_; }
   const platform::Failure& failure() const { return failure_; }
 

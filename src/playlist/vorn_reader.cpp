@@ -47,8 +47,7 @@ HRESULT VornReader::Open(const WideString& path) {
   std::string text;
   platform::WideToPath(path, &text);
   if (Failure failure; !file_->Open(text, &failure)) return store_result::FromFailure(failure);
-  source_ = file_.get();
-  return Start();
+  return Open(file_.get(), kLoadCheckFirst);
 }
 
 HRESULT VornReader::Open(IPlaylistSource* source, std::uint32_t flags) {
