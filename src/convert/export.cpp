@@ -107,8 +107,8 @@ bool TakeEntry(const ExportRun& run, std::uint32_t entry, TakenEntry* taken) {
         taken->name.data(), static_cast<std::uint32_t>(taken->name.size()), &taken->item, &units);
     if (FAILED(result)) return run.FailOnStore(result, "an entry cannot be read");
     if (result == S_FALSE) {
-      return run.Fail(run.destination, "entry " + std::to_string(std::uint64_t{entry} + 1) +
-                                           ": its name is " + std::to_string(units) +
+      return run.Fail(run.destination, EntryWords(entry) + ": its name is " +
+                                           std::to_string(units) +
                                            " UTF-16 units long, and a line holds at most " +
                                            std::to_string(kMaxLineLength) + " bytes");
     }
@@ -190,8 +190,8 @@ Rows WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
       if (refusal.empty()) return writeFailed();
       // An entry the text cannot hold fails the export: a text that silently
       // loses it, or everything after it on reading, would be worse.
-      run.Fail(run.destination, "entry " + std::to_string(i + 1) + " " +
-                                    QuotedText(row.fileName, kShownNameLength) + ": " + refusal);
+      run.Fail(run.destination,
+               EntryWords(i) + " " + QuotedText(row.fileName, kShownNameLength) + ": " + refusal);
       return Rows::kFailed;
     }
   }
