@@ -15,15 +15,17 @@ namespace trelmox {
 
 class Diagnostic {
  public:
-  // Records why the conversion failed or what it warns of. The first report
-  // stands: the first cause of a failure is the one the user can act on, and
-  // what fails after it only follows from it.
-  void Report(std::string_view path, std::string_view reason) {
+  // Records why the conversion failed or what it warns of; false, for the
+  // caller to return. The first report stands: the first cause of a failure
+  // is the one the user can act on, and what fails after it only follows
+  // from it.
+  bool Report(std::string_view path, std::string_view reason) {
     if (!reported_) {
       path_ = path;
       reason_ = reason;
       reported_ = true;
     }
+    return false;
   }
 
   // Adds a note, said before the failure or warning whatever their order.

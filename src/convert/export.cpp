@@ -58,8 +58,7 @@ struct ExportRun {
   Diagnostic* diagnostic;
 
   bool Fail(const char* path, const std::string& reason) const {
-    diagnostic->Report(path, reason);
-    return false;
+    return diagnostic->Report(path, reason);
   }
   // A walk checked on the way may find the file damaged, and says where.
   bool FailOnStore(HRESULT result, const char* otherwise) const {
@@ -71,16 +70,14 @@ bool LoadSource(const ExportRun& run) {
   // Checked as it is walked: the first walk that reaches the end finds any
   // damage, before the text is put in place (a new file) or before a byte
   // goes out (every entry is tried first where the output keeps them).
-  if (run.stream != nullptr) {
-    const HRESULT loaded = run.stream->LoadFrom(&run.file, kLoadCheckOnWalk);
-    return SUCCEEDED(loaded) || run.FailOnStore(loaded, "cannot be loaded as a playlist");
-  }
+  // Another store opens the file again by its path.
   WideString path;
-  if (!platform::PathToWide(run.source, &path)) return run.Fail(run.source, "the name cannot be converted");
-  if (const HRESULT loaded = run.store.Load(path.c_str()); FAILED(loaded)) {
-    return run.Fail(run.source, LoadFailureReason(run.store, loaded, "cannot be loaded as a playlist"));
+  if (run.stream == nullptr && !platform::PathToWide(run.source, &path)) {
+    return run.Fail(run.source, "the name cannot be converted");
   }
-  return true;
+  const HRESULT loaded = run.stream != nullptr ? run.stream->LoadFrom(&run.file, kLoadCheckOnWalk)
+                                               : run.store.Load(path.c_str());
+  return SUCCEEDED(loaded) || run.FailOnStore(loaded, "cannot be loaded as a playlist");
 }
 
 bool CountEntries(const ExportRun& run, std::uint32_t* count) {
@@ -110,8 +107,8 @@ bool TakeEntry(const ExportRun& run, std::uint32_t entry, TakenEntry* taken) {
         taken->name.data(), static_cast<std::uint32_t>(taken->name.size()), &taken->item, &units);
     if (FAILED(result)) return run.FailOnStore(result, "an entry cannot be read");
     if (result == S_FALSE) {
-      return run.Fail(run.destination, "entry " + std::to_string(std::uint64_t{entry} + 1) +
-                                           ": its name is " + std::to_string(units) +
+      return run.Fail(run.destination, EntryWords(entry) + ": its name is " +
+                                           std::to_string(units) +
                                            " UTF-16 units long, and a line holds at most " +
                                            std::to_string(kMaxLineLength) + " bytes");
     }
@@ -193,8 +190,8 @@ Rows WriteEntries(const ExportRun& run, platform::TextWriter& out, bool utf8) {
       if (refusal.empty()) return writeFailed();
       // An entry the text cannot hold fails the export: a text that silently
       // loses it, or everything after it on reading, would be worse.
-      run.Fail(run.destination, "entry " + std::to_string(i + 1) + " " +
-                                    QuotedText(row.fileName, kShownNameLength) + ": " + refusal);
+      run.Fail(run.destination,
+               EntryWords(i) + " " + QuotedText(row.fileName, kShownNameLength) + ": " + refusal);
       return Rows::kFailed;
     }
   }
@@ -248,10 +245,7 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   if (!CreateStore(source, &scope, diagnostic)) return false;
   IPlaylistStore& store = *scope.store;
   platform::Failure failure;
-  if (!file.Open(source, &failure)) {
-    diagnostic->Report(source, platform::Describe(failure));
-    return false;
-  }
+  if (!file.Open(source, &failure)) return diagnostic->Report(source, platform::Describe(failure));
   platform::Destination target;
   if (!InspectOpenedDestination(destination, file.identity(), &target, diagnostic)) return false;
   const auto walk = InterfaceOf<IPlaylistWalk>(store, IID_IPlaylistWalk);

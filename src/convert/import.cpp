@@ -35,35 +35,35 @@ struct ImportRun {
   const char* destination;
   const std::optional<platform::os::FileIdentity>& identity;  // the source's, when a file
   Diagnostic* diagnostic;
+  // The destination's new file when the store encodes the entries into it
+  // as they come; null when the store saves by path.
+  const ReplacementSink* sink = nullptr;
 
-  bool Fail(const std::string& reason) const {
-    diagnostic->Report(destination, reason);
-    return false;
-  }
+  bool Fail(const std::string& reason) const { return diagnostic->Report(destination, reason); }
 
-  // Why AddItem failed with `result`; `*path` becomes the destination when
-  // writing its new file through `sink` did.
-  std::string WhyNotAdded(HRESULT result, const ReplacementSink* sink, const char** path) const {
-    if (sink == nullptr || !sink->failed()) {
-      return StoreFailureReason(result, "an entry cannot be added to the playlist");
-    }
+  // Why a call of the store failed with `result`: in the file layer's words
+  // when writing the destination's new file failed, and `*path` becomes the
+  // destination then; in the store's otherwise.
+  std::string WhyStoreFailed(HRESULT result, const char* otherwise, const char** path) const {
+    if (sink == nullptr || !sink->failed()) return StoreFailureReason(result, otherwise);
     *path = destination;
     return platform::Describe(sink->failure());
+  }
+  bool FailToSave(HRESULT result) const {
+    const char* path = destination;
+    return Fail(WhyStoreFailed(result, "cannot be saved", &path));
   }
 };
 
 // Adds every row of the text file to the store, read as ReadCsvRows reads
-// it, and notes what the reading did with lines it did not take as written;
-// `sink` is the destination's new file when the store encodes the entries
-// into it as they come (null when the store saves by path). The playlist is
-// whole or nothing: false, with the line and why, when any line stops the
+// it, and notes what the reading did with lines it did not take as written.
+// The playlist is whole or nothing: false, with the line and why, when any line stops the
 // reading, as when the file cannot be read, an entry cannot be added, or
 // the file holds no entry and no header of ours.
-bool AddRowsFromCsv(const ImportRun& run, platform::TextReader& in, const ReplacementSink* sink) {
+bool AddRowsFromCsv(const ImportRun& run, platform::TextReader& in) {
   const char* failedPath = run.source;
   const auto fail = [&](const std::string& reason) {
-    run.diagnostic->Report(failedPath, reason);
-    return false;
+    return run.diagnostic->Report(failedPath, reason);
   };
 
   // One record serves every row; the bytes not set below stay zero.
@@ -98,7 +98,7 @@ bool AddRowsFromCsv(const ImportRun& run, platform::TextReader& in, const Replac
     item.fileName = name.data();
     ItemFromRow(row, &item);
     if (const HRESULT result = run.store.AddItem(&item, -1); FAILED(result)) {
-      refusal = run.WhyNotAdded(result, sink, &failedPath);
+      refusal = run.WhyStoreFailed(result, "an entry cannot be added to the playlist", &failedPath);
       return false;
     }
     return true;
@@ -127,21 +127,18 @@ bool AddRowsFromCsv(const ImportRun& run, platform::TextReader& in, const Replac
 
 // The entries go into the destination's new file as they are read, which
 // the conversion checks and puts in place itself; a stop discards it.
-bool ImportStreamed(const ImportRun& run, platform::TextReader& in, IPlaylistStream& stream) {
-  ReplacementSink sink;
+bool ImportStreamed(ImportRun run, platform::TextReader& in, IPlaylistStream& stream) {
+  platform::FileReplacement replacement;
   platform::Failure failure;
-  if (!sink.Begin(run.destination, run.identity, &failure)) {
+  if (!replacement.Begin(run.destination, run.identity, &failure)) {
     return run.Fail(platform::Describe(failure));
   }
-  if (const HRESULT begun = stream.BeginSave(&sink); FAILED(begun)) {
-    return run.Fail(StoreFailureReason(begun, "cannot be saved"));
-  }
-  if (!AddRowsFromCsv(run, in, &sink)) return false;
-  if (const HRESULT ended = stream.EndSave(); FAILED(ended)) {
-    return run.Fail(sink.failed() ? platform::Describe(sink.failure())
-                                   : StoreFailureReason(ended, "cannot be saved"));
-  }
-  if (!sink.Commit(&failure)) return run.Fail(platform::Describe(failure));
+  ReplacementSink sink(replacement);
+  run.sink = &sink;
+  if (const HRESULT begun = stream.BeginSave(&sink); FAILED(begun)) return run.FailToSave(begun);
+  if (!AddRowsFromCsv(run, in)) return false;
+  if (const HRESULT ended = stream.EndSave(); FAILED(ended)) return run.FailToSave(ended);
+  if (!replacement.Commit(&failure)) return run.Fail(platform::Describe(failure));
   return true;
 }
 
@@ -149,15 +146,13 @@ bool ImportStreamed(const ImportRun& run, platform::TextReader& in, IPlaylistStr
 // path, with whatever safety it gives; the destination is looked at again
 // just before.
 bool ImportThenSave(const ImportRun& run, platform::TextReader& in) {
-  if (!AddRowsFromCsv(run, in, nullptr)) return false;
+  if (!AddRowsFromCsv(run, in)) return false;
   platform::Destination now;
   if (!InspectOpenedDestination(run.destination, run.identity, &now, run.diagnostic)) return false;
   WideString path;
   if (!platform::PathToWide(run.destination, &path)) return run.Fail("the name cannot be converted");
-  if (const HRESULT saved = run.store.Save(path.c_str(), 0); FAILED(saved)) {
-    return run.Fail(StoreFailureReason(saved, "cannot be saved"));
-  }
-  return true;
+  const HRESULT saved = run.store.Save(path.c_str(), 0);
+  return SUCCEEDED(saved) || run.FailToSave(saved);
 }
 
 }  // namespace

@@ -26,8 +26,7 @@ bool CreateStore(const char* source, ConversionScope* scope, Diagnostic* diagnos
     scope->store.reset(static_cast<IPlaylistStore*>(object));
     return true;
   }
-  diagnostic->Report(source, kStoreMissing);
-  return false;
+  return diagnostic->Report(source, kStoreMissing);
 }
 
 bool OpenTextSource(const char* source, std::unique_ptr<platform::TextReader>* in,
@@ -36,8 +35,7 @@ bool OpenTextSource(const char* source, std::unique_ptr<platform::TextReader>* i
   const bool opened = IsStandardStream(source)
                           ? platform::OpenTextOnStandardInput(in, identity, &failure)
                           : platform::OpenTextReader(source, in, identity, &failure);
-  if (!opened) diagnostic->Report(source, platform::Describe(failure));
-  return opened;
+  return opened || diagnostic->Report(source, platform::Describe(failure));
 }
 
 bool InspectOpenedDestination(const char* destination,
@@ -47,8 +45,7 @@ bool InspectOpenedDestination(const char* destination,
   const bool inspected = IsStandardStream(destination)
                              ? platform::InspectStandardOutput(source, found, &failure)
                              : platform::InspectDestination(destination, source, found, &failure);
-  if (!inspected) diagnostic->Report(destination, platform::Describe(failure));
-  return inspected;
+  return inspected || diagnostic->Report(destination, platform::Describe(failure));
 }
 
 }  // namespace trelmox

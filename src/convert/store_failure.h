@@ -11,10 +11,14 @@
 #include "platform/com.h"
 #include "platform/failure.h"
 #include "playlist/playlist_store.h"
-#include "playlist/playlist_damage.h"
 #include "playlist/store_results.h"
 
 namespace trelmox {
+
+// The entry at 0-based `index` as the user counts: "entry 1" is the first.
+inline std::string EntryWords(std::uint32_t index) {
+  return "entry " + std::to_string(std::uint64_t{index} + 1);
+}
 
 // The words for `result`; `otherwise` for a failure that carries no reason
 // of its own (another component's, or a generic one).
@@ -34,8 +38,7 @@ inline std::string LoadFailureReason(IPlaylistStore& store, HRESULT result, cons
   std::uint32_t whole = 0;
   std::uint32_t count = 0;
   if (!damage || damage->GetDamagePlace(&whole, &count) != S_OK) return words;
-  const std::string entry = "entry " + std::to_string(std::uint64_t{whole} + 1) + " of " +
-                            std::to_string(count);
+  const std::string entry = EntryWords(whole) + " of " + std::to_string(count);
   if (result == store_result::kCutShort) {
     return whole < count ? "is cut short: " + entry + " runs past the end of the file"
                          : "is cut short: its checksum is missing";

@@ -11,11 +11,6 @@ bool FileSource::Open(const std::string& path, Failure* failure) {
   return File::OpenForReading(path, File::Accept::kRegularOnly, &file_, failure);
 }
 
-void FileSource::Close() {
-  Failure ignored;
-  if (file_.IsOpen()) file_.Close(&ignored);
-}
-
 HRESULT FileSource::GetVersion(std::uint64_t* size, std::uint64_t* changed) {
   Failure failure;
   File::Version version;

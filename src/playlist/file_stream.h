@@ -1,9 +1,7 @@
 #pragma once
 // Files as the store's source and sink (IPlaylistSource, IPlaylistSink):
 // what a conversion hands the store it decodes from and encodes into, and
-// what a load or save by path opens itself. Each keeps the file layer's
-// reason for its last failure, in words (platform::Describe), beside the
-// result it gives the store.
+// what a load or save by path opens itself.
 
 #include <cstdint>
 #include <optional>
@@ -21,7 +19,6 @@ namespace trelmox {
 class FileSource final : public IPlaylistSource {
  public:
   bool Open(const std::string& path, platform::Failure* failure);
-  void Close();
   // The file's identity, what the destination is checked against.
   const std::optional<platform::os::FileIdentity>& identity() const { return file_.identity(); }
 
@@ -33,27 +30,25 @@ class FileSource final : public IPlaylistSource {
   platform::File file_;
 };
 
-// The new content of a file being replaced (platform/replace_file.h).
+// The new content of a file being replaced (platform/replace_file.h), which
+// the caller begins and commits or gives up itself.
 class ReplacementSink final : public IPlaylistSink {
  public:
-  bool Begin(const std::string& path, const std::optional<platform::os::FileIdentity>& source,
-             platform::Failure* failure) {
-    return replacement_.Begin(path, source, failure);
-  }
-  bool Commit(platform::Failure* failure) { return replacement_.Commit(failure); }
+  explicit ReplacementSink(platform::FileReplacement& replacement) : replacement_(replacement) {}
 
   HRESULT STDMETHODCALLTYPE Write(const void* data, std::uint32_t size) override;
   HRESULT STDMETHODCALLTYPE WriteAt(std::uint64_t offset, const void* data,
                                     std::uint32_t size) override;
 
-  // Whether a Write or WriteAt failed, and why the last one did.
+  // Whether a Write or WriteAt failed, and why the last one did: the file
+  // layer's reason, which the result the store gets may not carry whole.
   bool failed() const { return failed_; }
   const platform::Failure& failure() const { return failure_; }
 
  private:
   HRESULT Failed();
 
-  platform::FileReplacement replacement_;
+  platform::FileReplacement& replacement_;
   platform::Failure failure_;
   bool failed_ = false;
 };

@@ -47,8 +47,7 @@ HRESULT VornReader::Open(const WideString& path) {
   std::string text;
   platform::WideToPath(path, &text);
   if (Failure failure; !file_->Open(text, &failure)) return store_result::FromFailure(failure);
-  source_ = file_.get();
-  return Start();
+  return Open(file_.get(), kLoadCheckFirst);
 }
 
 HRESULT VornReader::Open(IPlaylistSource* source, std::uint32_t flags) {
@@ -390,7 +389,7 @@ HRESULT VornReader::ReadAll(EntryBlocks* entries) {
   }
   entries->Adopt(std::move(bytes), vorn::kHeaderSize, fileSize - vorn::kChecksumSize, count_);
   entries->Seek(index_);
-  if (file_) file_->Close();
+  file_.reset();
   source_ = nullptr;
   return S_OK;
 }

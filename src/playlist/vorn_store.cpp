@@ -13,7 +13,6 @@
 #include "playlist/component_boundary.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/playlist_store.h"
-#include "playlist/playlist_damage.h"
 #include "playlist/vorn_writer.h"
 #include "playlist/vorn_format.h"
 #include "playlist/vorn_reader.h"

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/codepage.h"
+#include "platform/replace_file.h"
 #include "playlist/entry_blocks.h"
 #include "playlist/file_stream.h"
 #include "playlist/store_results.h"
@@ -19,18 +20,17 @@ namespace trelmox {
 HRESULT WriteVornFile(const WideString& path, const EntryBlocks& entries) {
   std::string text;
   platform::WideToPath(path, &text);
-  ReplacementSink sink;
-  if (platform::Failure failure; !sink.Begin(text, std::nullopt, &failure)) {
-    return store_result::FromFailure(failure);
-  }
+  platform::FileReplacement replacement;
+  platform::Failure failure;
+  if (!replacement.Begin(text, std::nullopt, &failure)) return store_result::FromFailure(failure);
   // A replacement that is not committed removes its new file.
+  ReplacementSink sink(replacement);
   StreamingSave save;
   HRESULT result = save.Begin(&sink, entries);
   const HRESULT ended = save.End();
   if (SUCCEEDED(result)) result = ended;
   if (FAILED(result)) return result;
-  if (platform::Failure failure; !sink.Commit(&failure)) return store_result::FromFailure(failure);
-  return S_OK;
+  return replacement.Commit(&failure) ? S_OK : store_result::FromFailure(failure);
 }
 
 HRESULT StreamingSave::Begin(IPlaylistSink* sink, const EntryBlocks& entries) {

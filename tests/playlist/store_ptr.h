@@ -9,7 +9,6 @@
 
 #include "convert/com_scope.h"
 #include "platform/com.h"
-#include "playlist/playlist_damage.h"
 #include "playlist/playlist_store.h"
 #include "playlist/vorn_store.h"
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "allocation_watch.h"
-#include "playlist/playlist_damage.h"
 #include "playlist/playlist_store.h"
 #include "playlist/store_results.h"
 #include "store_ptr.h"
