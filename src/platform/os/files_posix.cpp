@@ -204,23 +204,15 @@ struct OpenedFile {
   bool closed;  // by the caller; the system's close waits
 };
 
-struct OpenedFiles {
-  std::mutex lock;
-  std::vector<OpenedFile> files;
-};
-
-OpenedFiles& Opened() {
-  static OpenedFiles opened;
-  return opened;
-}
+std::mutex g_openedLock;
+std::vector<OpenedFile> g_opened;
 
 // Records a descriptor just opened on a regular file; ENOMEM when there is
 // no memory to record it.
 bool RecordOpened(int fd, const FileIdentity& identity, Failure* failure) {
-  OpenedFiles& opened = Opened();
-  const std::lock_guard<std::mutex> hold(opened.lock);
+  const std::lock_guard<std::mutex> hold(g_openedLock);
   try {
-    opened.files.push_back({fd, identity, false});
+    g_opened.push_back({fd, identity, false});
   } catch (const std::bad_alloc&) {
     return FailWith(ENOMEM, failure);
   }
@@ -231,21 +223,19 @@ bool RecordOpened(int fd, const FileIdentity& identity, Failure* failure) {
 // another recorded descriptor of its file is open; otherwise with every
 // descriptor of that file whose close waited. The result is `fd`'s own.
 int CloseRecorded(int fd) {
-  OpenedFiles& opened = Opened();
-  const std::lock_guard<std::mutex> hold(opened.lock);
-  std::vector<OpenedFile>& files = opened.files;
-  const auto self = std::find_if(files.begin(), files.end(),
+  const std::lock_guard<std::mutex> hold(g_openedLock);
+  const auto self = std::find_if(g_opened.begin(), g_opened.end(),
                                  [&](const OpenedFile& f) { return f.fd == fd && !f.closed; });
-  if (self != files.end()) {
+  if (self != g_opened.end()) {
     self->closed = true;
     const FileIdentity identity = self->identity;
     const auto sameFile = [&](const OpenedFile& f) { return f.identity == identity; };
     const auto stillOpen = [&](const OpenedFile& f) { return sameFile(f) && !f.closed; };
-    if (std::any_of(files.begin(), files.end(), stillOpen)) return 0;
-    for (const OpenedFile& f : files) {
+    if (std::any_of(g_opened.begin(), g_opened.end(), stillOpen)) return 0;
+    for (const OpenedFile& f : g_opened) {
       if (sameFile(f) && f.fd != fd) Calls().close(f.fd);
     }
-    std::erase_if(files, sameFile);
+    std::erase_if(g_opened, sameFile);
   }
   return Calls().close(fd);
 }
