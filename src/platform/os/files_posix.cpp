@@ -107,18 +107,12 @@ int OpenFolder(int base, const std::string& path) {
 // path's last name ("." when it ends in a slash). False with errno set.
 bool OpenPlace(int base, const std::string& path, Place* place) {
   const std::size_t nameStart = path.rfind('/') + 1;  // 0 without a slash
-  // Single characters go in with assign(count, char): GCC 12 at -O3 warns
-  // falsely of overlapping copies when a literal is assigned here.
-  std::string folder(1, '.');
-  if (nameStart > 0) folder = path.substr(0, nameStart);
-  const int fd = OpenFolder(base, folder);
+  // Single characters go in as std::string(count, char): GCC 12 at -O3
+  // warns falsely of overlapping copies when a literal is assigned here.
+  const int fd = OpenFolder(base, nameStart == 0 ? std::string(1, '.') : path.substr(0, nameStart));
   if (fd < 0) return false;
   place->folder.Reset(fd);
-  if (nameStart == path.size()) {
-    place->name.assign(1, '.');
-  } else {
-    place->name = path.substr(nameStart);
-  }
+  place->name = nameStart == path.size() ? std::string(1, '.') : path.substr(nameStart);
   return true;
 }
 
@@ -164,12 +158,6 @@ bool LookUpAt(int folder, const char* name, FileFacts* facts, Failure* failure) 
   return errno == ENOENT || Fail(failure);
 }
 
-// The system cannot lock on this file system at all (some network file
-// systems): the file is used without a hold rather than not at all.
-bool LockUnsupported(int error) {
-  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
-}
-
 // Takes a hold of type F_RDLCK or F_WRLCK on `fd` without waiting: InUse
 // while another process holds the file. `*locked` tells whether a lock was
 // taken (not on a file system without locks).
@@ -179,20 +167,11 @@ bool TakeHold(int fd, short type, bool* locked, Failure* failure) {
     *locked = true;
     return true;
   }
-  if (LockUnsupported(errno)) return true;
+  // No locks on this file system at all (some network file systems): the
+  // file is used without a hold rather than not at all.
+  if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return true;
   if (errno == EAGAIN || errno == EACCES) return FailAs(InUse(errno), failure);
   return Fail(failure);
-}
-
-bool CanNameUnnamedFiles() {
-  // An unnamed file is named at the end through /proc; without /proc an
-  // ordinary user could not name it at all.
-  return Calls().access("/proc/self/fd", X_OK) == 0;
-}
-
-// The file systems that have no unnamed files say so in one of these ways.
-bool UnnamedUnsupported(int error) {
-  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
 }
 
 // The descriptors of regular files opened by OpenHeld that the caller has
@@ -327,12 +306,9 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
 // A copy of the descriptor, above the standard three; closing it leaves the
 // standard one open.
 bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
-  *file = kNoHandle;
   const int standard = which == Standard::kInput ? STDIN_FILENO : STDOUT_FILENO;
-  const int fd = Calls().dupfd(standard, 3);
-  if (fd < 0) return Fail(failure);
-  *file = fd;
-  return true;
+  *file = Calls().dupfd(standard, 3);  // -1 is kNoHandle
+  return *file != kNoHandle || Fail(failure);
 }
 
 // The stand-in is the null device, opened on each standard descriptor that
@@ -472,31 +448,29 @@ bool HoldForReplacing(const Place& place, OwnedHandle* hold, Failure* failure) {
   return true;
 }
 
-// O_TMPFILE, offered only where /proc is mounted to name the file later; a
-// file system without it makes the caller use a named file.
+// O_TMPFILE, offered only where /proc is mounted: without it an ordinary
+// user could not name the file at the end.
 bool OpenUnnamed(const Place& place, Handle* file, bool* offered, Failure* failure) {
   *file = kNoHandle;
   *offered = false;
-  if (!CanNameUnnamedFiles()) return true;
-  const int fd = OpenAt(FolderOf(place), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                        kNewFileMode);
-  if (fd < 0 && UnnamedUnsupported(errno)) return true;
+  if (Calls().access("/proc/self/fd", X_OK) != 0) return true;
+  const int fd = OpenAt(FolderOf(place), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
+  // The file systems that have no unnamed files say so in one of these ways;
+  // the caller then uses a named file.
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
+    return true;
+  }
   *offered = true;
-  if (fd < 0) return Fail(failure);
-  *file = fd;
-  return true;
+  *file = fd;  // -1 is kNoHandle
+  return fd >= 0 || Fail(failure);
 }
 
 Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Failure* failure) {
-  *file = kNoHandle;
   // O_EXCL: a file that already has the name is never opened, let alone
-  // written and renamed over the destination.
-  const int fd = OpenAt(FolderOf(place), name.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-  if (fd >= 0) {
-    *file = fd;
-    return Naming::kDone;
-  }
+  // written and renamed over the destination. -1 is kNoHandle.
+  *file = OpenAt(FolderOf(place), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                 kNewFileMode);
+  if (*file != kNoHandle) return Naming::kDone;
   if (errno == EEXIST) return Naming::kTaken;
   Fail(failure);
   return Naming::kFailed;
