@@ -303,8 +303,7 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
   return OpenHeld(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, source, file, &facts, failure);
 }
 
-// A copy of the descriptor, above the standard three; closing it leaves the
-// standard one open.
+// A copy of the descriptor, numbered above the standard three.
 bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
   const int standard = which == Standard::kInput ? STDIN_FILENO : STDOUT_FILENO;
   *file = Calls().dupfd(standard, 3);  // -1 is kNoHandle
@@ -443,7 +442,6 @@ bool HoldForReplacing(const Place& place, OwnedHandle* hold, Failure* failure) {
   OwnedHandle guard(fd);
   bool locked = false;
   if (!TakeHold(fd, F_WRLCK, &locked, failure)) return false;
-  // A file system without locks: the file is replaced without a hold.
   if (locked) *hold = std::move(guard);
   return true;
 }

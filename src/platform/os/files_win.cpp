@@ -110,16 +110,16 @@ HANDLE OpenToAsk(const WideString& path) {
 // A file's identity as Windows 8 and later give it: the volume's 64-bit
 // serial number and a 128-bit file ID, which ReFS needs (its 64-bit file
 // index need not be unique). The upper half is mixed into the lower one;
-// on NTFS it is zero and the identity is the file index. Left as it is where
-// the system cannot tell (Windows 7).
-void FullIdentity(HANDLE handle, FileIdentity* identity) {
+// on NTFS it is zero and the identity is the file index. False, the
+// identity left as it is, where the system cannot tell (Windows 7).
+bool FullIdentity(HANDLE handle, FileIdentity* identity) {
   struct FileIdInformation {  // FILE_ID_INFO
     ULONGLONG volumeSerialNumber;
     unsigned char fileId[16];
   };
   constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
   FileIdInformation info{};
-  if (!Calls().getFileInformationEx(handle, kFileIdInfo, &info, sizeof info)) return;
+  if (!Calls().getFileInformationEx(handle, kFileIdInfo, &info, sizeof info)) return false;
   std::uint64_t low = 0;
   std::uint64_t high = 0;
   std::memcpy(&low, info.fileId, sizeof low);
@@ -127,6 +127,7 @@ void FullIdentity(HANDLE handle, FileIdentity* identity) {
   // Mixed, the upper half stays zero when it is, and IDs made of a folder's
   // number and a file's number do not cancel out.
   *identity = {info.volumeSerialNumber, low ^ MixBits(high)};
+  return true;
 }
 
 // The kind of `handle` (FILE_TYPE_DISK, _CHAR, _PIPE or _UNKNOWN); false,
@@ -343,7 +344,7 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
 }
 
 // A duplicate of the standard handle, which moves bytes as they are (no
-// console translation); closing it leaves the standard one open.
+// console translation).
 bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
   *file = kNoHandle;
   const HANDLE standard =
@@ -468,13 +469,12 @@ bool LookUpStandardOutput(FileFacts* facts) {
   // Wine cannot tell the volume of a file that a POSIX parent handed over
   // as a standard stream, nor anything that needs it; its file ID alone
   // still tells whether it is a file this process reads.
-  // (FullIdentity leaves the identity as it is where it cannot tell.)
   DWORD type = 0;
   *facts = FileFacts();
-  facts->identity.volume = kUnknownVolume;
-  FullIdentity(output, &facts->identity);
-  const bool identified = facts->identity.volume != kUnknownVolume;
-  if (!identified || !TypeOf(output, &type) || type != FILE_TYPE_DISK) return false;
+  if (!FullIdentity(output, &facts->identity) || !TypeOf(output, &type) ||
+      type != FILE_TYPE_DISK) {
+    return false;
+  }
   facts->identity.volume = kUnknownVolume;
   facts->kind = FileKind::kRegular;
   return true;
