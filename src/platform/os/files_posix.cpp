@@ -548,13 +548,12 @@ bool CarryOver(Handle file, const FileFacts& old, Failure* failure) {
   // that the mode then restores. The system lets an ordinary user give a
   // file away to nobody, and to a group only of their own: the save goes on
   // with what it could carry over.
-  if (RetryOnInterrupt([&] { return Calls().fchown(fd, old.owner, old.group); }) != 0) {
-    if (errno != EPERM) return Fail(failure);
-    if (RetryOnInterrupt([&] { return Calls().fchown(fd, static_cast<uid_t>(-1), old.group); }) !=
-            0 &&
-        errno != EPERM) {
-      return Fail(failure);
-    }
+  const auto giveTo = [&](uid_t owner) {
+    return RetryOnInterrupt([&] { return Calls().fchown(fd, owner, old.group); }) == 0;
+  };
+  const bool given = giveTo(old.owner);
+  if (!given && (errno != EPERM || (!giveTo(static_cast<uid_t>(-1)) && errno != EPERM))) {
+    return Fail(failure);
   }
   return RetryOnInterrupt([&] { return Calls().fchmod(fd, old.permissions); }) == 0 ||
          Fail(failure);

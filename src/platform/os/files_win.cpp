@@ -660,10 +660,7 @@ std::string SystemWords(long code) {
   WideString words = length > 0 ? WideString(text, length) : WideString();
   if (text != nullptr) LocalFree(text);
   // The system ends its words with a full stop and a line end.
-  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
-                            words.back() == L'.' || words.back() == L' ')) {
-    words.pop_back();
-  }
+  words.erase(words.find_last_not_of(L"\r\n. ") + 1);  // npos + 1: words of nothing else go
   if (words.empty()) return "system error " + std::to_string(code);
   // Messages are path text, as the names in them are.
   std::string shown;
