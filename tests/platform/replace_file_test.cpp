@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "platform/new_file.h"
 #include "platform/os/posix_calls.h"
 #include "support/fault_injector.h"
+#include "support/file_shortcuts.h"
 #include "support/temp_dir.h"
 
 namespace trelmox::platform {
@@ -133,6 +135,55 @@ TEST(FileReplacement, DanglingLinksNameTheFileToCreateAndLoopsFail) {
   ASSERT_EQ(symlink("a", dir.File("b").c_str()), 0);
   EXPECT_EQ(WhyNotBegun(dir.File("a")), "Too many levels of symbolic links");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("a")));
+}
+
+// A relative link leads on from the folder it lies in, not from the working
+// folder, through every link on the way.
+TEST(FileReplacement, LinksLeadOnFromTheirOwnFolder) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("a").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("b").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("../b/next", dir.File("a/link").c_str()), 0);
+  ASSERT_EQ(symlink("final", dir.File("b/next").c_str()), 0);
+  WriteBytes(dir.File("b/final"), "old");
+  ASSERT_TRUE(Replace(dir.File("a/link"), "new"));
+  EXPECT_EQ(ReadBytes(dir.File("b/final")), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("a/link")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("b/next")));
+}
+
+// A path beyond the system's limit is opened in pieces: from the root when
+// it is absolute, and on from the name after a cut between doubled slashes.
+TEST(FileReplacement, PathsBeyondTheSystemLimitAreReachedInPieces) {
+  TempDir dir;
+  std::string deep = dir.path();
+  int folder = open(deep.c_str(), O_PATH | O_DIRECTORY);
+  // The first piece ends at the last slash within PATH_MAX - 1 bytes: the
+  // folders are named so that this is the first of two.
+  const std::size_t cut = PATH_MAX - 2;
+  while (deep.size() <= 2 * PATH_MAX) {
+    const std::size_t room = cut - std::min(cut, deep.size() + 2);
+    const std::string name(room == 0 || room > 250 ? 200 : room, 'd');
+    ASSERT_EQ(mkdirat(folder, name.c_str(), 0755), 0);
+    const int next = openat(folder, name.c_str(), O_PATH | O_DIRECTORY);
+    close(folder);
+    folder = next;
+    deep += "//" + name;
+  }
+  close(folder);
+  ASSERT_EQ(deep.substr(cut, 2), "//");
+  const std::string path = deep + "/list.vorn";
+  ASSERT_TRUE(Replace(path, "replaced"));
+  File file;
+  ASSERT_TRUE(testing::OpenForReading(path, &file));
+  EXPECT_EQ(testing::ReadAll(file), "replaced");
+  ASSERT_TRUE(testing::Close(file));
+  ASSERT_TRUE(testing::OpenForWriting(path, &file));
+  ASSERT_TRUE(testing::Write(file, "in place"));
+  ASSERT_TRUE(testing::Close(file));
+  ASSERT_TRUE(testing::OpenForReading(path, &file));
+  EXPECT_EQ(testing::ReadAll(file), "in place");
+  EXPECT_EQ(WhyNotBegun(deep + "/missing/list.vorn"), "No such file or directory");
 }
 
 // Two opens in one process never exclude each other (the holds belong to the

@@ -164,7 +164,7 @@ class OwnedHandle {
 // left empty. Move-only; an open folder closes with it.
 struct Place {
   OwnedHandle folder;
-  NativeName folderPath;  // Windows: the folder as the path named it
+  NativeName folderPath;  // Windows: the folder as the path named it, with its separator
   NativeName name;
 };
 

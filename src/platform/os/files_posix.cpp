@@ -70,98 +70,61 @@ bool Fail(Failure* failure) { return FailAs({errno}, failure); }
 
 bool FailWith(int error, Failure* failure) { return FailAs({error}, failure); }
 
-// Closes a descriptor whose error, if any, nobody can act on.
-void CloseQuietly(int fd) {
-  const int saved = errno;
-  Calls().close(fd);
-  errno = saved;
-}
-
 // The descriptor of the folder a place holds open.
 int FolderOf(const Place& place) { return static_cast<int>(place.folder.get()); }
-
-// Splits `path` into its folder ("." for a bare name) and last name ("." when
-// the path ends in a slash).
-void SplitPath(const std::string& path, std::string* folder, std::string* name) {
-  const std::size_t slash = path.rfind('/');
-  // Single characters go in with assign(count, char): GCC 12 at -O3 warns
-  // falsely of overlapping copies when a literal is assigned here.
-  if (slash == std::string::npos) {
-    folder->assign(1, '.');
-    *name = path;
-    return;
-  }
-  if (slash == 0) {
-    folder->assign(1, '/');
-  } else {
-    *folder = path.substr(0, slash);
-  }
-  if (slash + 1 == path.size()) {
-    name->assign(1, '.');
-  } else {
-    *name = path.substr(slash + 1);
-  }
-}
 
 int OpenAt(int folder, const char* name, int flags, mode_t mode) {
   return RetryOnInterrupt([&] { return Calls().openat(folder, name, flags, mode); });
 }
 
-// Opens the folder `path` as a place to look names up in (O_PATH: needs no
-// read permission). A descriptor, or -1 with errno set.
-int OpenFolderAnyLength(const std::string& path) {
+// Opens the folder `path` names from the folder `base`, as a place to look
+// names up in (O_PATH: needs no read permission). A path beyond the
+// system's limit is opened in pieces cut after slashes, each from the folder
+// the previous one opened. A descriptor, or -1 with errno set.
+int OpenFolder(int base, const std::string& path) {
   constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-  if (path.size() < PATH_MAX) return OpenAt(AT_FDCWD, path.c_str(), kFlags, 0);
-  // Pieces that each fit the limit, cut at slashes.
+  OwnedHandle opened;  // the folder of the pieces so far
+  int from = base;
   std::size_t start = 0;
-  int folder = AT_FDCWD;
-  if (path[0] == '/') {
-    folder = OpenAt(AT_FDCWD, "/", kFlags, 0);
-    if (folder < 0) return -1;
-    start = 1;
-  }
-  while (start < path.size()) {
-    std::size_t end = path.size();
-    if (end - start >= PATH_MAX) {
-      end = path.rfind('/', start + PATH_MAX - 1);
-      if (end == std::string::npos || end <= start) {
-        if (folder != AT_FDCWD) CloseQuietly(folder);
-        errno = ENAMETOOLONG;  // one name longer than the limit
-        return -1;
-      }
+  while (path.size() - start >= PATH_MAX) {
+    const std::size_t slash = path.rfind('/', start + PATH_MAX - 2);
+    if (slash == std::string::npos || slash < start) {
+      errno = ENAMETOOLONG;  // one name longer than the limit
+      return -1;
     }
-    const std::string piece = path.substr(start, end - start);
-    const int next = OpenAt(folder, piece.c_str(), kFlags, 0);
-    if (folder != AT_FDCWD) CloseQuietly(folder);
+    const std::string piece = path.substr(start, slash + 1 - start);
+    const int next = OpenAt(from, piece.c_str(), kFlags, 0);
     if (next < 0) return -1;
-    folder = next;
-    start = end + 1;
+    opened.Reset(next);
+    from = next;
+    // The next piece starts at a name: a slash would take it from the root.
+    start = std::min(path.find_first_not_of('/', slash), path.size());
   }
-  if (folder == AT_FDCWD) return OpenAt(AT_FDCWD, ".", kFlags, 0);
-  return folder;
+  return OpenAt(from, start < path.size() ? path.c_str() + start : ".", kFlags, 0);
 }
 
-// Calls `at(folder, name)` for `path` whatever its length: the whole path
-// from the working folder when it fits the system's limit, otherwise its
-// last name inside its folder, opened a piece at a time. What `at` gives,
-// or -1 with errno set when the folder cannot be opened.
+// Opens the folder of `path`, from the folder `base`, into `place`, with the
+// path's last name ("." when it ends in a slash). False with errno set.
+bool OpenPlace(int base, const std::string& path, Place* place) {
+  const std::size_t nameStart = path.rfind('/') + 1;  // 0 without a slash
+  // Single characters go in as std::string(count, char): GCC 12 at -O3
+  // warns falsely of overlapping copies when a literal is assigned here.
+  const int fd = OpenFolder(base, nameStart == 0 ? std::string(1, '.') : path.substr(0, nameStart));
+  if (fd < 0) return false;
+  place->folder.Reset(fd);
+  place->name = nameStart == path.size() ? std::string(1, '.') : path.substr(nameStart);
+  return true;
+}
+
+// Calls `at(folder, name)`, which returns false with `*failure` set, for
+// `path` whatever its length: the whole path from the working folder when it
+// fits the system's limit, otherwise its last name in its folder.
 template <typename At>
-int AtAnyLength(const std::string& path, At at) {
+bool AtAnyLength(const std::string& path, Failure* failure, At at) {
   if (path.size() < PATH_MAX) return at(AT_FDCWD, path.c_str());
-  std::string folderPath;
-  std::string name;
-  SplitPath(path, &folderPath, &name);
-  const int folder = OpenFolderAnyLength(folderPath);
-  if (folder < 0) return -1;
-  const OwnedHandle closing(folder);
-  return at(folder, name.c_str());
-}
-
-// openat(2) of `path` with `flags`, whatever its length. -1 with errno set.
-int OpenAnyLength(const std::string& path, int flags, mode_t mode) {
-  return AtAnyLength(path, [&](int folder, const char* name) {
-    return OpenAt(folder, name, flags, mode);
-  });
+  Place place;
+  if (!OpenPlace(AT_FDCWD, path, &place)) return Fail(failure);
+  return at(FolderOf(place), place.name.c_str());
 }
 
 FileFacts FactsFrom(const struct stat& info) {
@@ -184,30 +147,15 @@ FileFacts FactsFrom(const struct stat& info) {
   return facts;
 }
 
-bool Fstat(int fd, struct stat* info) {
-  return RetryOnInterrupt([&] { return Calls().fstat(fd, info); }) == 0;
-}
-
-int StatAt(int folder, const char* name, struct stat* info) {
-  return RetryOnInterrupt([&] { return Calls().fstatat(folder, name, info, 0); });
-}
-
-// The facts an fstatat gave as `result` and `info`: kMissing when nothing
-// was there.
-bool FactsOrMissing(int result, const struct stat& info, FileFacts* facts, Failure* failure) {
-  if (result != 0) {
-    if (errno != ENOENT) return Fail(failure);
-    *facts = FileFacts();
+// What `name` in `folder` is, links followed (kMissing when nothing is).
+bool LookUpAt(int folder, const char* name, FileFacts* facts, Failure* failure) {
+  struct stat info {};
+  *facts = FileFacts();
+  if (RetryOnInterrupt([&] { return Calls().fstatat(folder, name, &info, 0); }) == 0) {
+    *facts = FactsFrom(info);
     return true;
   }
-  *facts = FactsFrom(info);
-  return true;
-}
-
-// The system cannot lock on this file system at all (some network file
-// systems): the file is used without a hold rather than not at all.
-bool LockUnsupported(int error) {
-  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
+  return errno == ENOENT || Fail(failure);
 }
 
 // Takes a hold of type F_RDLCK or F_WRLCK on `fd` without waiting: InUse
@@ -219,65 +167,31 @@ bool TakeHold(int fd, short type, bool* locked, Failure* failure) {
     *locked = true;
     return true;
   }
-  if (LockUnsupported(errno)) return true;
+  // No locks on this file system at all (some network file systems): the
+  // file is used without a hold rather than not at all.
+  if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return true;
   if (errno == EAGAIN || errno == EACCES) return FailAs(InUse(errno), failure);
   return Fail(failure);
 }
 
-// Opens `path` with `flags` and refuses a folder: the descriptor and the
-// facts of what it opened, or -1 with nothing left open.
-int OpenNotFolder(const std::string& path, int flags, FileFacts* facts, Failure* failure) {
-  const int fd = OpenAnyLength(path, flags, kNewFileMode);
-  if (fd < 0) {
-    Fail(failure);
-    return -1;
-  }
-  OwnedHandle guard(fd);
-  if (!LookUpHandle(fd, facts, failure)) return -1;
-  if (facts->kind == FileKind::kFolder) {
-    FailWith(EISDIR, failure);
-    return -1;
-  }
-  return static_cast<int>(guard.Release());
-}
-
-bool CanNameUnnamedFiles() {
-  // An unnamed file is named at the end through /proc; without /proc an
-  // ordinary user could not name it at all.
-  return Calls().access("/proc/self/fd", X_OK) == 0;
-}
-
-// The file systems that have no unnamed files say so in one of these ways.
-bool UnnamedUnsupported(int error) {
-  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT;
-}
-
-// The descriptors of regular files opened by OpenForReading and
-// OpenForWriting that the caller has not closed, and those whose close waits
-// for another descriptor of the same file.
+// The descriptors of regular files opened by OpenHeld that the caller has
+// not closed, and those whose close waits for another descriptor of the
+// same file.
 struct OpenedFile {
   int fd;
   FileIdentity identity;
   bool closed;  // by the caller; the system's close waits
 };
 
-struct OpenedFiles {
-  std::mutex lock;
-  std::vector<OpenedFile> files;
-};
-
-OpenedFiles& Opened() {
-  static OpenedFiles opened;
-  return opened;
-}
+std::mutex g_openedLock;
+std::vector<OpenedFile> g_opened;
 
 // Records a descriptor just opened on a regular file; ENOMEM when there is
 // no memory to record it.
 bool RecordOpened(int fd, const FileIdentity& identity, Failure* failure) {
-  OpenedFiles& opened = Opened();
-  const std::lock_guard<std::mutex> hold(opened.lock);
+  const std::lock_guard<std::mutex> hold(g_openedLock);
   try {
-    opened.files.push_back({fd, identity, false});
+    g_opened.push_back({fd, identity, false});
   } catch (const std::bad_alloc&) {
     return FailWith(ENOMEM, failure);
   }
@@ -288,40 +202,70 @@ bool RecordOpened(int fd, const FileIdentity& identity, Failure* failure) {
 // another recorded descriptor of its file is open; otherwise with every
 // descriptor of that file whose close waited. The result is `fd`'s own.
 int CloseRecorded(int fd) {
-  std::vector<int> waiting;
-  {
-    OpenedFiles& opened = Opened();
-    const std::lock_guard<std::mutex> hold(opened.lock);
-    std::vector<OpenedFile>& files = opened.files;
-    const auto self = std::find_if(files.begin(), files.end(),
-                                   [&](const OpenedFile& f) { return f.fd == fd && !f.closed; });
-    if (self != files.end()) {
-      const FileIdentity identity = self->identity;
-      const auto sameFile = [&](const OpenedFile& f) { return f.identity == identity; };
-      const bool othersOpen = std::any_of(files.begin(), files.end(), [&](const OpenedFile& f) {
-        return sameFile(f) && f.fd != fd && !f.closed;
-      });
-      if (othersOpen) {
-        self->closed = true;
-        return 0;
-      }
-      for (const OpenedFile& f : files) {
-        if (sameFile(f) && f.fd != fd) waiting.push_back(f.fd);
-      }
-      std::erase_if(files, sameFile);
+  const std::lock_guard<std::mutex> hold(g_openedLock);
+  const auto self = std::find_if(g_opened.begin(), g_opened.end(),
+                                 [&](const OpenedFile& f) { return f.fd == fd && !f.closed; });
+  if (self != g_opened.end()) {
+    self->closed = true;
+    const FileIdentity identity = self->identity;
+    const auto sameFile = [&](const OpenedFile& f) { return f.identity == identity; };
+    const auto stillOpen = [&](const OpenedFile& f) { return sameFile(f) && !f.closed; };
+    if (std::any_of(g_opened.begin(), g_opened.end(), stillOpen)) return 0;
+    for (const OpenedFile& f : g_opened) {
+      if (sameFile(f) && f.fd != fd) Calls().close(f.fd);
     }
+    std::erase_if(g_opened, sameFile);
   }
-  for (const int other : waiting) CloseQuietly(other);
   return Calls().close(fd);
+}
+
+// Opens `path` with `flags`, never a folder nor the file `source` names
+// (that check is on the file opened, whatever the path named when it was
+// looked at: the process's own read lock on the source would not keep its
+// write lock out). A regular file is held by a lock that follows the access
+// and recorded; one opened for writing is emptied once held, so that a file
+// someone else has open never is. Pipes and devices are taken as they are.
+bool OpenHeld(const std::string& path, int flags, const std::optional<FileIdentity>& source,
+              Handle* file, FileFacts* facts, Failure* failure) {
+  *file = kNoHandle;
+  int fd = -1;
+  const auto open = [&](int folder, const char* name) {
+    fd = OpenAt(folder, name, flags, kNewFileMode);
+    return fd >= 0 || Fail(failure);
+  };
+  if (!AtAnyLength(path, failure, open)) return false;
+  OwnedHandle guard(fd);
+  if (!LookUpHandle(fd, facts, failure)) return false;
+  if (facts->kind == FileKind::kFolder) return FailWith(EISDIR, failure);
+  if (source && SameFile(facts->identity, *source)) {
+    return FailAs({0, Refusal::kSameAsSource}, failure);
+  }
+  if (facts->kind == FileKind::kRegular) {
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    bool locked = false;
+    if (!TakeHold(fd, writing ? F_WRLCK : F_RDLCK, &locked, failure)) return false;
+    if (writing && RetryOnInterrupt([&] { return Calls().ftruncate(fd, 0); }) != 0) {
+      return Fail(failure);
+    }
+    if (!RecordOpened(fd, facts->identity, failure)) return false;
+  }
+  *file = guard.Release();
+  return true;
 }
 
 bool (*g_cleanup)() = nullptr;
 
 // The null device that stands in for closed standard streams, once opened.
-FileIdentity g_standIn;
-bool g_hasStandIn = false;
+std::optional<FileIdentity> g_standIn;
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+sigset_t InterruptSet() {
+  sigset_t interrupts;
+  sigemptyset(&interrupts);
+  for (const int signal : kInterrupts) sigaddset(&interrupts, signal);
+  return interrupts;
+}
 
 void CleanUpAndDie(int signal) {
   const int saved = errno;
@@ -347,74 +291,42 @@ bool NativeFromPath(const std::string& path, NativeName* native, Failure*) {
 // the flag.
 bool OpenForReading(const NativeName& path, bool waitForWriter, Handle* file, FileFacts* facts,
                     Failure* failure) {
-  *file = kNoHandle;
   const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (waitForWriter ? 0 : O_NONBLOCK);
-  const int fd = OpenNotFolder(path, flags, facts, failure);
-  if (fd < 0) return false;
-  OwnedHandle guard(fd);
-  if (facts->kind == FileKind::kRegular) {
-    bool locked = false;
-    if (!TakeHold(fd, F_RDLCK, &locked, failure)) return false;
-    if (!RecordOpened(fd, facts->identity, failure)) return false;
-  }
-  *file = guard.Release();
-  return true;
+  return OpenHeld(path, flags, std::nullopt, file, facts, failure);
 }
 
+// A write lock holds the file. O_NOCTTY: a terminal written in place never
+// becomes the controlling one.
 bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& source,
                     Handle* file, Failure* failure) {
-  *file = kNoHandle;
   FileFacts facts;
-  // O_NOCTTY: a terminal written in place never becomes the controlling one.
-  const int fd = OpenNotFolder(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, &facts, failure);
-  if (fd < 0) return false;
-  OwnedHandle guard(fd);
-  // The file opened, whatever the path named when it was looked at: the
-  // process's own read lock on the source would not keep its write lock out.
-  if (source && SameFile(facts.identity, *source)) {
-    return FailAs({0, Refusal::kSameAsSource}, failure);
-  }
-  // Pipes and devices are written as they are: nothing to hold or empty.
-  if (facts.kind == FileKind::kRegular) {
-    // The hold comes first, so that a file someone else has open is never
-    // emptied.
-    bool locked = false;
-    if (!TakeHold(fd, F_WRLCK, &locked, failure)) return false;
-    if (RetryOnInterrupt([&] { return Calls().ftruncate(fd, 0); }) != 0) return Fail(failure);
-    if (!RecordOpened(fd, facts.identity, failure)) return false;
-  }
-  *file = guard.Release();
-  return true;
+  return OpenHeld(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, source, file, &facts, failure);
 }
 
-// A copy of the descriptor, above the standard three; closing it leaves the
-// standard one open.
+// A copy of the descriptor, numbered above the standard three.
 bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
-  *file = kNoHandle;
   const int standard = which == Standard::kInput ? STDIN_FILENO : STDOUT_FILENO;
-  const int fd = Calls().dupfd(standard, 3);
-  if (fd < 0) return Fail(failure);
-  *file = fd;
-  return true;
+  *file = Calls().dupfd(standard, 3);  // -1 is kNoHandle
+  return *file != kNoHandle || Fail(failure);
 }
 
 // The stand-in is the null device, opened on each standard descriptor that
 // is closed.
 bool OpenClosedStandardDescriptors() {
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    struct stat info {};
-    if (Fstat(fd, &info) || errno != EBADF) continue;
+    FileFacts facts;
+    Failure closed;
+    if (LookUpHandle(fd, &facts, &closed) || closed.code != EBADF) continue;
     // Opened against its use, as careful tools do: a read of standard input
     // or a write to standard output or error that was closed still fails.
     const int mode = fd == STDIN_FILENO ? O_WRONLY : O_RDONLY;
     // The lowest free number, which is `fd`: the lower ones are open.
     const int opened = OpenAt(AT_FDCWD, "/dev/null", mode | O_NOCTTY, 0);
-    if (opened != fd || !Fstat(fd, &info)) {
-      if (opened >= 0) CloseQuietly(opened);
+    if (opened != fd || !LookUpHandle(fd, &facts, &closed)) {
+      const OwnedHandle closing(opened);
       return false;
     }
-    g_standIn = FactsFrom(info).identity;
-    g_hasStandIn = true;
+    g_standIn = facts.identity;
   }
   return true;
 }
@@ -422,7 +334,7 @@ bool OpenClosedStandardDescriptors() {
 // The stand-in is refused as a closed descriptor (EBADF), by whatever name
 // (/dev/stdin, /dev/fd/1) it is reached.
 bool RefuseClosedStream(const FileFacts& facts, Failure* failure) {
-  if (!g_hasStandIn || facts.kind != FileKind::kOther || facts.identity != g_standIn) return true;
+  if (!g_standIn || facts.kind != FileKind::kOther || facts.identity != *g_standIn) return true;
   return FailWith(EBADF, failure);
 }
 
@@ -431,7 +343,7 @@ bool ReadSome(Handle file, std::optional<std::uint64_t> offset, void* buffer, st
               std::size_t* got, Failure* failure) {
   *got = 0;
   if (offset && *offset > kMaxOffset) return FailWith(EINVAL, failure);
-  const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
+  const std::size_t chunk = std::min(size, kMaxTransfer);
   const int fd = static_cast<int>(file);
   const ssize_t count = RetryOnInterrupt([&] {
     return offset ? Calls().pread(fd, buffer, chunk, static_cast<off_t>(*offset))
@@ -442,14 +354,13 @@ bool ReadSome(Handle file, std::optional<std::uint64_t> offset, void* buffer, st
   return true;
 }
 
-// A write that takes nothing is ENOSPC, rather than a loop for ever.
 bool WriteAll(Handle file, std::optional<std::uint64_t> offset, const void* data,
               std::size_t size, Failure* failure) {
   const int fd = static_cast<int>(file);
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
     if (offset && *offset > kMaxOffset) return FailWith(EINVAL, failure);
-    const std::size_t chunk = size < kMaxTransfer ? size : kMaxTransfer;
+    const std::size_t chunk = std::min(size, kMaxTransfer);
     const ssize_t written = RetryOnInterrupt([&] {
       return offset ? Calls().pwrite(fd, bytes, chunk, static_cast<off_t>(*offset))
                     : Calls().write(fd, bytes, chunk);
@@ -465,14 +376,15 @@ bool WriteAll(Handle file, std::optional<std::uint64_t> offset, const void* data
 
 bool LookUpHandle(Handle file, FileFacts* facts, Failure* failure) {
   struct stat info {};
-  if (!Fstat(static_cast<int>(file), &info)) return Fail(failure);
+  if (RetryOnInterrupt([&] { return Calls().fstat(static_cast<int>(file), &info); }) != 0) {
+    return Fail(failure);
+  }
   *facts = FactsFrom(info);
   return true;
 }
 
 bool Close(Handle handle, Failure* failure) {
-  if (CloseRecorded(static_cast<int>(handle)) != 0) return Fail(failure);
-  return true;
+  return CloseRecorded(static_cast<int>(handle)) == 0 || Fail(failure);
 }
 
 // Symbolic links are followed one by one, each inside the folder it lies
@@ -481,13 +393,7 @@ bool Close(Handle handle, Failure* failure) {
 bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   *place = Place();
   if (path.empty()) return FailWith(ENOENT, failure);
-  std::string folderPath;
-  std::string name;
-  SplitPath(path, &folderPath, &name);
-  const int folder = OpenFolderAnyLength(folderPath);
-  if (folder < 0) return Fail(failure);
-  place->folder.Reset(folder);
-  place->name = name;
+  if (!OpenPlace(AT_FDCWD, path, place)) return Fail(failure);
   for (int hop = 0;; ++hop) {
     char target[PATH_MAX];
     const ssize_t length = RetryOnInterrupt([&] {
@@ -502,31 +408,21 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
     if (static_cast<std::size_t>(length) >= sizeof target) return FailWith(ENAMETOOLONG, failure);
     const std::string link(target, static_cast<std::size_t>(length));
     if (link.find('/') == std::string::npos) {
-      place->name = link;
-      continue;
+      place->name = link;  // in the same folder, which stays open
+    } else if (!OpenPlace(FolderOf(*place), link, place)) {  // from the link's own folder
+      return Fail(failure);
     }
-    // The link leads into another folder, relative to the link's own.
-    std::string linkFolder;
-    SplitPath(link, &linkFolder, &name);
-    const int next =
-        OpenAt(FolderOf(*place), linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
-    if (next < 0) return Fail(failure);
-    place->folder.Reset(next);
-    place->name = name;
   }
 }
 
 bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
-  struct stat info {};
-  const int result = StatAt(FolderOf(place), place.name.c_str(), &info);
-  return FactsOrMissing(result, info, facts, failure);
+  return LookUpAt(FolderOf(place), place.name.c_str(), facts, failure);
 }
 
 bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
-  struct stat info {};
-  const int result =
-      AtAnyLength(path, [&](int folder, const char* name) { return StatAt(folder, name, &info); });
-  return FactsOrMissing(result, info, facts, failure);
+  return AtAnyLength(path, failure, [&](int folder, const char* name) {
+    return LookUpAt(folder, name, facts, failure);
+  });
 }
 
 bool LookUpStandardOutput(FileFacts* facts) {
@@ -546,39 +442,33 @@ bool HoldForReplacing(const Place& place, OwnedHandle* hold, Failure* failure) {
   OwnedHandle guard(fd);
   bool locked = false;
   if (!TakeHold(fd, F_WRLCK, &locked, failure)) return false;
-  // A file system without locks: the file is replaced without a hold.
   if (locked) *hold = std::move(guard);
   return true;
 }
 
-// O_TMPFILE, offered only where /proc is mounted to name the file later; a
-// file system without it makes the caller use a named file.
+// O_TMPFILE, offered only where /proc is mounted: without it an ordinary
+// user could not name the file at the end.
 bool OpenUnnamed(const Place& place, Handle* file, bool* offered, Failure* failure) {
   *file = kNoHandle;
   *offered = false;
-  if (!CanNameUnnamedFiles()) return true;
-  const int fd = OpenAt(FolderOf(place), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                        kNewFileMode);
-  if (fd < 0) {
-    if (UnnamedUnsupported(errno)) return true;
-    *offered = true;
-    return Fail(failure);
+  if (Calls().access("/proc/self/fd", X_OK) != 0) return true;
+  const int fd = OpenAt(FolderOf(place), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
+  // The file systems that have no unnamed files say so in one of these ways;
+  // the caller then uses a named file.
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
+    return true;
   }
   *offered = true;
-  *file = fd;
-  return true;
+  *file = fd;  // -1 is kNoHandle
+  return fd >= 0 || Fail(failure);
 }
 
 Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Failure* failure) {
-  *file = kNoHandle;
   // O_EXCL: a file that already has the name is never opened, let alone
-  // written and renamed over the destination.
-  const int fd = OpenAt(FolderOf(place), name.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-  if (fd >= 0) {
-    *file = fd;
-    return Naming::kDone;
-  }
+  // written and renamed over the destination. -1 is kNoHandle.
+  *file = OpenAt(FolderOf(place), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                 kNewFileMode);
+  if (*file != kNoHandle) return Naming::kDone;
   if (errno == EEXIST) return Naming::kTaken;
   Fail(failure);
   return Naming::kFailed;
@@ -607,8 +497,7 @@ bool MoveOver(const Place& place, const NativeName& from, Failure* failure) {
   const auto rename = [&] {
     return Calls().renameat(folder, from.c_str(), folder, place.name.c_str(), 0);
   };
-  if (RetryOnInterrupt(rename) != 0) return Fail(failure);
-  return true;
+  return RetryOnInterrupt(rename) == 0 || Fail(failure);
 }
 
 Exchange ExchangeNames(const Place& place, const NativeName& other, FileFacts* displaced,
@@ -624,9 +513,7 @@ Exchange ExchangeNames(const Place& place, const NativeName& other, FileFacts* d
     Fail(failure);
     return Exchange::kFailed;
   }
-  struct stat info {};
-  const int looked = StatAt(folder, other.c_str(), &info);
-  if (FactsOrMissing(looked, info, displaced, failure)) return Exchange::kDone;
+  if (LookUpAt(folder, other.c_str(), displaced, failure)) return Exchange::kDone;
   // What cannot be looked at goes back; should that fail too, it is taken
   // for what may not be replaced, which the caller swaps back again.
   if (RetryOnInterrupt(exchange) == 0) return Exchange::kFailed;
@@ -636,28 +523,23 @@ Exchange ExchangeNames(const Place& place, const NativeName& other, FileFacts* d
 
 bool SyncFile(Handle file, Failure* failure) {
   const int fd = static_cast<int>(file);
-  if (RetryOnInterrupt([&] { return Calls().fsync(fd); }) != 0) return Fail(failure);
-  return true;
+  return RetryOnInterrupt([&] { return Calls().fsync(fd); }) == 0 || Fail(failure);
 }
 
 bool SyncFolder(const Place& place, Handle published, Failure* failure) {
-  const int folder =
-      OpenAt(FolderOf(place), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const int folder = OpenAt(FolderOf(place), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const OwnedHandle closing(folder);
   if (folder < 0) {
     // A folder the user may write but not list cannot be opened to sync it;
     // syncing the file system that holds it brings the new name to the disk
     // as well.
     const int fd = static_cast<int>(published);
-    if (RetryOnInterrupt([&] { return Calls().syncfs(fd); }) != 0) return Fail(failure);
-    return true;
+    return RetryOnInterrupt([&] { return Calls().syncfs(fd); }) == 0 || Fail(failure);
   }
-  const int synced = RetryOnInterrupt([&] { return Calls().fsync(folder); });
-  const int error = errno;
-  CloseQuietly(folder);
   // A file system that cannot sync folders reports EINVAL; the name stands
   // there as well as it can.
-  if (synced != 0 && error != EINVAL) return FailWith(error, failure);
-  return true;
+  return RetryOnInterrupt([&] { return Calls().fsync(folder); }) == 0 || errno == EINVAL ||
+         Fail(failure);
 }
 
 bool CarryOver(Handle file, const FileFacts& old, Failure* failure) {
@@ -666,25 +548,21 @@ bool CarryOver(Handle file, const FileFacts& old, Failure* failure) {
   // that the mode then restores. The system lets an ordinary user give a
   // file away to nobody, and to a group only of their own: the save goes on
   // with what it could carry over.
-  if (RetryOnInterrupt([&] { return Calls().fchown(fd, old.owner, old.group); }) != 0) {
-    if (errno != EPERM) return Fail(failure);
-    if (RetryOnInterrupt([&] { return Calls().fchown(fd, static_cast<uid_t>(-1), old.group); }) !=
-            0 &&
-        errno != EPERM) {
-      return Fail(failure);
-    }
-  }
-  if (RetryOnInterrupt([&] { return Calls().fchmod(fd, old.permissions); }) != 0) {
+  const auto giveTo = [&](uid_t owner) {
+    return RetryOnInterrupt([&] { return Calls().fchown(fd, owner, old.group); }) == 0;
+  };
+  const bool given = giveTo(old.owner);
+  if (!given && (errno != EPERM || (!giveTo(static_cast<uid_t>(-1)) && errno != EPERM))) {
     return Fail(failure);
   }
-  return true;
+  return RetryOnInterrupt([&] { return Calls().fchmod(fd, old.permissions); }) == 0 ||
+         Fail(failure);
 }
 
 void DiscardNew(Handle file, const Place& place, const NativeName& name) {
-  if (file != kNoHandle) CloseQuietly(static_cast<int>(file));
+  const OwnedHandle closing(file);
   if (name.empty()) return;
-  RetryOnInterrupt(
-      [&] { return Calls().unlinkat(FolderOf(place), name.c_str(), 0); });
+  RetryOnInterrupt([&] { return Calls().unlinkat(FolderOf(place), name.c_str(), 0); });
 }
 
 // The single name, in the folder the place holds open.
@@ -719,8 +597,7 @@ void InstallInterruptHook(bool (*cleanup)()) {
   ::signal(SIGXFSZ, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = CleanUpAndDie;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : kInterrupts) sigaddset(&action.sa_mask, signal);
+  action.sa_mask = InterruptSet();
   for (const int signal : kInterrupts) {
     // A signal the shell ignored (a background job's SIGINT) stays ignored.
     struct sigaction previous {};
@@ -731,9 +608,7 @@ void InstallInterruptHook(bool (*cleanup)()) {
 
 // The four signals are blocked while deferred.
 void DeferInterrupts(bool defer) {
-  sigset_t interrupts;
-  sigemptyset(&interrupts);
-  for (const int signal : kInterrupts) sigaddset(&interrupts, signal);
+  const sigset_t interrupts = InterruptSet();
   sigprocmask(defer ? SIG_BLOCK : SIG_UNBLOCK, &interrupts, nullptr);
 }
 

@@ -24,6 +24,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -60,19 +61,15 @@ bool IsMissing(DWORD error) {
 constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
 constexpr wchar_t kDevicePrefix[] = L"\\\\.\\";
 
-bool StartsWith(const WideString& text, const wchar_t* prefix) {
-  return text.rfind(prefix, 0) == 0;
-}
-
 // `full` (a full, normalised path) as the system takes it at any length:
 // unchanged below MAX_PATH characters or when it already names the system's
 // own namespaces; otherwise "\\?\" before a drive path, "\\?\UNC\" in place
 // of a share's leading "\\".
 WideString LongForm(const WideString& full) {
-  if (full.size() < MAX_PATH || StartsWith(full, kLongPrefix) || StartsWith(full, kDevicePrefix)) {
+  if (full.size() < MAX_PATH || full.starts_with(kLongPrefix) || full.starts_with(kDevicePrefix)) {
     return full;
   }
-  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return kLongPrefix + full;
 }
 
@@ -93,18 +90,14 @@ bool FullName(const WideString& path, WideString* full) {
 // needs one (a short folder with a long name, or a temporary name longer
 // than the file's).
 WideString JoinedName(const Place& place, const WideString& name) {
-  if (!place.folderPath.empty() && place.folderPath.back() == L'\\') {
-    return LongForm(place.folderPath + name);
-  }
-  return LongForm(place.folderPath + L"\\" + name);
+  return LongForm(place.folderPath + name);
 }
 
+// `full` as a folder, with its closing separator, and a name in it.
 void Split(const WideString& full, Place* place) {
-  const std::size_t separator = full.find_last_of(L"\\/");
-  place->folderPath = full.substr(0, separator);
-  place->name = full.substr(separator + 1);
-  // A drive's root keeps its separator: C:\ and \\?\C:\ alike.
-  if (!place->folderPath.empty() && place->folderPath.back() == L':') place->folderPath += L'\\';
+  const std::size_t nameStart = full.find_last_of(L"\\/") + 1;
+  place->folderPath = full.substr(0, nameStart);
+  place->name = full.substr(nameStart);
 }
 
 // Opens `path` only to ask about it; links are followed.
@@ -117,16 +110,16 @@ HANDLE OpenToAsk(const WideString& path) {
 // A file's identity as Windows 8 and later give it: the volume's 64-bit
 // serial number and a 128-bit file ID, which ReFS needs (its 64-bit file
 // index need not be unique). The upper half is mixed into the lower one;
-// on NTFS it is zero and the identity is the file index. Left as it is where
-// the system cannot tell (Windows 7).
-void FullIdentity(HANDLE handle, FileIdentity* identity) {
+// on NTFS it is zero and the identity is the file index. False, the
+// identity left as it is, where the system cannot tell (Windows 7).
+bool FullIdentity(HANDLE handle, FileIdentity* identity) {
   struct FileIdInformation {  // FILE_ID_INFO
     ULONGLONG volumeSerialNumber;
     unsigned char fileId[16];
   };
   constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
   FileIdInformation info{};
-  if (!Calls().getFileInformationEx(handle, kFileIdInfo, &info, sizeof info)) return;
+  if (!Calls().getFileInformationEx(handle, kFileIdInfo, &info, sizeof info)) return false;
   std::uint64_t low = 0;
   std::uint64_t high = 0;
   std::memcpy(&low, info.fileId, sizeof low);
@@ -134,6 +127,7 @@ void FullIdentity(HANDLE handle, FileIdentity* identity) {
   // Mixed, the upper half stays zero when it is, and IDs made of a folder's
   // number and a file's number do not cancel out.
   *identity = {info.volumeSerialNumber, low ^ MixBits(high)};
+  return true;
 }
 
 // The kind of `handle` (FILE_TYPE_DISK, _CHAR, _PIPE or _UNKNOWN); false,
@@ -193,17 +187,14 @@ bool FinalName(HANDLE handle, WideString* final) {
   return false;
 }
 
-void AppendHex(std::uint64_t value, int digits, WideString* name) {
-  static constexpr wchar_t kHex[] = L"0123456789abcdef";
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
-    name->push_back(kHex[(value >> shift) & 0xFu]);
-  }
-}
-
+// The volume and the file index, in hexadecimal digits.
 WideString HoldName(const FileIdentity& identity) {
   WideString name = L"Local\\trelmox-hold-";
-  AppendHex(identity.volume, 16, &name);
-  AppendHex(identity.index, 16, &name);
+  for (const std::uint64_t value : {identity.volume, identity.index}) {
+    for (int shift = 60; shift >= 0; shift -= 4) {
+      name.push_back(L"0123456789abcdef"[(value >> shift) & 0xFu]);
+    }
+  }
   return name;
 }
 
@@ -353,7 +344,7 @@ bool OpenForWriting(const NativeName& path, const std::optional<FileIdentity>& s
 }
 
 // A duplicate of the standard handle, which moves bytes as they are (no
-// console translation); closing it leaves the standard one open.
+// console translation).
 bool DuplicateStandard(Standard which, Handle* file, Failure* failure) {
   *file = kNoHandle;
   const HANDLE standard =
@@ -381,7 +372,7 @@ bool ReadSome(Handle file, std::optional<std::uint64_t> offset, void* buffer, st
   LARGE_INTEGER position{};
   if (offset && !GetPosition(handle, &position, failure)) return false;
   OVERLAPPED at = At(offset.value_or(0));
-  const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
+  const DWORD chunk = static_cast<DWORD>(std::min(size, kMaxTransfer));
   DWORD count = 0;
   const bool read = Calls().readFile(handle, buffer, chunk, &count, offset ? &at : nullptr) != 0;
   const DWORD error = GetLastError();
@@ -394,7 +385,6 @@ bool ReadSome(Handle file, std::optional<std::uint64_t> offset, void* buffer, st
   return true;
 }
 
-// A write that takes nothing is ERROR_DISK_FULL, rather than a loop for ever.
 bool WriteAll(Handle file, std::optional<std::uint64_t> offset, const void* data,
               std::size_t size, Failure* failure) {
   const HANDLE handle = AsHandle(file);
@@ -403,7 +393,7 @@ bool WriteAll(Handle file, std::optional<std::uint64_t> offset, const void* data
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
     OVERLAPPED at = At(offset.value_or(0));
-    const DWORD chunk = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
+    const DWORD chunk = static_cast<DWORD>(std::min(size, kMaxTransfer));
     DWORD written = 0;
     if (!Calls().writeFile(handle, bytes, chunk, &written, offset ? &at : nullptr)) {
       return Fail(failure);
@@ -429,52 +419,42 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
   // An existing file is named by the path the system reaches through every
   // link; MoveFileExW would otherwise replace a link to it by the new file.
   const HANDLE handle = OpenToAsk(path);
-  if (handle != INVALID_HANDLE_VALUE) {
-    const OwnedHandle guard(FromHandle(handle));
-    WideString final;
-    DWORD type = 0;
-    const bool typed = TypeOf(handle, &type);
-    const bool onDisk = type == FILE_TYPE_DISK;
-    const bool named = onDisk && FinalName(handle, &final);
-    const DWORD error = GetLastError();
-    if (!typed) return FailWith(error, failure);
-    if (named) {
-      Split(final, place);
-      return true;
-    }
-    // A device or pipe has no final name and is refused as it is. So is a
-    // file whose final name the system cannot give (Wine cannot beyond
-    // MAX_PATH) as long as its own name is no link: that name is where it is.
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (!IsMissing(GetLastError())) return Fail(failure);
+    // Nothing there, or a link that leads nowhere: a dangling link is refused
+    // rather than replaced by a plain file.
     const DWORD attributes = Calls().getFileAttributes(path.c_str());
-    if (onDisk && (attributes == INVALID_FILE_ATTRIBUTES ||
-                   (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
-      return FailWith(error, failure);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return FailAs({ERROR_CANT_RESOLVE_FILENAME, Refusal::kDanglingLink}, failure);
     }
     Split(path, place);
     return true;
   }
-  if (!IsMissing(GetLastError())) return Fail(failure);
-  // Nothing there, or a link that leads nowhere: a dangling link is refused
-  // rather than replaced by a plain file.
-  const DWORD attributes = Calls().getFileAttributes(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    return FailAs({ERROR_CANT_RESOLVE_FILENAME, Refusal::kDanglingLink}, failure);
+  const OwnedHandle guard(FromHandle(handle));
+  DWORD type = 0;
+  if (!TypeOf(handle, &type)) return Fail(failure);
+  // A device or pipe has no final name, and is refused as it is. So is a
+  // file whose final name the system cannot give (Wine cannot beyond
+  // MAX_PATH) as long as its own name is no link: that name is where it is.
+  WideString final = path;
+  if (type == FILE_TYPE_DISK && !FinalName(handle, &final)) {
+    const DWORD error = GetLastError();
+    const DWORD attributes = Calls().getFileAttributes(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return FailWith(error, failure);
+    }
   }
-  Split(path, place);
+  Split(final, place);
   return true;
 }
 
 bool LookUpPath(const NativeName& path, FileFacts* facts, Failure* failure) {
-  const HANDLE handle = OpenToAsk(path);
-  if (handle == INVALID_HANDLE_VALUE) {
-    if (IsMissing(GetLastError())) {
-      *facts = FileFacts();
-      return true;
-    }
-    return Fail(failure);
+  const OwnedHandle opened(FromHandle(OpenToAsk(path)));
+  if (opened.get() == kNoHandle) {
+    *facts = FileFacts();
+    return IsMissing(GetLastError()) || Fail(failure);
   }
-  const OwnedHandle guard(FromHandle(handle));
-  return FactsOf(handle, facts) || Fail(failure);
+  return LookUpHandle(opened.get(), facts, failure);
 }
 
 bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
@@ -489,21 +469,19 @@ bool LookUpStandardOutput(FileFacts* facts) {
   // Wine cannot tell the volume of a file that a POSIX parent handed over
   // as a standard stream, nor anything that needs it; its file ID alone
   // still tells whether it is a file this process reads.
-  // (FullIdentity leaves the identity as it is where it cannot tell.)
   DWORD type = 0;
   *facts = FileFacts();
-  facts->identity.volume = kUnknownVolume;
-  FullIdentity(output, &facts->identity);
-  const bool identified = facts->identity.volume != kUnknownVolume;
-  if (!identified || !TypeOf(output, &type) || type != FILE_TYPE_DISK) return false;
+  if (!FullIdentity(output, &facts->identity) || !TypeOf(output, &type) ||
+      type != FILE_TYPE_DISK) {
+    return false;
+  }
   facts->identity.volume = kUnknownVolume;
   facts->kind = FileKind::kRegular;
   return true;
 }
 
 // The hold is the named object of the file's identity (TakeNamedHold); the
-// file itself is not kept open, since the system refuses to replace a file
-// that is open.
+// file itself is not kept open (see Holds above).
 bool HoldForReplacing(const Place& place, OwnedHandle* hold, Failure* failure) {
   hold->Reset();
   const WideString path = JoinedName(place, place.name);
@@ -517,17 +495,10 @@ bool HoldForReplacing(const Place& place, OwnedHandle* hold, Failure* failure) {
   if (!LookUpPath(path, &facts, failure)) return false;
   OwnedHandle named;
   if (!TakeNamedHold(facts.identity, &named, failure)) return false;
-  // Opening for writing fails when the user may not write the file, and
-  // while anyone else has it open. The handle is not kept: the system would
-  // refuse to replace a file this process still has open.
+  // Opened for writing, sharing only deletion, and closed at once.
   const HANDLE handle = Calls().createFile(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_SHARING_VIOLATION) {
-      return FailAs(InUse(ERROR_SHARING_VIOLATION), failure);
-    }
-    return Fail(failure);
-  }
+  if (handle == INVALID_HANDLE_VALUE) return OpenFailed(path, failure);
   Calls().closeHandle(handle);
   *hold = std::move(named);
   return true;
@@ -542,7 +513,6 @@ bool OpenUnnamed(const Place&, Handle* file, bool* offered, Failure*) {
 }
 
 Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Failure* failure) {
-  *file = kNoHandle;
   // A file with permissions of its own passes them on from the start: its
   // new content is never open to those its folder would let in. A file that
   // follows its folder's gets the same from the folder. Its owner becomes
@@ -555,13 +525,10 @@ Naming CreateNamed(const Place& place, const NativeName& name, Handle* file, Fai
   // user delete the file by its name when the replacement is given up.
   // CREATE_NEW never opens a file that exists.
   SECURITY_ATTRIBUTES* const given = permissions.empty() ? nullptr : &security;
-  const HANDLE handle =
-      Calls().createFile(JoinedName(place, name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
-                         given, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) {
-    *file = FromHandle(handle);
-    return Naming::kDone;
-  }
+  *file = FromHandle(Calls().createFile(JoinedName(place, name).c_str(), GENERIC_WRITE | DELETE,
+                                        FILE_SHARE_DELETE, given, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (*file != kNoHandle) return Naming::kDone;
   const DWORD error = GetLastError();
   if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return Naming::kTaken;
   FailWith(error, failure);
@@ -627,24 +594,19 @@ bool CarryOver(Handle file, const FileFacts& old, Failure* failure) {
 }
 
 void DiscardNew(Handle file, const Place& place, const NativeName& name) {
-  bool deleted = false;
-  if (file != kNoHandle) {
-    // Through the handle first: it may delete what the name may not.
-    if (!name.empty()) {
-      FILE_DISPOSITION_INFO disposition{};
-      disposition.DeleteFile = TRUE;
-      deleted = Calls().setFileInformation(AsHandle(file), FileDispositionInfo, &disposition,
-                                           sizeof disposition);
-    }
-    Calls().closeHandle(AsHandle(file));
-  }
-  if (!deleted && !name.empty()) {
-    // The full name is made in memory, which may run out on the way out of a
-    // failed replacement: the file then stays, as when deleting it fails.
-    try {
-      Calls().deleteFile(JoinedName(place, name).c_str());
-    } catch (const std::bad_alloc&) {
-    }
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  // Through the handle first: it may delete what the name may not.
+  const bool deleted = file != kNoHandle && !name.empty() &&
+                       Calls().setFileInformation(AsHandle(file), FileDispositionInfo,
+                                                  &disposition, sizeof disposition);
+  if (file != kNoHandle) Calls().closeHandle(AsHandle(file));
+  if (deleted || name.empty()) return;
+  // The full name is made in memory, which may run out on the way out of a
+  // failed replacement: the file then stays, as when deleting it fails.
+  try {
+    Calls().deleteFile(JoinedName(place, name).c_str());
+  } catch (const std::bad_alloc&) {
   }
 }
 
@@ -698,10 +660,7 @@ std::string SystemWords(long code) {
   WideString words = length > 0 ? WideString(text, length) : WideString();
   if (text != nullptr) LocalFree(text);
   // The system ends its words with a full stop and a line end.
-  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
-                            words.back() == L'.' || words.back() == L' ')) {
-    words.pop_back();
-  }
+  words.erase(words.find_last_not_of(L"\r\n. ") + 1);  // npos + 1: words of nothing else go
   if (words.empty()) return "system error " + std::to_string(code);
   // Messages are path text, as the names in them are.
   std::string shown;

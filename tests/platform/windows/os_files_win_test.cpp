@@ -223,7 +223,7 @@ TEST(LinksWin, ReplacingThroughALinkReplacesTheFileItNames) {
   ASSERT_TRUE(os::ResolvePlace(Native(Wide(dir.File("l.vorn"))), &place, &failure))
       << Describe(failure);
   EXPECT_EQ(place.name, L"t.vorn");
-  EXPECT_EQ(place.folderPath.substr(place.folderPath.size() - 6), L"\\music");
+  EXPECT_EQ(place.folderPath.substr(place.folderPath.size() - 7), L"\\music\\");
 
   ASSERT_TRUE(Replace(dir.File("l.vorn"), "new content"));
   EXPECT_EQ(ReadBytes(target), "new content");
