@@ -10,7 +10,7 @@
 namespace trelmox {
 
 // Longest line the reader accepts, in bytes, its line end not counted.
-inline constexpr int kMaxLineLength = 999;
+inline constexpr std::size_t kMaxLineLength = 999;
 
 // What ends a line. A line feed, CR LF and CR CR LF (Python's csv writer on
 // a text-mode Windows file) always do. The first line end of a line with
