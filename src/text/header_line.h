@@ -11,10 +11,11 @@
 
 namespace trelmox {
 
-// The text of each field of a line as CSV readers take it, without the
-// blanks around it: the text after a closing quote is part of its field, and
-// a field quoted after a blank loses its quotes.
-std::vector<std::string> SplitFields(std::string_view line);
+// The text of each field of a line whose fields `separator` separates, as
+// CSV readers take it, without the blanks around it: the text after a
+// closing quote is part of its field, and a field quoted after a blank loses
+// its quotes.
+std::vector<std::string> SplitFields(std::string_view line, char separator = ',');
 
 // Our header, by its SplitFields: its first seven fields are our column
 // names, in any letter case, quoted or not, blanks around them aside,
