@@ -197,11 +197,7 @@ bool ParseSpeed(const char* begin, const char* end, float* value, const char** s
 
   if (next != end && (*next == 'e' || *next == 'E')) {
     ++next;
-    bool negativeExponent = false;
-    if (next != end && (*next == '+' || *next == '-')) {
-      negativeExponent = *next == '-';
-      ++next;
-    }
+    const bool negativeExponent = text_detail::TakeSign(&next, end);
     std::int64_t exponent = 0;  // no digits: exponent 0
     for (; next != end && IsDigit(*next); ++next) {
       if (exponent < kExponentCap) exponent = exponent * 10 + (*next - '0');
