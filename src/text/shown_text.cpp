@@ -37,18 +37,12 @@ std::string Hex(unsigned value, int digits) {
 ShownUnit Escaped(std::string_view text) {
   const auto byte = static_cast<unsigned char>(text[0]);
   const auto spelt = [](std::string shown) { return ShownUnit{1, shown, shown.size()}; };
-  switch (byte) {
-    case '\n':
-      return spelt("\\n");
-    case '\r':
-      return spelt("\\r");
-    case '\t':
-      return spelt("\\t");
-    case '"':
-      return spelt("\\\"");
-    default:
-      break;
-  }
+  const char* const named = byte == '\n'   ? "\\n"
+                            : byte == '\r' ? "\\r"
+                            : byte == '\t' ? "\\t"
+                            : byte == '"'  ? "\\\""
+                                           : nullptr;
+  if (named != nullptr) return spelt(named);
   if (byte < 0x20 || byte == 0x7f) return spelt("\\x" + Hex(byte, 2));
   if (byte < 0x80) return spelt(std::string(1, text[0]));
   char32_t point = 0;
