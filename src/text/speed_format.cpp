@@ -1,8 +1,10 @@
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "text/exact_digits.h"
 #include "text/speed_text.h"
 
 namespace trelmox {
@@ -44,11 +46,11 @@ std::size_t FormatSpeed(float speed, char* out) {
     *next++ = static_cast<char>('0' + whole / 10 % 10);
     *next++ = static_cast<char>('0' + whole % 10);
   } else {
-    // A whole number, beyond what 64-bit integers hold near the top: the
-    // library writes a double's exact digits when given a precision.
-    next = std::to_chars(next, out + kMaxSpeedText, static_cast<double>(magnitude),
-                         std::chars_format::fixed, 2)
-               .ptr;
+    // A whole number, up to about 3.4e38: beyond what 64-bit integers hold.
+    const auto bits = std::bit_cast<std::uint32_t>(magnitude);
+    const std::uint32_t mantissa = (bits & 0x7fffffu) | 0x800000u;
+    next = text_detail::WriteExactDigits(mantissa, (bits >> 23) - 150, 0, next);
+    next = Append(next, ".00");
   }
   return static_cast<std::size_t>(next - out);
 }
