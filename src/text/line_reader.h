@@ -47,8 +47,8 @@ struct LineRead {
   bool IsBlank() const;
 };
 
-// Reads one line; `*ends` says what ends it, as LineEnds tells. The views point into the stream's buffer and stay valid until the
-// stream is read again.
+// Reads one line; `*ends` says what ends it, as LineEnds tells. The views
+// point into the stream's buffer and stay valid until it is read again.
 LineRead ReadLineFrom(platform::TextReader& in, LineEnds* ends);
 
 // Reads on past the byte 0x1A the stream stands on, up to the first byte
