@@ -72,8 +72,6 @@ bool IsSeparatorLine(std::string_view text, char* separator) {
   return std::all_of(rest.begin(), rest.end(), IsEmptyFieldByte);
 }
 
-bool IsTypeLine(std::string_view text) { return text.starts_with("#TYPE"); }
-
 bool SeparatedOtherwise(std::string_view line, std::string* why) {
   for (const char separator : {';', '\t'}) {
     const std::size_t count = SplitFields(line, separator).size();

@@ -1,8 +1,8 @@
 #pragma once
 // What the first lines of a text playlist say about the file as a whole:
-// our header, our columns in another order, the separator line and type
-// line that other programs write before a header, fields separated by
-// something else than commas, and UTF-16.
+// our header, our columns in another order, the separator line that
+// spreadsheets write before a header, fields separated by something else
+// than commas, and UTF-16.
 
 #include <cstddef>
 #include <string>
@@ -32,10 +32,6 @@ bool NamesOurColumnsElsewhere(const std::vector<std::string>& fields, std::strin
 // before the header to say what separates the fields; `*separator` becomes
 // that byte.
 bool IsSeparatorLine(std::string_view text, char* separator);
-
-// The line that a shell's CSV export writes before its header: "#TYPE <the
-// type of the objects>".
-bool IsTypeLine(std::string_view text);
 
 // Fields separated by semicolons or tabs instead of commas: more of them
 // than commas separate, and enough for a row. True, with the refusal
