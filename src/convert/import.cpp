@@ -41,18 +41,14 @@ struct ImportRun {
 
   bool Fail(const std::string& reason) const { return diagnostic->Report(destination, reason); }
 
+  bool SinkFailed() const { return sink != nullptr && sink->failed(); }
+
   // Why a call of the store failed with `result`: in the file layer's words
-  // when writing the destination's new file failed, and `*path` becomes the
-  // destination then; in the store's otherwise.
-  std::string WhyStoreFailed(HRESULT result, const char* otherwise, const char** path) const {
-    if (sink == nullptr || !sink->failed()) return StoreFailureReason(result, otherwise);
-    *path = destination;
-    return platform::Describe(sink->failure());
+  // when writing the destination's new file failed, in the store's otherwise.
+  std::string WhyStoreFailed(HRESULT result, const char* otherwise) const {
+    return SinkFailed() ? platform::Describe(sink->failure()) : StoreFailureReason(result, otherwise);
   }
-  bool FailToSave(HRESULT result) const {
-    const char* path = destination;
-    return Fail(WhyStoreFailed(result, "cannot be saved", &path));
-  }
+  bool FailToSave(HRESULT result) const { return Fail(WhyStoreFailed(result, "cannot be saved")); }
 };
 
 // Adds every row of the text file to the store, read as ReadCsvRows reads
@@ -98,7 +94,8 @@ bool AddRowsFromCsv(const ImportRun& run, platform::TextReader& in) {
     item.fileName = name.data();
     ItemFromRow(row, &item);
     if (const HRESULT result = run.store.AddItem(&item, -1); FAILED(result)) {
-      refusal = run.WhyStoreFailed(result, "an entry cannot be added to the playlist", &failedPath);
+      if (run.SinkFailed()) failedPath = run.destination;
+      refusal = run.WhyStoreFailed(result, "an entry cannot be added to the playlist");
       return false;
     }
     return true;

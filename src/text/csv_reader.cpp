@@ -265,14 +265,6 @@ std::string UnknownWord(Column column, std::string_view word, std::string_view w
   return ColumnValue(column, word).append(" is not ").append(what).append("; stored as ").append(stored);
 }
 
-// Says for each column whose word is not `known` what it was stored as.
-void SayUnknownWords(const RowWords& words, const std::array<bool, 3>& known, const CsvRow& row,
-                     std::array<std::string, 3>* unknown) {
-  if (!known[0]) (*unknown)[0] = UnknownWord(Column::kSize, words[0], "a size", SizeWord(row.sizeMode));
-  if (!known[1]) (*unknown)[1] = UnknownWord(Column::kBounce, words[1], "yes or no", "no");
-  if (!known[2]) (*unknown)[2] = UnknownWord(Column::kStyle, words[2], "a style", StyleWord(row.style));
-}
-
 // Sets the row's size, bounce and style from their words, a word its column
 // does not know giving the column's default; true when every word is known.
 // `*unknown`, when given, says for each column what a word it does not know
@@ -280,12 +272,14 @@ void SayUnknownWords(const RowWords& words, const std::array<bool, 3>& known, co
 bool MapWords(const RowWords& words, CsvRow* row, std::array<std::string, 3>* unknown) {
   const std::array<bool, 3> known = {SizeOfWord(words[0], &row->sizeMode), BounceOfWord(words[1], &row->bounce),
                                      StyleOfWord(words[2], &row->style)};
-  const bool all = known[0] && known[1] && known[2];
   if (unknown != nullptr) {
-    for (std::string& remark : *unknown) remark.clear();
-    if (!all) SayUnknownWords(words, known, *row, unknown);
+    std::array<std::string, 3>& say = *unknown;
+    for (std::string& remark : say) remark.clear();
+    if (!known[0]) say[0] = UnknownWord(Column::kSize, words[0], "a size", SizeWord(row->sizeMode));
+    if (!known[1]) say[1] = UnknownWord(Column::kBounce, words[1], "yes or no", "no");
+    if (!known[2]) say[2] = UnknownWord(Column::kStyle, words[2], "a style", StyleWord(row->style));
   }
-  return all;
+  return known[0] && known[1] && known[2];
 }
 
 }  // namespace

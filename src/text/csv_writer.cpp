@@ -23,8 +23,6 @@ constexpr std::size_t kMaxIntegerText = 11;
 constexpr std::size_t kMaxRowTail =
     1 + 6 + 2 * kMaxIntegerText + 2 * kLongestColumnWord + 3 + kMaxSpeedText;
 
-constexpr auto kMaxLine = static_cast<std::size_t>(kMaxLineLength);
-
 char* Put(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
@@ -99,9 +97,9 @@ bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refu
   const auto quotes =
       plain ? std::size_t{0} : static_cast<std::size_t>(std::count(name.begin(), name.end(), '"'));
   const std::size_t length = 1 + name.size() + quotes + tailLength;
-  if (length > kMaxLine) {
+  if (length > kMaxLineLength) {
     *refusal = "its line would be " + std::to_string(length) + " bytes long, and a line holds at most " +
-               std::to_string(kMaxLine);
+               std::to_string(kMaxLineLength);
     return false;
   }
 
@@ -127,7 +125,7 @@ bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refu
     out.EndLine(length);
     return true;
   }
-  std::array<char, kMaxLine> line;
+  std::array<char, kMaxLineLength> line;
   putLine(line.data());
   return out.Write(std::string_view(line.data(), length)) && out.Write("\n");
 }

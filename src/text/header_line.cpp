@@ -15,15 +15,6 @@ namespace trelmox {
 
 namespace {
 
-// The number of fields the line holds when `separator` separates them.
-std::size_t CountFields(std::string_view line, char separator) {
-  CsvFieldReader fields(line, separator);
-  std::string scratch;
-  std::size_t count = 0;
-  for (; fields.More(); ++count) fields.Next(scratch);
-  return count;
-}
-
 // A field's text as a header names it: without the blanks around it, and
 // without the quotes of a name typed after a blank (File, "Loops"), which a
 // row would read as plain text.
@@ -39,8 +30,8 @@ std::string HeaderText(const CsvField& field) {
 
 }  // namespace
 
-std::vector<std::string> SplitFields(std::string_view line) {
-  CsvFieldReader fields(line);
+std::vector<std::string> SplitFields(std::string_view line, char separator) {
+  CsvFieldReader fields(line, separator);
   std::string scratch;
   std::vector<std::string> texts;
   while (fields.More()) texts.push_back(HeaderText(fields.Next(scratch)));
@@ -81,12 +72,10 @@ bool IsSeparatorLine(std::string_view text, char* separator) {
   return std::all_of(rest.begin(), rest.end(), IsEmptyFieldByte);
 }
 
-bool IsTypeLine(std::string_view text) { return text.starts_with("#TYPE"); }
-
 bool SeparatedOtherwise(std::string_view line, std::string* why) {
   for (const char separator : {';', '\t'}) {
-    const std::size_t count = CountFields(line, separator);
-    if (count >= kColumnNames.size() && count > CountFields(line, ',')) {
+    const std::size_t count = SplitFields(line, separator).size();
+    if (count >= kColumnNames.size() && count > SplitFields(line).size()) {
       *why = SeparatorRefusal(separator);
       return true;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // What the first lines of a text playlist say about the file as a whole:
-// our header, our columns in another order, the separator line and type
-// line that other programs write before a header, fields separated by
-// something else than commas, and UTF-16.
+// our header, our columns in another order, the separator line that
+// spreadsheets write before a header, fields separated by something else
+// than commas, and UTF-16.
 
 #include <cstddef>
 #include <string>
@@ -11,10 +11,11 @@
 
 namespace trelmox {
 
-// The text of each field of a line as CSV readers take it, without the
-// blanks around it: the text after a closing quote is part of its field, and
-// a field quoted after a blank loses its quotes.
-std::vector<std::string> SplitFields(std::string_view line);
+// The text of each field of a line whose fields `separator` separates, as
+// CSV readers take it, without the blanks around it: the text after a
+// closing quote is part of its field, and a field quoted after a blank loses
+// its quotes.
+std::vector<std::string> SplitFields(std::string_view line, char separator = ',');
 
 // Our header, by its SplitFields: its first seven fields are our column
 // names, in any letter case, quoted or not, blanks around them aside,
@@ -31,10 +32,6 @@ bool NamesOurColumnsElsewhere(const std::vector<std::string>& fields, std::strin
 // before the header to say what separates the fields; `*separator` becomes
 // that byte.
 bool IsSeparatorLine(std::string_view text, char* separator);
-
-// The line that a shell's CSV export writes before its header: "#TYPE <the
-// type of the objects>".
-bool IsTypeLine(std::string_view text);
 
 // Fields separated by semicolons or tabs instead of commas: more of them
 // than commas separate, and enough for a row. True, with the refusal

@@ -11,8 +11,6 @@ namespace trelmox {
 
 namespace {
 
-constexpr auto kMaxLine = static_cast<std::size_t>(kMaxLineLength);
-
 constexpr char kEndMark = '\x1a';
 
 // The bytes after a line feed that decide its end: LF CR, unless that CR
@@ -80,14 +78,14 @@ bool LineRead::IsBlank() const {
 LineRead ReadLineFrom(platform::TextReader& in, LineEnds* ends) {
   // The longest line, its end and what decides that end lie in the buffer
   // together, so that a line is always taken where it lies.
-  const std::string_view bytes = in.Fill(kMaxLine + 1 + kLineEndLookAhead);
-  const std::size_t limit = std::min(bytes.size(), kMaxLine + 1);
+  const std::string_view bytes = in.Fill(kMaxLineLength + 1 + kLineEndLookAhead);
+  const std::size_t limit = std::min(bytes.size(), kMaxLineLength + 1);
   std::size_t endLength = 0;
   bool zero = false;
   const std::size_t at = FindLineEnd(bytes, limit, ends, &endLength, &zero);
-  if (at > kMaxLine) {
+  if (at > kMaxLineLength) {
     // Judged here, at its 1,000th byte: the rest of it is never read.
-    const std::string_view raw = bytes.substr(0, kMaxLine);
+    const std::string_view raw = bytes.substr(0, kMaxLineLength);
     return {LineKind::kTooLong, raw, raw.substr(0, raw.find('\0')), false};
   }
   // A line cut short by a read error is no line.

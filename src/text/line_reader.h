@@ -10,7 +10,7 @@
 namespace trelmox {
 
 // Longest line the reader accepts, in bytes, its line end not counted.
-inline constexpr int kMaxLineLength = 999;
+inline constexpr std::size_t kMaxLineLength = 999;
 
 // What ends a line. A line feed, CR LF and CR CR LF (Python's csv writer on
 // a text-mode Windows file) always do. The first line end of a line with
@@ -47,8 +47,8 @@ struct LineRead {
   bool IsBlank() const;
 };
 
-// Reads one line; `*ends` says what ends it, as LineEnds tells. The views point into the stream's buffer and stay valid until the
-// stream is read again.
+// Reads one line; `*ends` says what ends it, as LineEnds tells. The views
+// point into the stream's buffer and stay valid until it is read again.
 LineRead ReadLineFrom(platform::TextReader& in, LineEnds* ends);
 
 // Reads on past the byte 0x1A the stream stands on, up to the first byte

@@ -1,6 +1,7 @@
 #pragma once
 // What the two number readers (the integer fields and the speed) share: the
-// white space and the sign before the digits.
+// white space and the sign before the digits, which the speed's exponent
+// has too.
 
 namespace trelmox::text_detail {
 
@@ -11,18 +12,19 @@ inline bool IsNumberSpace(char c) {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Moves `*next` over leading white space and an optional "+" or "-"; true
-// when the sign was "-".
-inline bool SkipSpaceAndSign(const char** next, const char* end) {
-  const char* p = *next;
-  while (p != end && IsNumberSpace(*p)) ++p;
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  *next = p;
+// Moves `*next` over an optional "+" or "-"; true when it was "-".
+inline bool TakeSign(const char** next, const char* end) {
+  const bool hasSign = *next != end && (**next == '+' || **next == '-');
+  const bool negative = hasSign && **next == '-';
+  if (hasSign) ++*next;
   return negative;
+}
+
+// Moves `*next` over leading white space and an optional sign; true when
+// the sign was "-".
+inline bool SkipSpaceAndSign(const char** next, const char* end) {
+  while (*next != end && IsNumberSpace(**next)) ++*next;
+  return TakeSign(next, end);
 }
 
 }  // namespace trelmox::text_detail

@@ -133,7 +133,8 @@ class RowLoop {
         Stop(SeparatorRefusal(separator));
         return true;
       }
-      if (!line.IsBlank() && !separatorLine && !(isLine && IsTypeLine(line.text))) return TakeFirst(line);
+      const bool typeLine = isLine && line.text.starts_with("#TYPE");
+      if (!line.IsBlank() && !separatorLine && !typeLine) return TakeFirst(line);
       ++origin_.line;
     }
   }

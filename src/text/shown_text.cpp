@@ -37,18 +37,12 @@ std::string Hex(unsigned value, int digits) {
 ShownUnit Escaped(std::string_view text) {
   const auto byte = static_cast<unsigned char>(text[0]);
   const auto spelt = [](std::string shown) { return ShownUnit{1, shown, shown.size()}; };
-  switch (byte) {
-    case '\n':
-      return spelt("\\n");
-    case '\r':
-      return spelt("\\r");
-    case '\t':
-      return spelt("\\t");
-    case '"':
-      return spelt("\\\"");
-    default:
-      break;
-  }
+  const char* const named = byte == '\n'   ? "\\n"
+                            : byte == '\r' ? "\\r"
+                            : byte == '\t' ? "\\t"
+                            : byte == '"'  ? "\\\""
+                                           : nullptr;
+  if (named != nullptr) return spelt(named);
   if (byte < 0x20 || byte == 0x7f) return spelt("\\x" + Hex(byte, 2));
   if (byte < 0x80) return spelt(std::string(1, text[0]));
   char32_t point = 0;
@@ -95,20 +89,17 @@ std::string ShownText(std::string_view text, std::size_t limit, bool* cut) {
   for (const ShownUnit& unit : first) width += unit.width;
   const bool cutting = !tail.empty() || width > limit;
   if (cut != nullptr) *cut = cutting;
-  std::string shown;
-  if (!cutting) {
-    for (const ShownUnit& unit : first) shown += unit.shown;
-    return shown;
-  }
   // Two thirds of the room for the beginning, the rest for the end, which
   // for a path or a file name holds what tells it apart.
   const std::size_t room = limit > kLeftOut.size() ? limit - kLeftOut.size() : 0;
+  std::string shown;
   std::size_t used = 0;
   for (const ShownUnit& unit : first) {
-    if (used + unit.width > room * 2 / 3) break;
+    if (cutting && used + unit.width > room * 2 / 3) break;
     used += unit.width;
     shown += unit.shown;
   }
+  if (!cutting) return shown;
   shown += kLeftOut;
   // The end starts at a character's first byte.
   std::string_view end = tail.empty() ? text : tail;

@@ -1,10 +1,10 @@
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "text/exact_digits.h"
 #include "text/speed_text.h"
 
 namespace trelmox {
@@ -18,46 +18,6 @@ char* Append(char* out, const char* text) {
   const std::size_t length = std::strlen(text);
   std::memcpy(out, text, length);
   return out + length;
-}
-
-// Writes the exact decimal digits of a whole-number float of at least 2^23
-// (up to about 3.4e38, beyond what 64-bit integers hold).
-char* AppendWholeFloat(float magnitude, char* out) {
-  const auto bits = std::bit_cast<std::uint32_t>(magnitude);
-  const std::uint32_t exponentField = bits >> 23;
-  const std::uint32_t mantissa = (bits & 0x7fffffu) | 0x800000u;
-  std::uint32_t shift = exponentField - 150;  // value = mantissa * 2^shift
-
-  // Base 10^9 limbs, least significant first; 5 of them hold 10^45.
-  constexpr std::uint64_t kLimbBase = 1000000000u;
-  std::array<std::uint32_t, 5> limbs = {};
-  limbs[0] = mantissa % kLimbBase;
-  limbs[1] = mantissa / kLimbBase;
-  std::size_t used = 2;
-  while (shift > 0) {
-    // 29 bits at a time: a limb times 2^29 plus the carry stays below 2^64.
-    const std::uint32_t step = shift < 29 ? shift : 29;
-    shift -= step;
-    std::uint64_t carry = 0;
-    for (std::size_t i = 0; i < used; ++i) {
-      const std::uint64_t product = (std::uint64_t{limbs[i]} << step) + carry;
-      limbs[i] = static_cast<std::uint32_t>(product % kLimbBase);
-      carry = product / kLimbBase;
-    }
-    if (carry != 0) limbs[used++] = static_cast<std::uint32_t>(carry);
-  }
-  while (used > 1 && limbs[used - 1] == 0) --used;
-
-  out = std::to_chars(out, out + 9, limbs[used - 1]).ptr;
-  for (std::size_t i = used - 1; i-- > 0;) {
-    std::uint32_t limb = limbs[i];
-    for (int digit = 8; digit >= 0; --digit) {
-      out[digit] = static_cast<char>('0' + limb % 10);
-      limb /= 10;
-    }
-    out += 9;
-  }
-  return out;
 }
 
 }  // namespace
@@ -86,7 +46,10 @@ std::size_t FormatSpeed(float speed, char* out) {
     *next++ = static_cast<char>('0' + whole / 10 % 10);
     *next++ = static_cast<char>('0' + whole % 10);
   } else {
-    next = AppendWholeFloat(magnitude, next);
+    // A whole number, up to about 3.4e38: beyond what 64-bit integers hold.
+    const auto bits = std::bit_cast<std::uint32_t>(magnitude);
+    const std::uint32_t mantissa = (bits & 0x7fffffu) | 0x800000u;
+    next = text_detail::WriteExactDigits(mantissa, (bits >> 23) - 150, 0, next);
     next = Append(next, ".00");
   }
   return static_cast<std::size_t>(next - out);

@@ -4,7 +4,7 @@
 // a position p: value = 0.d1d2...dn * 10^p. Most texts are settled by one
 // correctly rounded double operation; the rest, and every double that lands
 // exactly halfway between two floats, by comparing the text exactly with the
-// halfway points around a candidate float, in big-integer arithmetic.
+// halfway points around a candidate float, digit by digit.
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "text/big_unsigned.h"
+#include "text/exact_digits.h"
 #include "text/number_text.h"
 #include "text/speed_text.h"
 
@@ -21,7 +21,6 @@ namespace trelmox {
 
 namespace {
 
-using text_detail::BigUnsigned;
 using text_detail::IsDigit;
 
 // Significant digits kept. Every halfway point between floats is a multiple
@@ -78,37 +77,25 @@ Halfway HalfwayAbove(std::uint32_t bits) {
   return {2 * significand + 1, scale - 151};
 }
 
-// Negative, zero or positive as the decimal is below, at or above m * 2^k.
+// Negative, zero or positive as the decimal is below, at or above m * 2^k,
+// compared digit by digit: m * 2^k is m * 5^-k moved -k places right when
+// k is negative (113 digits at most, m being below 2^25 and k at least -150).
 int CompareWithHalfway(const Decimal& decimal, Halfway halfway) {
-  // decimal = D * 10^q = D * 5^q * 2^q with D the digits as an integer.
-  // Nine digits at a time: 10^9 stays below 2^32.
-  BigUnsigned text(0);
-  for (std::size_t i = 0; i < decimal.count; i += 9) {
-    std::uint32_t chunk = 0;
-    std::uint32_t chunkScale = 1;
-    for (std::size_t j = i; j < std::min<std::size_t>(i + 9, decimal.count); ++j) {
-      chunk = chunk * 10 + decimal.digits[j];
-      chunkScale *= 10;
-    }
-    text.MultiplyAdd(chunkScale, chunk);
+  const bool whole = halfway.k >= 0;
+  const auto power = static_cast<std::uint32_t>(whole ? halfway.k : -halfway.k);
+  std::array<char, text_detail::kMaxExactDigits> digits;
+  const char* const end =
+      text_detail::WriteExactDigits(halfway.m, whole ? power : 0, whole ? 0 : power, digits.data());
+  const auto count = static_cast<std::size_t>(end - digits.data());
+  // The point is 0.digits * 10^position, as the decimal is.
+  const std::int64_t position = static_cast<std::int64_t>(count) + (whole ? 0 : halfway.k);
+  if (decimal.position != position) return decimal.position < position ? -1 : 1;
+  for (std::size_t i = 0; i < std::max(decimal.count, count); ++i) {
+    const int own = i < decimal.count ? decimal.digits[i] : 0;
+    const int its = i < count ? digits[i] - '0' : 0;
+    if (own != its) return own < its ? -1 : 1;
   }
-
-  // Within the range checked by the caller: -246 <= q <= 38 and
-  // -150 <= k <= 103, so both sides stay below 2^950.
-  const auto q = static_cast<std::int32_t>(decimal.position - static_cast<std::int64_t>(decimal.count));
-  BigUnsigned point(halfway.m);
-  std::int32_t textTwos = q;
-  if (q >= 0) {
-    text.MultiplyByPowerOf5(static_cast<std::uint32_t>(q));
-  } else {
-    point.MultiplyByPowerOf5(static_cast<std::uint32_t>(-q));
-  }
-  if (textTwos > halfway.k) {
-    text.ShiftLeft(static_cast<std::uint32_t>(textTwos - halfway.k));
-  } else {
-    point.ShiftLeft(static_cast<std::uint32_t>(halfway.k - textTwos));
-  }
-  return Compare(text, point);
+  return 0;
 }
 
 // Moves `bits` (a magnitude, at most the largest finite float) to the float
@@ -197,11 +184,7 @@ bool ParseSpeed(const char* begin, const char* end, float* value, const char** s
 
   if (next != end && (*next == 'e' || *next == 'E')) {
     ++next;
-    bool negativeExponent = false;
-    if (next != end && (*next == '+' || *next == '-')) {
-      negativeExponent = *next == '-';
-      ++next;
-    }
+    const bool negativeExponent = text_detail::TakeSign(&next, end);
     std::int64_t exponent = 0;  // no digits: exponent 0
     for (; next != end && IsDigit(*next); ++next) {
       if (exponent < kExponentCap) exponent = exponent * 10 + (*next - '0');

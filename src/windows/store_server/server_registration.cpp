@@ -51,17 +51,12 @@ bool ModulePath(std::wstring* path) {
                           reinterpret_cast<LPCWSTR>(&ModulePath), &module)) {
     return false;
   }
-  for (DWORD size = MAX_PATH; size <= kMaxModulePath; size *= 2) {
-    path->resize(size);
-    const DWORD length = GetModuleFileNameW(module, path->data(), size);
-    if (length == 0) return false;
-    // A path that fills the buffer was cut short.
-    if (length < size) {
-      path->resize(length);
-      return true;
-    }
-  }
-  return false;
+  path->resize(kMaxModulePath);
+  const DWORD length = GetModuleFileNameW(module, path->data(), kMaxModulePath);
+  // A path that fills the buffer was cut short.
+  if (length == 0 || length == kMaxModulePath) return false;
+  path->resize(length);
+  return true;
 }
 
 LSTATUS CreateKey(HKEY parent, const wchar_t* name, Key* key) {
