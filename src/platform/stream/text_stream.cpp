@@ -79,17 +79,10 @@ bool TextWriter::Write(std::string_view text) {
 }
 
 bool TextWriter::Flush() {
-  if (used_ == 0 || failed_) {
-    used_ = 0;
-    return !failed_;
-  }
-  if (!sink_) {
-    failure_ = {0, Refusal::kClosed};
-    failed_ = true;
-  } else if (!sink_->Write(buffer_.get(), used_, &failure_)) {
-    failed_ = true;
-  }
-  used_ = 0;
+  const std::size_t used = std::exchange(used_, 0);
+  if (used == 0 || failed_) return !failed_;
+  if (!sink_) failure_ = {0, Refusal::kClosed};
+  failed_ = !sink_ || !sink_->Write(buffer_.get(), used, &failure_);
   return !failed_;
 }
 
