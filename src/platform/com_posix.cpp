@@ -22,22 +22,18 @@ struct ClassEntry {
   ClassCreator creator;  // null marks a free slot
 };
 
-struct ClassTable {
-  std::mutex lock;
-  ClassEntry entries[kMaxClasses] = {};
-};
-
-constinit ClassTable g_classes;
+constinit std::mutex g_classesLock;
+constinit ClassEntry g_classes[kMaxClasses] = {};
 
 ClassEntry* FindEntry(REFCLSID clsid) {
-  for (ClassEntry& entry : g_classes.entries) {
+  for (ClassEntry& entry : g_classes) {
     if (entry.creator != nullptr && entry.clsid == clsid) return &entry;
   }
   return nullptr;
 }
 
 ClassCreator LookUpCreator(REFCLSID clsid) {
-  std::lock_guard<std::mutex> guard(g_classes.lock);
+  std::lock_guard<std::mutex> guard(g_classesLock);
   const ClassEntry* entry = FindEntry(clsid);
   return entry != nullptr ? entry->creator : nullptr;
 }
@@ -72,12 +68,12 @@ void* CoTaskMemAlloc(std::size_t size) { return std::malloc(size); }
 void CoTaskMemFree(void* memory) { std::free(memory); }
 
 ClassCreator CoRegisterClassCreator(REFCLSID clsid, ClassCreator creator) {
-  std::lock_guard<std::mutex> guard(g_classes.lock);
+  std::lock_guard<std::mutex> guard(g_classesLock);
   // A null creator frees the class's slot, or takes none.
   if (ClassEntry* entry = FindEntry(clsid)) return std::exchange(entry->creator, creator);
   // A full table leaves the class unregistered; creating it then reports
   // REGDB_E_CLASSNOTREG, as for any class the system does not know.
-  for (ClassEntry& entry : g_classes.entries) {
+  for (ClassEntry& entry : g_classes) {
     if (entry.creator == nullptr) {
       entry = ClassEntry{clsid, creator};
       break;
