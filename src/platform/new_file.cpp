@@ -7,7 +7,7 @@
 #include <atomic>
 #include <utility>
 
-#include "platform/replace_file.h"
+#include "platform/destination.h"
 
 namespace trelmox::platform {
 namespace {
