@@ -84,8 +84,17 @@ BENCHMARK(BM_WideLength);
 
 // A file written by another program spells the column words its own way:
 // each such word against every word of its column, as the row reader
-// compares them, through EqualNoCase (arg 1) or through CompareNoCase, the
-// byte-at-a-time comparison it answers for (arg 0).
+// compares them, through EqualNoCase (arg 1) or byte at a time (arg 0), the
+// comparison its word steps stand in for.
+bool EqualNoCaseByBytes(const std::string& a, const std::string& b) {
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
 void BM_EqualNoCase(benchmark::State& state) {
   const std::string column[] = {"Maximized",  "Full Screen", "3/4 Screen",     "1/2 Screen",
                                 "1/4 Screen", "Original",    "Double Original"};
@@ -96,7 +105,7 @@ void BM_EqualNoCase(benchmark::State& state) {
     for (const std::string& word : spelt) {
       for (const std::string& known : column) {
         benchmark::DoNotOptimize(equal ? trelmox::platform::EqualNoCase(word, known)
-                                       : trelmox::platform::CompareNoCase(word, known) == 0);
+                                       : EqualNoCaseByBytes(word, known));
       }
     }
   }

@@ -40,7 +40,7 @@ bool AsksForHelp(std::string_view argument) {
 bool IsPlaylistPath(std::string_view path) {
   const std::size_t dot = platform::FindLastDot(path);
   return dot != std::string_view::npos &&
-         platform::ComparePathNoCase(path.substr(dot), ".vorn") == 0;
+         platform::EqualPathNoCase(path.substr(dot), ".vorn");
 }
 
 int RunCommandLine(int argc, const char* const* argv, std::string* console, std::string* errors) {

@@ -1,14 +1,7 @@
 // UTF-8 <-> UTF-16 with lossless escapes for bytes that are not UTF-8.
-//
-// Decoding takes only well-formed UTF-8: no overlong forms, no encoded
-// surrogates, nothing above U+10FFFF, no cut-off sequences. Each byte outside
-// a well-formed sequence (always 0x80..0xFF) becomes the lone surrogate
-// U+DC00 + byte, one of U+DC80..U+DCFF. Since well-formed UTF-8 never yields a
-// surrogate, encoding can turn U+DC80..U+DCFF back into their bytes and the
-// round trip is exact for every byte string. Escapes that decoding never
-// makes (a run whose bytes form a character, from a playlist written
-// elsewhere) are encoded as U+FFFD instead, so that no two names give one
-// text.
+// Decoding takes only well-formed UTF-8 (utf8.h), which never yields a
+// surrogate: an escape can only have come from a byte, so encoding turns it
+// back into that byte.
 
 #include <bit>
 #include <cstdint>
@@ -187,12 +180,10 @@ bool AnsiToWide(std::string_view narrow, WideString* wide, bool* keptBytes) {
   return true;
 }
 
-// The ANSI code page is UTF-8 here.
 bool Utf8ToWide(std::string_view utf8, WideString* wide, bool* keptBytes) {
   return AnsiToWide(utf8, wide, keptBytes);
 }
 
-// The ANSI code page is UTF-8 here: there is nothing to choose.
 bool UnmarkedToWide(std::string_view value, WideString* wide, bool* keptBytes,
                     ValueEncoding* encoding) {
   *encoding = ValueEncoding::kEither;
@@ -239,10 +230,8 @@ bool WideToAnsi(WideStringView wide, std::string* narrow) {
   return true;
 }
 
-// The ANSI code page is UTF-8 here: the same conversion, escapes included.
 bool WideToUtf8(WideStringView wide, std::string* utf8) { return WideToAnsi(wide, utf8); }
 
-// A path is the system's bytes, which the escapes carry through UTF-16.
 bool PathToWide(std::string_view path, WideString* wide) { return AnsiToWide(path, wide); }
 
 void WideToPath(WideStringView wide, std::string* path) { WideToAnsi(wide, path); }

@@ -17,39 +17,35 @@ namespace {
 
 // Both conversions pass explicit lengths, so embedded NULs go through like
 // any other character. An empty input is answered here: the system treats a
-// zero length as an error.
-
-bool ToWide(UINT codePage, DWORD flags, std::string_view narrow, WideString* wide) {
-  wide->clear();
-  if (narrow.empty()) return true;
-  if (narrow.size() > static_cast<std::size_t>(INT_MAX)) return false;
-  const int length = static_cast<int>(narrow.size());
-  const int needed = MultiByteToWideChar(codePage, flags, narrow.data(), length, nullptr, 0);
+// zero length as an error. `convert(out, room)` is the system's call, asked
+// first for the size and then for the text.
+template <typename Text, typename Convert>
+bool ConvertWhole(std::size_t inputSize, Text* text, Convert convert) {
+  text->clear();
+  if (inputSize == 0) return true;
+  if (inputSize > static_cast<std::size_t>(INT_MAX)) return false;
+  const int needed = convert(nullptr, 0);
   if (needed <= 0) return false;
-  wide->resize(static_cast<std::size_t>(needed));
-  if (MultiByteToWideChar(codePage, flags, narrow.data(), length, wide->data(), needed) !=
-      needed) {
-    wide->clear();
+  text->resize(static_cast<std::size_t>(needed));
+  if (convert(text->data(), needed) != needed) {
+    text->clear();
     return false;
   }
   return true;
 }
 
+bool ToWide(UINT codePage, DWORD flags, std::string_view narrow, WideString* wide) {
+  return ConvertWhole(narrow.size(), wide, [&](wchar_t* out, int room) {
+    return MultiByteToWideChar(codePage, flags, narrow.data(), static_cast<int>(narrow.size()),
+                               out, room);
+  });
+}
+
 bool FromWide(UINT codePage, WideStringView wide, std::string* narrow) {
-  narrow->clear();
-  if (wide.empty()) return true;
-  if (wide.size() > static_cast<std::size_t>(INT_MAX)) return false;
-  const int length = static_cast<int>(wide.size());
-  const int needed =
-      WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return false;
-  narrow->resize(static_cast<std::size_t>(needed));
-  if (WideCharToMultiByte(codePage, 0, wide.data(), length, narrow->data(), needed, nullptr,
-                          nullptr) != needed) {
-    narrow->clear();
-    return false;
-  }
-  return true;
+  return ConvertWhole(wide.size(), narrow, [&](char* out, int room) {
+    return WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), out, room,
+                               nullptr, nullptr);
+  });
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// The COM calls for POSIX builds: a per-thread initialisation count and an
-// in-process class table that stands in for the registry.
+// The COM calls for POSIX builds, over a per-thread initialisation count.
 
 #include "platform/com_posix.h"
 
@@ -23,29 +22,18 @@ struct ClassEntry {
   ClassCreator creator;  // null marks a free slot
 };
 
-struct ClassTable {
-  std::mutex lock;
-  ClassEntry entries[kMaxClasses] = {};
-};
-
-constinit ClassTable g_classes;
+constinit std::mutex g_classesLock;
+constinit ClassEntry g_classes[kMaxClasses] = {};
 
 ClassEntry* FindEntry(REFCLSID clsid) {
-  for (ClassEntry& entry : g_classes.entries) {
+  for (ClassEntry& entry : g_classes) {
     if (entry.creator != nullptr && entry.clsid == clsid) return &entry;
   }
   return nullptr;
 }
 
-ClassEntry* FindFreeEntry() {
-  for (ClassEntry& entry : g_classes.entries) {
-    if (entry.creator == nullptr) return &entry;
-  }
-  return nullptr;
-}
-
 ClassCreator LookUpCreator(REFCLSID clsid) {
-  std::lock_guard<std::mutex> guard(g_classes.lock);
+  std::lock_guard<std::mutex> guard(g_classesLock);
   const ClassEntry* entry = FindEntry(clsid);
   return entry != nullptr ? entry->creator : nullptr;
 }
@@ -80,13 +68,16 @@ void* CoTaskMemAlloc(std::size_t size) { return std::malloc(size); }
 void CoTaskMemFree(void* memory) { std::free(memory); }
 
 ClassCreator CoRegisterClassCreator(REFCLSID clsid, ClassCreator creator) {
-  std::lock_guard<std::mutex> guard(g_classes.lock);
-  // A null creator frees the class's slot.
+  std::lock_guard<std::mutex> guard(g_classesLock);
+  // A null creator frees the class's slot, or takes none.
   if (ClassEntry* entry = FindEntry(clsid)) return std::exchange(entry->creator, creator);
-  if (creator == nullptr) return nullptr;
-  ClassEntry* free = FindFreeEntry();
   // A full table leaves the class unregistered; creating it then reports
   // REGDB_E_CLASSNOTREG, as for any class the system does not know.
-  if (free != nullptr) *free = ClassEntry{clsid, creator};
+  for (ClassEntry& entry : g_classes) {
+    if (entry.creator == nullptr) {
+      entry = ClassEntry{clsid, creator};
+      break;
+    }
+  }
   return nullptr;
 }

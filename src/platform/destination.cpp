@@ -1,8 +1,27 @@
 #include "platform/destination.h"
 
-#include "platform/replace_file.h"
-
 namespace trelmox::platform {
+
+bool CanBeReplaced(os::FileKind kind, Failure* failure) {
+  switch (kind) {
+    case os::FileKind::kMissing:
+    case os::FileKind::kRegular:
+      return true;
+    case os::FileKind::kFolder:
+      return FailAs({0, Refusal::kFolder}, failure);
+    case os::FileKind::kOther:
+      break;
+  }
+  return FailAs({0, Refusal::kNotRegularFile}, failure);
+}
+
+bool RefuseIfSource(const os::FileFacts& facts, const std::optional<os::FileIdentity>& source,
+                    Failure* failure) {
+  if (!source || facts.kind == os::FileKind::kMissing || !os::SameFile(facts.identity, *source)) {
+    return true;
+  }
+  return FailAs({0, Refusal::kSameAsSource}, failure);
+}
 
 bool InspectDestination(const std::string& path, const std::optional<os::FileIdentity>& source,
                         Destination* destination, Failure* failure) {

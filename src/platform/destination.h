@@ -31,4 +31,14 @@ bool InspectDestination(const std::string& path, const std::optional<os::FileIde
 bool InspectStandardOutput(const std::optional<os::FileIdentity>& source,
                            Destination* destination, Failure* failure);
 
+// Only a regular file, or none, is ever replaced: false, with the refusal
+// "is a folder" or "is not a regular file", for any other `kind`.
+bool CanBeReplaced(os::FileKind kind, Failure* failure);
+
+// False, with the refusal "is the same file as the source", when `facts`
+// are those of the file `source` names; a conversion never writes the file
+// it reads.
+bool RefuseIfSource(const os::FileFacts& facts, const std::optional<os::FileIdentity>& source,
+                    Failure* failure);
+
 }  // namespace trelmox::platform

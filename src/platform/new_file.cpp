@@ -7,7 +7,7 @@
 #include <atomic>
 #include <utility>
 
-#include "platform/replace_file.h"
+#include "platform/destination.h"
 
 namespace trelmox::platform {
 namespace {
@@ -67,9 +67,8 @@ void UnregisterCleanup(int slot) {
   g_cleanup[slot].state.compare_exchange_strong(expected, kFree, std::memory_order_acq_rel);
 }
 
-// Set once a new file has taken its name: the replacement is committed, and
-// the process finishes (its folder sync, its report) rather than end with a
-// failure by an interrupt that comes after.
+// Set once a new file has taken its name (NewFile::Publish): the process
+// finishes its folder sync and its report.
 std::atomic<bool> g_committed{false};
 
 // The interrupt hook: false, to let the process finish, once committed.

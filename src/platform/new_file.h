@@ -48,7 +48,6 @@ class NewFile {
   // Closes the file, if open, and removes its temporary name, if it has one.
   void Discard(const os::Place& place);
 
-  bool IsOpen() const { return handle_ != os::kNoHandle; }
   os::Handle handle() const { return handle_; }
   // Hands the open file over to the caller, who closes it.
   os::Handle ReleaseHandle();

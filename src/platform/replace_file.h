@@ -30,16 +30,6 @@
 
 namespace trelmox::platform {
 
-// Only a regular file, or none, is ever replaced: false, with the refusal
-// "is a folder" or "is not a regular file", for any other `kind`.
-bool CanBeReplaced(os::FileKind kind, Failure* failure);
-
-// False, with the refusal "is the same file as the source", when `facts`
-// are those of the file `source` names; a conversion never writes the file
-// it reads.
-bool RefuseIfSource(const os::FileFacts& facts, const std::optional<os::FileIdentity>& source,
-                    Failure* failure);
-
 // A byte sink too, for a text written whole: closing it commits.
 class FileReplacement final : public ByteSink {
  public:

@@ -5,14 +5,9 @@
 
 namespace trelmox::platform {
 
-// Compares two narrow strings without regard to letter case, as the user's
-// locale does it: negative, zero (equal) or positive. On POSIX the letters
-// A-Z and a-z fold to each other and every other byte compares as itself.
-int CompareNoCase(std::string_view a, std::string_view b);
-
-// CompareNoCase(a, b) == 0, answered sooner where the system's comparison
-// allows: on POSIX, strings of different lengths or first letters are
-// unequal at once (the words of the text file differ in both).
+// Whether two narrow strings are equal without regard to letter case, as
+// the user's locale compares them. On POSIX the letters A-Z and a-z fold to
+// each other and every other byte compares as itself.
 bool EqualNoCase(std::string_view a, std::string_view b);
 
 // The position of the last "." in `path`, path text (codepage.h), whose
@@ -20,8 +15,8 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 // ASCII is 0x80 or above); std::string_view::npos when there is none.
 inline std::size_t FindLastDot(std::string_view path) { return path.rfind('.'); }
 
-// CompareNoCase for path text: on Windows the locale compares the UTF-16
+// EqualNoCase for path text: on Windows the locale compares the UTF-16
 // names, whatever the ANSI code page holds.
-int ComparePathNoCase(std::string_view a, std::string_view b);
+bool EqualPathNoCase(std::string_view a, std::string_view b);
 
 }  // namespace trelmox::platform

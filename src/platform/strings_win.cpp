@@ -14,22 +14,20 @@
 
 namespace trelmox::platform {
 
-int CompareNoCase(std::string_view a, std::string_view b) {
-  const std::string first(a);
-  const std::string second(b);
-  return lstrcmpiA(first.c_str(), second.c_str());
-}
-
 // The locale's comparison may take strings of different lengths as equal
 // (it ignores some characters), so equality is its answer alone.
-bool EqualNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  const std::string first(a);
+  const std::string second(b);
+  return lstrcmpiA(first.c_str(), second.c_str()) == 0;
+}
 
 // Text that is not path text compares by its bytes.
-int ComparePathNoCase(std::string_view a, std::string_view b) {
+bool EqualPathNoCase(std::string_view a, std::string_view b) {
   WideString first;
   WideString second;
-  if (!PathToWide(a, &first) || !PathToWide(b, &second)) return a.compare(b);
-  return lstrcmpiW(first.c_str(), second.c_str());
+  if (!PathToWide(a, &first) || !PathToWide(b, &second)) return a == b;
+  return lstrcmpiW(first.c_str(), second.c_str()) == 0;
 }
 
 }  // namespace trelmox::platform

@@ -11,23 +11,19 @@
 namespace trelmox::platform {
 namespace {
 
-// A reader on `*file` once it is open.
-bool ReadFrom(bool opened, File* file, std::unique_ptr<TextReader>* reader,
+// A reader on the open `file`; true.
+bool ReadFrom(File file, std::unique_ptr<TextReader>* reader,
               std::optional<os::FileIdentity>* identity) {
-  reader->reset();
-  if (!opened) return false;
-  if (identity != nullptr) *identity = file->identity();
-  *reader = std::make_unique<TextReader>(std::make_unique<File>(std::move(*file)));
+  if (identity != nullptr) *identity = file.identity();
+  *reader = std::make_unique<TextReader>(std::make_unique<File>(std::move(file)));
   return true;
 }
 
-// A writer on `*file` once it is open. A console window is shown the text's
+// A writer on the open `file`; true. A console window is shown the text's
 // characters; anything else takes its bytes.
-bool WriteTo(bool opened, File* file, std::unique_ptr<TextWriter>* writer) {
-  writer->reset();
-  if (!opened) return false;
+bool WriteTo(File file, std::unique_ptr<TextWriter>* writer) {
   std::unique_ptr<ByteSink> sink;
-  if (!ConsoleSinkFor(file, &sink)) sink = std::make_unique<File>(std::move(*file));
+  if (!ConsoleSinkFor(&file, &sink)) sink = std::make_unique<File>(std::move(file));
   *writer = std::make_unique<TextWriter>(std::move(sink));
   return true;
 }
@@ -37,19 +33,18 @@ bool WriteTo(bool opened, File* file, std::unique_ptr<TextWriter>* writer) {
 bool OpenTextReader(const std::string& path, std::unique_ptr<TextReader>* reader,
                     std::optional<os::FileIdentity>* identity, Failure* failure) {
   File file;
-  const bool opened = File::OpenForReading(path, File::Accept::kAnyKind, &file, failure);
-  return ReadFrom(opened, &file, reader, identity);
+  return File::OpenForReading(path, File::Accept::kAnyKind, &file, failure) &&
+         ReadFrom(std::move(file), reader, identity);
 }
 
 bool OpenTextOnStandardInput(std::unique_ptr<TextReader>* reader,
                              std::optional<os::FileIdentity>* identity, Failure* failure) {
   File file;
-  return ReadFrom(File::OpenStandardInput(&file, failure), &file, reader, identity);
+  return File::OpenStandardInput(&file, failure) && ReadFrom(std::move(file), reader, identity);
 }
 
 bool OpenTextReplacing(const std::string& path, const std::optional<os::FileIdentity>& source,
                        std::unique_ptr<TextWriter>* writer, Failure* failure) {
-  writer->reset();
   auto replacement = std::make_unique<FileReplacement>();
   if (!replacement->Begin(path, source, failure)) return false;
   *writer = std::make_unique<TextWriter>(std::move(replacement));
@@ -59,14 +54,13 @@ bool OpenTextReplacing(const std::string& path, const std::optional<os::FileIden
 bool OpenTextInPlace(const std::string& path, const std::optional<os::FileIdentity>& source,
                      std::unique_ptr<TextWriter>* writer, Failure* failure) {
   File file;
-  return WriteTo(File::OpenForWriting(path, source, &file, failure), &file, writer);
+  return File::OpenForWriting(path, source, &file, failure) && WriteTo(std::move(file), writer);
 }
 
 bool OpenTextOnStandardOutput(std::unique_ptr<TextWriter>* writer, Failure* failure) {
   os::Handle handle = os::kNoHandle;
-  const bool opened = os::DuplicateStandard(os::Standard::kOutput, &handle, failure);
-  File file(handle);
-  return WriteTo(opened, &file, writer);
+  return os::DuplicateStandard(os::Standard::kOutput, &handle, failure) &&
+         WriteTo(File(handle), writer);
 }
 
 }  // namespace trelmox::platform

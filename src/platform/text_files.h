@@ -25,8 +25,7 @@ bool OpenTextOnStandardInput(std::unique_ptr<TextReader>* reader,
 
 // Writes a new content for the regular (or not yet existing) file `path`
 // through the replace protocol (replace_file.h), never in place of the file
-// `source` names: Close puts it in place whole; a writer destroyed unclosed,
-// or whose writes failed, leaves the old file as it was.
+// `source` names: Close puts it in place whole.
 bool OpenTextReplacing(const std::string& path, const std::optional<os::FileIdentity>& source,
                        std::unique_ptr<TextWriter>* writer, Failure* failure);
 

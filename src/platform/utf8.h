@@ -21,24 +21,13 @@ inline std::size_t DecodeUtf8Sequence(std::string_view bytes, char32_t* value,
                                       Surrogates surrogates = Surrogates::kRefused) {
   if (bytes.empty()) return 0;
   const auto lead = static_cast<unsigned char>(bytes[0]);
-  std::size_t length = 0;
-  char32_t decoded = 0;
-  char32_t smallest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    smallest = 0x80;
-    decoded = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    smallest = 0x800;
-    decoded = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    smallest = 0x10000;
-    decoded = lead & 0x07u;
-  } else {
-    return 0;  // ASCII, a continuation byte, C0, C1, F5..FF
-  }
+  // ASCII, a continuation byte, C0, C1 and F5..FF lead no sequence.
+  if (lead < 0xC2 || lead > 0xF4) return 0;
+  const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  // The smallest value of each length: one below it is overlong.
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const char32_t smallest = kSmallest[length];
+  char32_t decoded = lead & (0x7Fu >> length);  // the lead's bits below its length marker
   if (bytes.size() < length) return 0;
   for (std::size_t i = 1; i < length; ++i) {
     const auto next = static_cast<unsigned char>(bytes[i]);

@@ -8,42 +8,47 @@
 namespace trelmox::platform {
 namespace {
 
-int Sign(int value) { return (value > 0) - (value < 0); }
+// The byte-at-a-time comparison that the word steps of EqualNoCase stand in
+// for: A-Z and a-z fold to each other, every other byte is itself.
+bool FoldedBytesEqual(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
 
-TEST(CompareNoCase, FoldsOnlyAsciiLettersAndOrdersBytesUnsigned) {
+TEST(EqualNoCase, FoldsOnlyAsciiLetters) {
   struct Case {
     std::string_view a;
     std::string_view b;
-    int sign;
+    bool equal;
   };
   const Case cases[] = {
-      {"", "", 0},
-      {".vorn", ".VORN", 0},
-      {".VoRn", ".vorn", 0},
-      {".vorn", ".vorn ", -1},  // a longer string after an equal start
-      {"abc", "abd", -1},
-      {"B", "a", 1},   // case is ignored before ordering
-      {"_", "a", -1},  // letters order as lower case
-      {"_", "A", -1},
-      {"[", "z", -1},
-      {"\xC3\xA9", "\xC3\x89", 1},  // é and É are different bytes
-      {"\x80", "z", 1},             // high bytes order above ASCII
-      {std::string_view("a\0b", 3), std::string_view("A\0B", 3), 0},
-      {std::string_view("a\0b", 3), "a", 1},
+      {"", "", true},
+      {".vorn", ".VORN", true},
+      {".VoRn", ".vorn", true},
+      {".vorn", ".vorn ", false},  // a longer string after an equal start
+      {"abc", "abd", false},
+      {"B", "b", true},
+      {"_", "\x7f", false},  // bytes 0x20 apart that are no letters
+      {"@", "`", false},
+      {"[", "{", false},
+      {"\xC3\xA9", "\xC3\x89", false},  // é and É are different bytes
+      {std::string_view("a\0b", 3), std::string_view("A\0B", 3), true},
+      {std::string_view("a\0b", 3), "a", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Sign(CompareNoCase(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
-    EXPECT_EQ(Sign(CompareNoCase(c.b, c.a)), -c.sign) << c.b << " vs " << c.a;
-    // Equality, answered from length and first letter where they differ,
-    // agrees with the comparison.
-    EXPECT_EQ(EqualNoCase(c.a, c.b), c.sign == 0) << c.a << " vs " << c.b;
-    EXPECT_EQ(EqualNoCase(c.b, c.a), c.sign == 0) << c.b << " vs " << c.a;
+    EXPECT_EQ(EqualNoCase(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+    EXPECT_EQ(EqualNoCase(c.b, c.a), c.equal) << c.b << " vs " << c.a;
+    EXPECT_EQ(FoldedBytesEqual(c.a, c.b), c.equal) << c.a << " vs " << c.b;
   }
 }
 
 // Equality takes four or eight bytes at a time, the last step overlapping
 // the one before: every pair of byte values, at places across the steps of
-// strings of several lengths, agrees with the comparison.
+// strings of several lengths, agrees with the comparison byte at a time.
 TEST(EqualNoCase, AgreesWithTheComparisonOnEveryPairOfBytes) {
   for (const std::size_t length : {std::size_t{1}, std::size_t{3}, std::size_t{6},
                                    std::size_t{11}, std::size_t{17}}) {
@@ -54,7 +59,7 @@ TEST(EqualNoCase, AgreesWithTheComparisonOnEveryPairOfBytes) {
           std::string b(length, 'Q');
           a[at] = static_cast<char>(x);
           b[at] = static_cast<char>(y);
-          ASSERT_EQ(EqualNoCase(a, b), CompareNoCase(a, b) == 0) << x << " vs " << y << " at " << at;
+          ASSERT_EQ(EqualNoCase(a, b), FoldedBytesEqual(a, b)) << x << " vs " << y << " at " << at;
         }
       }
     }
@@ -78,7 +83,7 @@ TEST(EqualNoCase, AgreesWithTheComparisonOnWordsAndNearMisses) {
                                      std::string(word.substr(0, word.size() - 1)).append("#"),
                                      std::string("\xC3\xA9").append(word)};
     for (const std::string& variant : variants) {
-      EXPECT_EQ(EqualNoCase(variant, word), CompareNoCase(variant, word) == 0)
+      EXPECT_EQ(EqualNoCase(variant, word), FoldedBytesEqual(variant, word))
           << variant << " vs " << word;
     }
   }

@@ -24,7 +24,6 @@ bool TextReader::Refill() {
   end_ = start + pending;
   std::size_t count = 0;
   if (!source_->Read(start + pending, kTextBufferSize - pending, &count, &failure_)) {
-    // A read error ends the input at once, unread bytes included.
     at_end_ = true;
     failed_ = true;
     end_ = next_;
@@ -49,8 +48,6 @@ TextWriter::TextWriter(std::unique_ptr<ByteSink> sink)
       buffer_(std::make_unique_for_overwrite<char[]>(kTextBufferSize)) {}
 
 TextWriter::~TextWriter() {
-  // The buffered text goes to the sink, but the sink is not completed: a
-  // file closes quietly, a replacement that was never closed is given up.
   if (sink_) Flush();
 }
 
@@ -79,24 +76,16 @@ bool TextWriter::Write(std::string_view text) {
 }
 
 bool TextWriter::Flush() {
-  if (used_ == 0 || failed_) {
-    used_ = 0;
-    return !failed_;
-  }
-  if (!sink_) {
-    failure_ = {0, Refusal::kClosed};
-    failed_ = true;
-  } else if (!sink_->Write(buffer_.get(), used_, &failure_)) {
-    failed_ = true;
-  }
-  used_ = 0;
+  const std::size_t used = std::exchange(used_, 0);
+  if (used == 0 || failed_) return !failed_;
+  if (!sink_) failure_ = {0, Refusal::kClosed};
+  failed_ = !sink_ || !sink_->Write(buffer_.get(), used, &failure_);
   return !failed_;
 }
 
 bool TextWriter::Close(Failure* failure) {
   if (!sink_) return FailAs(failed_ ? failure_ : Failure{0, Refusal::kClosed}, failure);
   Flush();
-  // A sink whose content failed is dropped without completing it.
   if (!failed_ && !sink_->Close(&failure_)) failed_ = true;
   sink_.reset();
   if (failed_) *failure = failure_;

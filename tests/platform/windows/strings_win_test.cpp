@@ -1,4 +1,4 @@
-// The locale's case-insensitive comparison of narrow text and of path text,
+// The locale's case-insensitive equality of narrow text and of path text,
 // and the search for a path's last dot, as the Windows build has them.
 
 #include "platform/strings.h"
@@ -10,30 +10,26 @@
 namespace trelmox::platform {
 namespace {
 
-int Sign(int value) { return (value > 0) - (value < 0); }
-
-TEST(CompareNoCase, FoldsLettersAndOrdersWithoutRegardToCase) {
+TEST(EqualNoCase, FoldsLettersAsTheLocaleDoes) {
   const struct {
     const char* a;
     const char* b;
-    int sign;
+    bool equal;
   } cases[] = {
-      {".vorn", ".vorn", 0},
-      {".VORN", ".vorn", 0},
-      {"List.Vorn", "lIST.vORN", 0},
-      {"", "", 0},
-      {".vorn", ".vorm", 1},
-      {".vor", ".vorn", -1},
-      {"", "a", -1},
-      // By byte value "B" sorts before "a"; without case it comes after.
-      {"B", "a", 1},
-      {"a", "B", -1},
+      {".vorn", ".vorn", true},
+      {".VORN", ".vorn", true},
+      {"List.Vorn", "lIST.vORN", true},
+      {"", "", true},
+      {".vorn", ".vorm", false},
+      {".vor", ".vorn", false},
+      {"", "a", false},
+      {"B", "a", false},
       // The locale folds letters beyond ASCII too: É and é in code page 1252.
-      {"\xC9t\xC9", "\xE9t\xE9", 0},
+      {"\xC9t\xC9", "\xE9t\xE9", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Sign(CompareNoCase(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
-    EXPECT_EQ(Sign(CompareNoCase(c.b, c.a)), -c.sign) << c.b << " vs " << c.a;
+    EXPECT_EQ(EqualNoCase(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+    EXPECT_EQ(EqualNoCase(c.b, c.a), c.equal) << c.b << " vs " << c.a;
   }
 }
 
@@ -56,24 +52,25 @@ TEST(FindLastDot, FindsTheLastDotOfThePath) {
 
 // Paths are UTF-8 text here: the locale compares their characters, those
 // the ANSI code page lacks (Greek under 1252) included.
-TEST(ComparePathNoCase, ComparesTheCharactersOfPathText) {
+TEST(EqualPathNoCase, ComparesTheCharactersOfPathText) {
   const struct {
     const char* a;
     const char* b;
-    int sign;
+    bool equal;
   } cases[] = {
-      {".VORN", ".vorn", 0},
-      {".\xC3\x89T\xC3\x89", ".\xC3\xA9t\xC3\xA9", 0},                  // ÉTÉ, été
-      {".\xCE\x95\xCE\x9B", ".\xCE\xB5\xCE\xBB", 0},                    // ΕΛ, ελ
-      {".vorn", ".vorm", 1},
-      {".vor", ".vorn", -1},
+      {".VORN", ".vorn", true},
+      {".\xC3\x89T\xC3\x89", ".\xC3\xA9t\xC3\xA9", true},  // ÉTÉ, été
+      {".\xCE\x95\xCE\x9B", ".\xCE\xB5\xCE\xBB", true},    // ΕΛ, ελ
+      {".vorn", ".vorm", false},
+      {".vor", ".vorn", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Sign(ComparePathNoCase(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
-    EXPECT_EQ(Sign(ComparePathNoCase(c.b, c.a)), -c.sign) << c.b << " vs " << c.a;
+    EXPECT_EQ(EqualPathNoCase(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+    EXPECT_EQ(EqualPathNoCase(c.b, c.a), c.equal) << c.b << " vs " << c.a;
   }
   // Bytes that are no path text compare as bytes, never as equal letters.
-  EXPECT_NE(ComparePathNoCase(".v\xE9rn", ".v\xC9rn"), 0);
+  EXPECT_FALSE(EqualPathNoCase(".v\xE9rn", ".v\xC9rn"));
+  EXPECT_TRUE(EqualPathNoCase(".v\xE9rn", ".v\xE9rn"));
 }
 
 }  // namespace
