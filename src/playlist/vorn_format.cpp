@@ -141,10 +141,13 @@ void DecodeRecord(const std::uint8_t* entry, PlaylistItem* item) {
   std::memcpy(item->reserved92, entry + kReserved92, sizeof item->reserved92);
 }
 
-void DecodeName(const std::uint8_t* entry, WideChar* out) {
+void DecodeEntry(const std::uint8_t* entry, WideChar* name, PlaylistItem* item) {
   const std::uint32_t length = StoredNameLength(entry);
-  std::memcpy(out, entry + kMinEntrySize, 2 * std::size_t{length});
-  SwapUnitsOnBigEndianHost(out, length);
+  std::memcpy(name, entry + kMinEntrySize, 2 * std::size_t{length});
+  SwapUnitsOnBigEndianHost(name, length);
+  name[length] = 0;
+  DecodeRecord(entry, item);
+  item->fileName = name;
 }
 
 void SwapUnitsOnBigEndianHost(void* units, std::size_t length) {

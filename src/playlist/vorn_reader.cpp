@@ -287,25 +287,8 @@ HRESULT VornReader::EndSecondPass() {
   return Verdict(*walk_);
 }
 
-HRESULT VornReader::TakeCurrent(PlaylistItem* item) {
-  if (FAILED(failed_)) return failed_;
-  if (index_ >= count_) return E_BOUNDS;
-  std::uint32_t nameLength = 0;
-  if (const HRESULT result = EntryAtCursor(&nameLength); FAILED(result)) return Fail(result);
-  // Nothing is passed over until the name has its memory. (A name longer
-  // than memory can count fits only a 32-bit build's files over 4 GiB.)
-  if (std::uint64_t{nameLength} + 1 > std::numeric_limits<std::size_t>::max() / sizeof(WideChar)) {
-    return E_OUTOFMEMORY;
-  }
-  auto* name = static_cast<WideChar*>(CoTaskMemAlloc((std::size_t{nameLength} + 1) * sizeof(WideChar)));
-  if (name == nullptr) return E_OUTOFMEMORY;
-  const HRESULT result = Fill(nameLength, name, item);
-  if (FAILED(result)) CoTaskMemFree(name);
-  return result;
-}
-
-HRESULT VornReader::TakeCurrentInto(WideChar* name, std::uint32_t capacity, PlaylistItem* item,
-                                    std::uint32_t* nameLength) {
+HRESULT VornReader::TakeCurrent(WideChar* name, std::uint64_t capacity, PlaylistItem* item,
+                                std::uint32_t* nameLength) {
   if (FAILED(failed_)) return failed_;
   if (index_ >= count_) return E_BOUNDS;
   if (const HRESULT result = EntryAtCursor(nameLength); FAILED(result)) return Fail(result);

@@ -70,15 +70,12 @@ class VornReader {
   // second look at it needs ReadAll.
   bool taken() const { return taken_; }
 
-  // Fills `*item` with the entry at the cursor, its name allocated with
-  // CoTaskMemAlloc for the caller. E_BOUNDS past the last entry.
-  HRESULT TakeCurrent(PlaylistItem* item);
-
-  // The same with the name copied into `name`, which has room for `capacity`
-  // units with the closing NUL; `*nameLength` is the name's length. A name
-  // that does not fit is not read: S_FALSE, nothing taken.
-  HRESULT TakeCurrentInto(WideChar* name, std::uint32_t capacity, PlaylistItem* item,
-                          std::uint32_t* nameLength);
+  // Fills `*item` with the entry at the cursor, its name copied into `name`,
+  // which has room for `capacity` units with the closing NUL; `*nameLength`
+  // is the name's length. A name that does not fit is not read: S_FALSE,
+  // nothing taken. E_BOUNDS past the last entry.
+  HRESULT TakeCurrent(WideChar* name, std::uint64_t capacity, PlaylistItem* item,
+                      std::uint32_t* nameLength);
 
   // S_OK when the cursor moved, S_FALSE when it was past the last entry.
   HRESULT MoveNext();

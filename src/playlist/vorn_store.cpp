@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <string>
@@ -125,15 +126,20 @@ class VornStore final : public IPlaylistStore,
     return Guarded([&]() -> HRESULT {
       if (item == nullptr) return E_POINTER;
       const std::lock_guard<platform::Mutex> hold(lock_);
-      if (reader_ && !reader_->taken()) return Walked(reader_->TakeCurrent(item));
-      if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
-      const std::uint8_t* entry = entries_.Current();
-      if (entry == nullptr) return E_BOUNDS;
-      const std::size_t length = vorn::StoredNameLength(entry);
-      auto* name = static_cast<WideChar*>(CoTaskMemAlloc((length + 1) * sizeof(WideChar)));
+      std::uint32_t units = 0;
+      if (const HRESULT sized = Take(nullptr, 0, item, &units, false); sized != S_FALSE) {
+        return sized;
+      }
+      // (A name longer than memory can count fits only a 32-bit build's
+      // files over 4 GiB.)
+      if (std::uint64_t{units} + 1 > std::numeric_limits<std::size_t>::max() / sizeof(WideChar)) {
+        return E_OUTOFMEMORY;
+      }
+      auto* name = static_cast<WideChar*>(CoTaskMemAlloc((std::size_t{units} + 1) * sizeof(WideChar)));
       if (name == nullptr) return E_OUTOFMEMORY;
-      ItemFromEntry(entry, name, item);
-      return S_OK;
+      const HRESULT taken = Take(name, std::uint64_t{units} + 1, item, &units, false);
+      if (FAILED(taken)) CoTaskMemFree(name);
+      return taken;
     });
   }
 
@@ -185,19 +191,7 @@ class VornStore final : public IPlaylistStore,
     return Guarded([&]() -> HRESULT {
       if (name == nullptr || item == nullptr || nameUnits == nullptr) return E_POINTER;
       const std::lock_guard<platform::Mutex> hold(lock_);
-      if (reader_ && !reader_->taken()) {
-        const HRESULT taken = Walked(reader_->TakeCurrentInto(name, capacity, item, nameUnits));
-        if (taken != S_OK) return taken;
-        return reader_->MoveNext();  // the entry was whole: nothing left to fail on
-      }
-      if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
-      const std::uint8_t* entry = entries_.Current();
-      if (entry == nullptr) return E_BOUNDS;
-      *nameUnits = vorn::StoredNameLength(entry);
-      if (*nameUnits >= capacity) return S_FALSE;
-      ItemFromEntry(entry, name, item);
-      entries_.MoveNext();
-      return S_OK;
+      return Take(name, capacity, item, nameUnits, true);
     });
   }
 
@@ -223,15 +217,24 @@ class VornStore final : public IPlaylistStore,
   }
 
  private:
-  // Fills `*item` from an entry in memory, its name copied into `name`,
-  // which has room for it and a NUL.
-  static void ItemFromEntry(const std::uint8_t* entry, WideChar* name, PlaylistItem* item) {
-    vorn::DecodeName(entry, name);
-    name[vorn::StoredNameLength(entry)] = 0;
-    PlaylistItem filled{};
-    vorn::DecodeRecord(entry, &filled);
-    filled.fileName = name;
-    *item = filled;
+  // TakeNext, the cursor moved on only when `move`; the entry is read from
+  // the loaded file while the walk has not handed it out yet. Called with
+  // lock_ held.
+  HRESULT Take(WideChar* name, std::uint64_t capacity, PlaylistItem* item, std::uint32_t* units,
+               bool move) {
+    if (reader_ && !reader_->taken()) {
+      const HRESULT taken = Walked(reader_->TakeCurrent(name, capacity, item, units));
+      if (taken != S_OK || !move) return taken;
+      return reader_->MoveNext();  // the entry was whole: nothing left to fail on
+    }
+    if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
+    const std::uint8_t* entry = entries_.Current();
+    if (entry == nullptr) return E_BOUNDS;
+    *units = vorn::StoredNameLength(entry);
+    if (*units >= capacity) return S_FALSE;
+    vorn::DecodeEntry(entry, name, item);
+    if (move) entries_.MoveNext();
+    return S_OK;
   }
 
   // Load's steps around `open`, which opens `reader` one way or another.
