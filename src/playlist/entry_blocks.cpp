@@ -29,23 +29,6 @@ void MakeRoom(std::vector<Item>* items, std::size_t more) {
 
 }  // namespace
 
-EntryBlocks::EntryBlocks(EntryBlocks&& other) noexcept { *this = std::move(other); }
-
-EntryBlocks& EntryBlocks::operator=(EntryBlocks&& other) noexcept {
-  if (this != &other) {
-    buffers_ = std::exchange(other.buffers_, {});
-    blocks_ = std::exchange(other.blocks_, {});
-    count_ = std::exchange(other.count_, 0);
-    bytes_ = std::exchange(other.bytes_, 0);
-    allocated_ = std::exchange(other.allocated_, 0);
-    position_ = std::exchange(other.position_, 0);
-    located_ = std::exchange(other.located_, true);
-    block_ = std::exchange(other.block_, 0);
-    offset_ = std::exchange(other.offset_, 0);
-  }
-  return *this;
-}
-
 std::size_t EntryBlocks::NewBlockCapacity(std::size_t entrySize) const {
   if (entrySize >= kOwnBlockBytes) return entrySize;
   return std::max(entrySize, std::clamp(bytes_, kMinBlockBytes, kMaxBlockBytes));

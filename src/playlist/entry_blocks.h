@@ -16,11 +16,8 @@ namespace trelmox {
 class EntryBlocks {
  public:
   EntryBlocks() = default;
-  // A moved-from instance is empty.
-  EntryBlocks(EntryBlocks&& other) noexcept;
-  EntryBlocks& operator=(EntryBlocks&& other) noexcept;
-  EntryBlocks(const EntryBlocks&) = delete;
-  EntryBlocks& operator=(const EntryBlocks&) = delete;
+  EntryBlocks(EntryBlocks&&) noexcept = default;
+  EntryBlocks& operator=(EntryBlocks&&) noexcept = default;
 
   std::uint32_t count() const { return count_; }
 

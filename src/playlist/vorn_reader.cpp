@@ -35,6 +35,14 @@ HRESULT ReadFullyAt(IPlaylistSource* source, std::uint64_t offset, std::uint8_t*
   return S_OK;
 }
 
+// Bytes read at `at` for `walk`, which takes what follows the header.
+void FeedPastHeader(vorn::LayoutWalk& walk, const std::uint8_t* data, std::size_t size,
+                    std::uint64_t at) {
+  if (at + size <= vorn::kHeaderSize) return;
+  const auto header = static_cast<std::size_t>(at < vorn::kHeaderSize ? vorn::kHeaderSize - at : 0);
+  walk.Feed(data + header, size - header);
+}
+
 }  // namespace
 
 VornReader::VornReader() = default;
@@ -93,15 +101,7 @@ HRESULT VornReader::ReadHeader() {
 HRESULT VornReader::CheckWhole() {
   vorn::LayoutWalk walk(header_, size_, count_);
   std::uint64_t at = vorn::kHeaderSize;
-  std::size_t got = 0;
-  do {
-    if (const HRESULT read = ReadFullyAt(source_, at, window_.get(), windowSize_, &got);
-        FAILED(read)) {
-      return read;
-    }
-    walk.Feed(window_.get(), got);
-    at += got;
-  } while (got > 0 && walk.error() == S_OK);
+  if (const HRESULT read = ReadChecked(walk, &at, UINT64_MAX, nullptr); FAILED(read)) return read;
   if (const HRESULT error = walk.Finish(); FAILED(error)) {
     return DamagedInEntries(error, walk.entriesWhole());
   }
@@ -142,17 +142,7 @@ HRESULT VornReader::WalkVerdict(HRESULT result) {
   if (result != store_result::kChangedWhileRead && walk_->error() == S_OK) {
     return result;
   }
-  while (walk_->error() == S_OK && readAt_ < size_) {
-    std::size_t got = 0;
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(windowSize_, size_ - readAt_));
-    if (const HRESULT read = ReadFullyAt(source_, readAt_, window_.get(), want, &got);
-        FAILED(read)) {
-      return read;
-    }
-    if (got == 0) break;
-    Take(window_.get(), got, readAt_);
-    readAt_ += got;
-  }
+  if (const HRESULT read = ReadChecked(*walk_, &readAt_, size_, nullptr); FAILED(read)) return read;
   begin_ = end_ = 0;
   const HRESULT verdict = Verdict(*walk_);
   return FAILED(verdict) ? verdict : result;
@@ -164,11 +154,22 @@ HRESULT VornReader::WalkStillWhole() const {
   return walk_->error() == S_OK ? S_OK : store_result::kChangedWhileRead;
 }
 
-// Bytes the pass read at `at`, checked by the walk.
-void VornReader::Take(const std::uint8_t* data, std::size_t size, std::uint64_t at) {
-  if (at + size <= vorn::kHeaderSize) return;
-  const auto header = static_cast<std::size_t>(at < vorn::kHeaderSize ? vorn::kHeaderSize - at : 0);
-  walk_->Feed(data + header, size - header);
+// Reads the file from `*at` up to `limit` (or its end) in pieces of at most
+// the window's size, into `into` at their offsets or, when it is null,
+// through the window, feeding each to `walk`, until the walk finds the
+// layout broken.
+HRESULT VornReader::ReadChecked(vorn::LayoutWalk& walk, std::uint64_t* at, std::uint64_t limit,
+                                std::uint8_t* into) {
+  while (walk.error() == S_OK && *at < limit) {
+    std::uint8_t* const piece = into != nullptr ? into + *at : window_.get();
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(windowSize_, limit - *at));
+    std::size_t got = 0;
+    if (const HRESULT read = ReadFullyAt(source_, *at, piece, want, &got); FAILED(read)) return read;
+    if (got == 0) break;
+    FeedPastHeader(walk, piece, got, *at);
+    *at += got;
+  }
+  return S_OK;
 }
 
 // The verdict of a walk that has taken the whole file: damage when the file
@@ -200,7 +201,7 @@ HRESULT VornReader::Need(std::size_t size) {
       return read;
     }
     if (got == 0) return store_result::kChangedWhileRead;
-    Take(window_.get() + end_, got, readAt_);
+    FeedPastHeader(*walk_, window_.get() + end_, got, readAt_);
     readAt_ += got;
     end_ += got;
   }
@@ -231,7 +232,7 @@ HRESULT VornReader::CopyOut(std::uint8_t* out, std::uint64_t size) {
     return read;
   }
   if (got != size) return store_result::kChangedWhileRead;
-  Take(out, got, readAt_);
+  FeedPastHeader(*walk_, out, got, readAt_);
   readAt_ += got;
   return WalkStillWhole();
 }
@@ -351,19 +352,8 @@ HRESULT VornReader::ReadAll(EntryBlocks* entries) {
   // Checked piece by piece as it arrives, while each piece is in the cache,
   // by a walk from the header the first pass read.
   vorn::LayoutWalk walk(header_, size_, count_);
-  std::size_t done = 0;
-  while (done < fileSize && walk.error() == S_OK) {
-    std::size_t got = 0;
-    if (const HRESULT read = ReadFullyAt(source_, done, bytes.get() + done,
-                                         std::min(kWindow, fileSize - done), &got);
-        FAILED(read)) {
-      return read;
-    }
-    if (got == 0) break;
-    const std::size_t walked = std::max(done, vorn::kHeaderSize);
-    done += got;
-    if (done > walked) walk.Feed(bytes.get() + walked, done - walked);
-  }
+  std::uint64_t done = 0;
+  if (const HRESULT read = ReadChecked(walk, &done, size_, bytes.get()); FAILED(read)) return read;
   if (done != fileSize || std::memcmp(bytes.get(), header_, sizeof header_) != 0) {
     return store_result::kChangedWhileRead;
   }

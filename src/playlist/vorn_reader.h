@@ -105,7 +105,8 @@ class VornReader {
   HRESULT EntryAtCursor(std::uint32_t* nameLength);
   HRESULT Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem* item);
   HRESULT EndSecondPass();
-  void Take(const std::uint8_t* data, std::size_t size, std::uint64_t at);
+  HRESULT ReadChecked(vorn::LayoutWalk& walk, std::uint64_t* at, std::uint64_t limit,
+                      std::uint8_t* into);
   std::uint64_t Offset() const { return readAt_ - (end_ - begin_); }
 
   std::unique_ptr<FileSource> file_;  // the file a load by path opened

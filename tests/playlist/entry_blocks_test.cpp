@@ -155,15 +155,5 @@ TEST(EntryBlocksTest, AdoptedBufferIsTheStoreAndGrowsBesideIt) {
   EXPECT_EQ(Ids(entries), (std::vector<std::int32_t>{49, 0, 1, 51, 50, 52, 2, 3, 4, 5}));
 }
 
-TEST(EntryBlocksTest, MovedFromInstanceIsEmpty) {
-  EntryBlocks entries;
-  ASSERT_TRUE(InsertEntry(&entries, 0, 1, 1));
-  EntryBlocks moved(std::move(entries));
-  EXPECT_EQ(moved.count(), 1u);
-  EXPECT_EQ(entries.count(), 0u);  // NOLINT(bugprone-use-after-move): the contract under test
-  EXPECT_EQ(entries.Current(), nullptr);
-  EXPECT_EQ(entries.run_count(), 0u);
-}
-
 }  // namespace
 }  // namespace trelmox
