@@ -208,43 +208,19 @@ HRESULT VornReader::Need(std::size_t size) {
   return WalkStillWhole();
 }
 
-// Copies the next `size` bytes to `out`. What the window does not hold goes
-// straight into `out` when it is large (a long name), past the window.
-HRESULT VornReader::CopyOut(std::uint8_t* out, std::uint64_t size) {
-  const auto inWindow = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - begin_));
-  if (inWindow > 0) std::memcpy(out, window_.get() + begin_, inWindow);
-  begin_ += inWindow;
-  out += inWindow;
-  size -= inWindow;
-  if (size == 0) return S_OK;
-  if (size <= windowSize_ / 2) {
-    if (const HRESULT result = Need(static_cast<std::size_t>(size)); FAILED(result)) return result;
-    std::memcpy(out, window_.get() + begin_, static_cast<std::size_t>(size));
-    begin_ += static_cast<std::size_t>(size);
-    return S_OK;
-  }
-  if (size > std::numeric_limits<std::size_t>::max() || size > size_ - readAt_) {
-    return store_result::kChangedWhileRead;
-  }
-  std::size_t got = 0;
-  if (const HRESULT read = ReadFullyAt(source_, readAt_, out, static_cast<std::size_t>(size), &got);
-      FAILED(read)) {
-    return read;
-  }
-  if (got != size) return store_result::kChangedWhileRead;
-  FeedPastHeader(*walk_, out, got, readAt_);
-  readAt_ += got;
-  return WalkStillWhole();
-}
-
-// Passes over the next `size` bytes, through the window.
-HRESULT VornReader::Skip(std::uint64_t size) {
+// Passes over the next `size` bytes through the window, copying them to
+// `out` unless it is null.
+HRESULT VornReader::Pass(std::uint64_t size, std::uint8_t* out) {
   while (size > 0) {
     if (begin_ == end_) {
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, windowSize_));
       if (const HRESULT result = Need(want); FAILED(result)) return result;
     }
     const auto passed = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - begin_));
+    if (out != nullptr) {
+      std::memcpy(out, window_.get() + begin_, passed);
+      out += passed;
+    }
     begin_ += passed;
     size -= passed;
   }
@@ -303,7 +279,7 @@ HRESULT VornReader::Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem*
   PlaylistItem filled;  // every field set by DecodeRecord
   vorn::DecodeRecord(window_.get() + begin_, &filled);
   begin_ += vorn::kMinEntrySize;
-  HRESULT result = CopyOut(reinterpret_cast<std::uint8_t*>(name), 2 * std::uint64_t{nameLength});
+  HRESULT result = Pass(2 * std::uint64_t{nameLength}, reinterpret_cast<std::uint8_t*>(name));
   if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
   if (FAILED(result)) return Fail(result);
   vorn::SwapUnitsOnBigEndianHost(name, nameLength);
@@ -334,7 +310,7 @@ HRESULT VornReader::MoveNext() {
     HRESULT result = EntryAtCursor(&nameLength);
     if (SUCCEEDED(result)) {
       begin_ += vorn::kMinEntrySize;
-      result = Skip(2 * std::uint64_t{nameLength});
+      result = Pass(2 * std::uint64_t{nameLength}, nullptr);
     }
     if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
     if (FAILED(result)) return Fail(result);

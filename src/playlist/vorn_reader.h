@@ -3,8 +3,7 @@
 // playlist in memory, read through a source (IPlaylistSource): a file it
 // opened itself for a load by path, or one the caller opened. The entries
 // are decoded in one sequential pass through a window of at most kWindow
-// bytes (a name longer than half of it is read straight into its own
-// memory), and the layout checks (vorn::LayoutWalk: names, checksum) take
+// bytes, and the layout checks (vorn::LayoutWalk: names, checksum) take
 // the bytes as they arrive. Checked on the walk (kLoadCheckOnWalk), Open
 // reads the header only, and the call that meets damage fails with it.
 // Checked first (kLoadCheckFirst), Open has checked the whole file in a pass
@@ -100,8 +99,7 @@ class VornReader {
   HRESULT Verdict(const vorn::LayoutWalk& walk);
   HRESULT StartSecondPass();
   HRESULT Need(std::size_t size);
-  HRESULT CopyOut(std::uint8_t* out, std::uint64_t size);
-  HRESULT Skip(std::uint64_t size);
+  HRESULT Pass(std::uint64_t size, std::uint8_t* out);
   HRESULT EntryAtCursor(std::uint32_t* nameLength);
   HRESULT Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem* item);
   HRESULT EndSecondPass();
