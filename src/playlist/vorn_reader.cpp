@@ -45,9 +45,6 @@ void FeedPastHeader(vorn::LayoutWalk& walk, const std::uint8_t* data, std::size_
 
 }  // namespace
 
-VornReader::VornReader() = default;
-VornReader::~VornReader() = default;
-
 HRESULT VornReader::Open(const WideString& path) {
   file_.reset(new (std::nothrow) FileSource);
   if (!file_) return E_OUTOFMEMORY;
@@ -61,10 +58,6 @@ HRESULT VornReader::Open(const WideString& path) {
 HRESULT VornReader::Open(IPlaylistSource* source, std::uint32_t flags) {
   source_ = source;
   checkOnWalk_ = flags == kLoadCheckOnWalk;
-  return Start();
-}
-
-HRESULT VornReader::Start() {
   if (const HRESULT looked = source_->GetVersion(&opened_.size, &opened_.changed); FAILED(looked)) {
     return looked;
   }

@@ -40,14 +40,8 @@ class VornReader {
   // for a smaller file.
   static constexpr std::size_t kWindow = std::size_t{256} << 10;
 
-  VornReader(const VornReader&) = delete;
-  VornReader& operator=(const VornReader&) = delete;
-
-  VornReader();
-  ~VornReader();
-
   // Opens and checks the file at `path`; the cursor goes to the first entry.
-  // A result of store_results.h on failure; DamagePlace then tells where a
+  // A result of store_results.h on failure; damage() then tells where a
   // damaged file's damage was found.
   HRESULT Open(const WideString& path);
 
@@ -57,13 +51,15 @@ class VornReader {
 
   std::uint32_t count() const { return count_; }
 
-  // After an Open, or a walk checked on the way, that failed on damage found
-  // in the entries: how many were whole before it. False when the damage
-  // showed before the entries.
-  bool DamagePlace(std::uint32_t* entriesWhole) const {
-    *entriesWhole = entriesWhole_;
-    return damageInEntries_;
-  }
+  // After an Open, or a walk checked on the way, that failed on damage: how
+  // many entries were whole before it, and the header's count. Not `found`
+  // when the damage showed before the entries.
+  struct Damage {
+    bool found = false;
+    std::uint32_t entriesWhole = 0;
+    std::uint32_t count = 0;
+  };
+  Damage damage() const { return {damageInEntries_, entriesWhole_, count_}; }
 
   // True once the entry at the cursor has been handed out by TakeCurrent: a
   // second look at it needs ReadAll.
@@ -88,7 +84,6 @@ class VornReader {
   HRESULT ReadAll(EntryBlocks* entries);
 
  private:
-  HRESULT Start();
   HRESULT ReadHeader();
   HRESULT CheckWhole();
   HRESULT Damaged(HRESULT error);

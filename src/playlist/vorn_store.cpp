@@ -199,9 +199,9 @@ class VornStore final : public IPlaylistStore,
                                            std::uint32_t* count) override {
     if (entriesWhole == nullptr || count == nullptr) return E_POINTER;
     const std::lock_guard<platform::Mutex> hold(lock_);
-    if (!damageKnown_) return S_FALSE;
-    *entriesWhole = damageEntriesWhole_;
-    *count = damageCount_;
+    if (!damage_.found) return S_FALSE;
+    *entriesWhole = damage_.entriesWhole;
+    *count = damage_.count;
     return S_OK;
   }
 
@@ -246,8 +246,7 @@ class VornStore final : public IPlaylistStore,
       std::unique_ptr<VornReader> reader(new (std::nothrow) VornReader);
       if (!reader) return E_OUTOFMEMORY;
       const HRESULT result = open(*reader);
-      damageKnown_ = FAILED(result) && reader->DamagePlace(&damageEntriesWhole_);
-      damageCount_ = reader->count();
+      damage_ = FAILED(result) ? reader->damage() : VornReader::Damage{};
       if (FAILED(result)) return result;
       reader_ = std::move(reader);
       entries_ = EntryBlocks();
@@ -258,10 +257,7 @@ class VornStore final : public IPlaylistStore,
   // The result of a step of the walk: a walk checked on the way may find the
   // file damaged, which GetDamagePlace then tells as after a Load.
   HRESULT Walked(HRESULT result) {
-    if (FAILED(result)) {
-      damageKnown_ = reader_->DamagePlace(&damageEntriesWhole_);
-      damageCount_ = reader_->count();
-    }
+    if (FAILED(result)) damage_ = reader_->damage();
     return result;
   }
 
@@ -287,9 +283,7 @@ class VornStore final : public IPlaylistStore,
   // A save into a caller's sink, while one lasts.
   StreamingSave save_;
   // Where the last Load's file, or the walk of it, found damage, if it did.
-  bool damageKnown_ = false;
-  std::uint32_t damageEntriesWhole_ = 0;
-  std::uint32_t damageCount_ = 0;
+  VornReader::Damage damage_;
 };
 
 }  // namespace
