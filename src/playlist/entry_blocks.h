@@ -44,11 +44,10 @@ class EntryBlocks {
   // The bytes allocated for entries, used or not.
   std::size_t allocated_bytes() const { return allocated_; }
 
-  // The cursor: an index in 0..count(), count() meaning past the last entry.
-  // Inserting keeps the index, so an entry inserted at or before the cursor
-  // shifts which entry it shows.
-  std::uint32_t position() const { return position_; }
-  // Puts the cursor on entry `position`; count() or beyond: past the last.
+  // The cursor, an index in 0..count() (count(): past the last entry), keeps
+  // its index when an entry is inserted, so one inserted at or before it
+  // shifts which entry it shows. Seek puts it on entry `position` (count()
+  // or beyond: past the last).
   void Seek(std::uint32_t position) {
     position_ = position < count_ ? position : count_;
     located_ = false;

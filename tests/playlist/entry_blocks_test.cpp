@@ -84,7 +84,6 @@ TEST(EntryBlocksTest, InsertsAnywhereKeepOrder) {
   }
   EXPECT_EQ(entries.Current(), nullptr);
   EXPECT_FALSE(entries.MoveNext());
-  EXPECT_EQ(entries.position(), model.size());
 }
 
 TEST(EntryBlocksTest, InsertBeyondTheEndChangesNothing) {
