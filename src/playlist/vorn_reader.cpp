@@ -141,12 +141,6 @@ HRESULT VornReader::WalkVerdict(HRESULT result) {
   return FAILED(verdict) ? verdict : result;
 }
 
-// Bytes read that break the layout end the pass, whatever entry they belong
-// to (Fail says how).
-HRESULT VornReader::WalkStillWhole() const {
-  return walk_->error() == S_OK ? S_OK : store_result::kChangedWhileRead;
-}
-
 // Reads the file from `*at` up to `limit` (or its end) in pieces of at most
 // the window's size, into `into` at their offsets or, when it is null,
 // through the window, feeding each to `walk`, until the walk finds the
@@ -198,7 +192,9 @@ HRESULT VornReader::Need(std::size_t size) {
     readAt_ += got;
     end_ += got;
   }
-  return WalkStillWhole();
+  // Bytes read that break the layout end the pass, whatever entry they
+  // belong to (Fail says how).
+  return walk_->error() == S_OK ? S_OK : store_result::kChangedWhileRead;
 }
 
 // Passes over the next `size` bytes through the window, copying them to
@@ -263,24 +259,25 @@ HRESULT VornReader::TakeCurrent(WideChar* name, std::uint64_t capacity, Playlist
   if (index_ >= count_) return E_BOUNDS;
   if (const HRESULT result = EntryAtCursor(nameLength); FAILED(result)) return Fail(result);
   if (*nameLength >= capacity) return S_FALSE;
-  return Fill(*nameLength, name, item);
-}
-
-// Takes the entry at the cursor, whose fixed part is in the window, with its
-// name of `nameLength` units into `name`, which has room for it and a NUL.
-HRESULT VornReader::Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem* item) {
   PlaylistItem filled;  // every field set by DecodeRecord
   vorn::DecodeRecord(window_.get() + begin_, &filled);
-  begin_ += vorn::kMinEntrySize;
-  HRESULT result = Pass(2 * std::uint64_t{nameLength}, reinterpret_cast<std::uint8_t*>(name));
-  if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
-  if (FAILED(result)) return Fail(result);
-  vorn::SwapUnitsOnBigEndianHost(name, nameLength);
-  name[nameLength] = 0;
+  if (const HRESULT result = PassEntry(*nameLength, name); FAILED(result)) return result;
+  vorn::SwapUnitsOnBigEndianHost(name, *nameLength);
+  name[*nameLength] = 0;
   filled.fileName = name;
   *item = filled;
   taken_ = true;
   return S_OK;
+}
+
+// Passes over the entry at the cursor, whose fixed part is in the window,
+// its name of `nameLength` units copied into `name` unless that is null;
+// the last entry's end is checked as the end of the entries.
+HRESULT VornReader::PassEntry(std::uint32_t nameLength, WideChar* name) {
+  begin_ += vorn::kMinEntrySize;
+  HRESULT result = Pass(2 * std::uint64_t{nameLength}, reinterpret_cast<std::uint8_t*>(name));
+  if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
+  return FAILED(result) ? Fail(result) : S_OK;
 }
 
 HRESULT VornReader::Restart() {
@@ -300,13 +297,8 @@ HRESULT VornReader::MoveNext() {
   if (index_ >= count_) return S_FALSE;
   if (!taken_) {
     std::uint32_t nameLength = 0;
-    HRESULT result = EntryAtCursor(&nameLength);
-    if (SUCCEEDED(result)) {
-      begin_ += vorn::kMinEntrySize;
-      result = Pass(2 * std::uint64_t{nameLength}, nullptr);
-    }
-    if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
-    if (FAILED(result)) return Fail(result);
+    if (const HRESULT result = EntryAtCursor(&nameLength); FAILED(result)) return Fail(result);
+    if (const HRESULT result = PassEntry(nameLength, nullptr); FAILED(result)) return result;
   }
   taken_ = false;
   ++index_;

@@ -90,13 +90,12 @@ class VornReader {
   HRESULT DamagedInEntries(HRESULT error, std::uint32_t entriesWhole);
   HRESULT Fail(HRESULT result);
   HRESULT WalkVerdict(HRESULT result);
-  HRESULT WalkStillWhole() const;
   HRESULT Verdict(const vorn::LayoutWalk& walk);
   HRESULT StartSecondPass();
   HRESULT Need(std::size_t size);
   HRESULT Pass(std::uint64_t size, std::uint8_t* out);
   HRESULT EntryAtCursor(std::uint32_t* nameLength);
-  HRESULT Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem* item);
+  HRESULT PassEntry(std::uint32_t nameLength, WideChar* name);
   HRESULT EndSecondPass();
   HRESULT ReadChecked(vorn::LayoutWalk& walk, std::uint64_t* at, std::uint64_t limit,
                       std::uint8_t* into);
