@@ -151,7 +151,9 @@ HRESULT VornReader::ReadChecked(vorn::LayoutWalk& walk, std::uint64_t* at, std::
     std::uint8_t* const piece = into != nullptr ? into + *at : window_.get();
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(windowSize_, limit - *at));
     std::size_t got = 0;
-    if (const HRESULT read = ReadFullyAt(source_, *at, piece, want, &got); FAILED(read)) return read;
+    if (const HRESULT read = ReadFullyAt(source_, *at, piece, want, &got); FAILED(read)) {
+      return read;
+    }
     if (got == 0) break;
     FeedPastHeader(walk, piece, got, *at);
     *at += got;

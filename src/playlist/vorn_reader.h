@@ -3,16 +3,12 @@
 // playlist in memory, read through a source (IPlaylistSource): a file it
 // opened itself for a load by path, or one the caller opened. The entries
 // are decoded in one sequential pass through a window of at most kWindow
-// bytes, and the layout checks (vorn::LayoutWalk: names, checksum) take
-// the bytes as they arrive. Checked on the walk (kLoadCheckOnWalk), Open
-// reads the header only, and the call that meets damage fails with it.
-// Checked first (kLoadCheckFirst), Open has checked the whole file in a pass
-// of its own before; a program that ignores holds may change the file
-// between the two, and the call that meets a difference (another header, a
-// broken layout, another checksum) fails with kChangedWhileRead, at the
-// latest the one that reaches the end of the entries, so that nothing built
-// from them is taken for whole. Restart begins the pass again, as often as
-// asked, from the same source.
+// bytes, and the layout checks (vorn::LayoutWalk) take the bytes as they
+// arrive. Checked first (kLoadCheckFirst), Open has checked the whole file
+// in a pass of its own; a program that ignores holds may change it between
+// the two, and the call that meets a difference (another header, a broken
+// layout, another checksum) fails with kChangedWhileRead, at the latest the
+// one that reaches the end of the entries.
 //
 // Whatever does not walk the entries in order (an entry asked for twice, an
 // entry added, a save) reads the whole file into an EntryBlocks first:

@@ -66,8 +66,6 @@ class VornStore final : public IPlaylistStore,
 
   // S_OK when the cursor moved (onto the next entry, or from the last entry
   // to the end); S_FALSE when it was already past the last entry.
-  // Walking a loaded file, a failure when its bytes changed since the load
-  // shows at the latest when the cursor leaves the last entry.
   HRESULT STDMETHODCALLTYPE MoveNext() override {
     return Guarded([&]() -> HRESULT {
       const std::lock_guard<platform::Mutex> hold(lock_);
@@ -135,7 +133,8 @@ class VornStore final : public IPlaylistStore,
       if (std::uint64_t{units} + 1 > std::numeric_limits<std::size_t>::max() / sizeof(WideChar)) {
         return E_OUTOFMEMORY;
       }
-      auto* name = static_cast<WideChar*>(CoTaskMemAlloc((std::size_t{units} + 1) * sizeof(WideChar)));
+      const std::size_t bytes = (std::size_t{units} + 1) * sizeof(WideChar);
+      auto* name = static_cast<WideChar*>(CoTaskMemAlloc(bytes));
       if (name == nullptr) return E_OUTOFMEMORY;
       const HRESULT taken = Take(name, std::uint64_t{units} + 1, item, &units, false);
       if (FAILED(taken)) CoTaskMemFree(name);
@@ -299,7 +298,9 @@ HRESULT CreateVornStore(REFIID iid, void** object) {
   return result;
 }
 
-void RegisterVornStore() { platform::RegisterInProcessClass(CLSID_PlaylistStore, &CreateVornStore); }
+void RegisterVornStore() {
+  platform::RegisterInProcessClass(CLSID_PlaylistStore, &CreateVornStore);
+}
 
 long VornStoreObjectCount() { return g_liveStores.load(std::memory_order_relaxed); }
 
