@@ -34,19 +34,6 @@ std::size_t EntryBlocks::NewBlockCapacity(std::size_t entrySize) const {
   return std::max(entrySize, std::clamp(bytes_, kMinBlockBytes, kMaxBlockBytes));
 }
 
-// Puts a block of `capacity` bytes holding one entry of `size` bytes at
-// `blockIndex`; the room for it in both lists was made before.
-std::uint8_t* EntryBlocks::InsertNewBlock(std::size_t blockIndex,
-                                          std::unique_ptr<std::uint8_t[]> buffer,
-                                          std::size_t size, std::size_t capacity) {
-  std::uint8_t* data = buffer.get();
-  buffers_.push_back(std::move(buffer));
-  blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(blockIndex),
-                 Block{data, size, capacity, 1});
-  allocated_ += capacity;
-  return data;
-}
-
 // Cuts a block in two without copying: the head keeps its first entries but
 // no room to grow (its old tail follows), the tail keeps the rest and any
 // room at the end. The room for the tail in blocks_ was made before.
@@ -103,7 +90,11 @@ std::uint8_t* EntryBlocks::Insert(std::uint32_t position, std::size_t size) {
       SplitBlock(index, within);
       ++index;  // the new entry goes between head and tail
     }
-    out = InsertNewBlock(index, std::move(buffer), size, capacity);
+    out = buffer.get();
+    buffers_.push_back(std::move(buffer));
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(index),
+                   Block{out, size, capacity, 1});
+    allocated_ += capacity;
   }
   ++count_;
   bytes_ += size;

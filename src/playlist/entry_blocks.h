@@ -68,8 +68,6 @@ class EntryBlocks {
 
   std::size_t NewBlockCapacity(std::size_t entrySize) const;
   void Find(std::uint32_t position, std::size_t* index, std::uint32_t* within) const;
-  std::uint8_t* InsertNewBlock(std::size_t blockIndex, std::unique_ptr<std::uint8_t[]> buffer,
-                               std::size_t size, std::size_t capacity);
   void SplitBlock(std::size_t blockIndex, std::uint32_t entriesInHead);
   void Locate();
 
