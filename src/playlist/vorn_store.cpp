@@ -91,20 +91,12 @@ class VornStore final : public IPlaylistStore,
       if (item == nullptr || item->fileName == nullptr) return E_POINTER;
       const std::lock_guard<platform::Mutex> hold(lock_);
       const WideStringView name(item->fileName, platform::WideLength(item->fileName));
-      if (save_.active()) {
-        if (position != -1 && static_cast<std::uint32_t>(position) != save_.count()) {
-          return E_INVALIDARG;
-        }
-        return save_.Add(*item, name);
-      }
       if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
-      std::uint32_t at = entries_.count();
-      if (position != -1) {
-        if (position < 0 || static_cast<std::uint32_t>(position) > entries_.count()) {
-          return E_INVALIDARG;
-        }
-        at = static_cast<std::uint32_t>(position);
-      }
+      const std::uint32_t count = save_.active() ? save_.count() : entries_.count();
+      const auto at = position == -1 ? count : static_cast<std::uint32_t>(position);
+      // A save takes entries only at its end.
+      if (position < -1 || at > count || (save_.active() && at != count)) return E_INVALIDARG;
+      if (save_.active()) return save_.Add(*item, name);
       std::size_t size = 0;
       if (!vorn::EntrySizeFor(name.size(), &size)) return E_INVALIDARG;
       std::uint8_t* entry = entries_.Insert(at, size);
