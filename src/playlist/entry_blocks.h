@@ -15,10 +15,6 @@ namespace trelmox {
 
 class EntryBlocks {
  public:
-  EntryBlocks() = default;
-  EntryBlocks(EntryBlocks&&) noexcept = default;
-  EntryBlocks& operator=(EntryBlocks&&) noexcept = default;
-
   std::uint32_t count() const { return count_; }
 
   // Makes room for an entry of `size` bytes at `position` (0..count(); count()
