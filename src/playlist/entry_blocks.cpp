@@ -94,7 +94,6 @@ std::uint8_t* EntryBlocks::Insert(std::uint32_t position, std::size_t size) {
     buffers_.push_back(std::move(buffer));
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(index),
                    Block{out, size, capacity, 1});
-    allocated_ += capacity;
   }
   ++count_;
   bytes_ += size;
@@ -110,7 +109,6 @@ void EntryBlocks::Adopt(std::unique_ptr<std::uint8_t[]> buffer, std::size_t begi
     adopted.buffers_.push_back(std::move(buffer));
     adopted.count_ = count;
     adopted.bytes_ = end - begin;
-    adopted.allocated_ = end - begin;
   }
   *this = std::move(adopted);
 }

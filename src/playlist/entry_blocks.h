@@ -37,9 +37,6 @@ class EntryBlocks {
     return {blocks_[index].data, blocks_[index].size};
   }
 
-  // The bytes allocated for entries, used or not.
-  std::size_t allocated_bytes() const { return allocated_; }
-
   // The cursor, an index in 0..count() (count(): past the last entry), keeps
   // its index when an entry is inserted, so one inserted at or before it
   // shifts which entry it shows. Seek puts it on entry `position` (count()
@@ -71,7 +68,6 @@ class EntryBlocks {
   std::vector<Block> blocks_;
   std::uint32_t count_ = 0;
   std::size_t bytes_ = 0;  // entry bytes in all blocks
-  std::size_t allocated_ = 0;
 
   std::uint32_t position_ = 0;
   // Where the cursor's entry lies, valid while `located_`.
