@@ -126,17 +126,13 @@ bool CanFold() {
 #endif
 }
 
-std::uint32_t UpdateByFolding(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-#if TRELMOX_CRC32_FOLDING
-  if (size >= kMinFoldingSize) return FoldLongInput(crc, data, size);
-#endif
-  return UpdateWithTables(crc, data, size);
-}
-
 std::uint32_t UpdateAtRunTime(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+#if TRELMOX_CRC32_FOLDING
   // Asked once: the processor does not change.
   static const bool fold = CanFold();
-  return fold ? UpdateByFolding(crc, data, size) : UpdateWithTables(crc, data, size);
+  if (fold && size >= kMinFoldingSize) return FoldLongInput(crc, data, size);
+#endif
+  return UpdateWithTables(crc, data, size);
 }
 
 }  // namespace trelmox::crc32_detail

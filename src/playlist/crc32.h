@@ -52,15 +52,12 @@ constexpr std::uint32_t UpdateWithTables(std::uint32_t crc, const std::uint8_t* 
   return crc;
 }
 
-// The same as UpdateWithTables, by the fastest way this processor has.
+// The same as UpdateWithTables, by the fastest way this processor has: by
+// folding where CanFold() and the input is long enough for it to pay.
 std::uint32_t UpdateAtRunTime(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
 
 // True when this processor has a carry-less multiply to fold with.
 bool CanFold();
-
-// UpdateWithTables by folding where the input is long enough for it to pay;
-// only where CanFold(), so that tests can hold the folding to the tables.
-std::uint32_t UpdateByFolding(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
 
 }  // namespace crc32_detail
 

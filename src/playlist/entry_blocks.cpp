@@ -29,39 +29,9 @@ void MakeRoom(std::vector<Item>* items, std::size_t more) {
 
 }  // namespace
 
-EntryBlocks::EntryBlocks(EntryBlocks&& other) noexcept { *this = std::move(other); }
-
-EntryBlocks& EntryBlocks::operator=(EntryBlocks&& other) noexcept {
-  if (this != &other) {
-    buffers_ = std::exchange(other.buffers_, {});
-    blocks_ = std::exchange(other.blocks_, {});
-    count_ = std::exchange(other.count_, 0);
-    bytes_ = std::exchange(other.bytes_, 0);
-    allocated_ = std::exchange(other.allocated_, 0);
-    position_ = std::exchange(other.position_, 0);
-    located_ = std::exchange(other.located_, true);
-    block_ = std::exchange(other.block_, 0);
-    offset_ = std::exchange(other.offset_, 0);
-  }
-  return *this;
-}
-
 std::size_t EntryBlocks::NewBlockCapacity(std::size_t entrySize) const {
   if (entrySize >= kOwnBlockBytes) return entrySize;
   return std::max(entrySize, std::clamp(bytes_, kMinBlockBytes, kMaxBlockBytes));
-}
-
-// Puts a block of `capacity` bytes holding one entry of `size` bytes at
-// `blockIndex`; the room for it in both lists was made before.
-std::uint8_t* EntryBlocks::InsertNewBlock(std::size_t blockIndex,
-                                          std::unique_ptr<std::uint8_t[]> buffer,
-                                          std::size_t size, std::size_t capacity) {
-  std::uint8_t* data = buffer.get();
-  buffers_.push_back(std::move(buffer));
-  blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(blockIndex),
-                 Block{data, size, capacity, 1});
-  allocated_ += capacity;
-  return data;
 }
 
 // Cuts a block in two without copying: the head keeps its first entries but
@@ -120,7 +90,10 @@ std::uint8_t* EntryBlocks::Insert(std::uint32_t position, std::size_t size) {
       SplitBlock(index, within);
       ++index;  // the new entry goes between head and tail
     }
-    out = InsertNewBlock(index, std::move(buffer), size, capacity);
+    out = buffer.get();
+    buffers_.push_back(std::move(buffer));
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(index),
+                   Block{out, size, capacity, 1});
   }
   ++count_;
   bytes_ += size;
@@ -136,7 +109,6 @@ void EntryBlocks::Adopt(std::unique_ptr<std::uint8_t[]> buffer, std::size_t begi
     adopted.buffers_.push_back(std::move(buffer));
     adopted.count_ = count;
     adopted.bytes_ = end - begin;
-    adopted.allocated_ = end - begin;
   }
   *this = std::move(adopted);
 }

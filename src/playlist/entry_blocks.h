@@ -15,13 +15,6 @@ namespace trelmox {
 
 class EntryBlocks {
  public:
-  EntryBlocks() = default;
-  // A moved-from instance is empty.
-  EntryBlocks(EntryBlocks&& other) noexcept;
-  EntryBlocks& operator=(EntryBlocks&& other) noexcept;
-  EntryBlocks(const EntryBlocks&) = delete;
-  EntryBlocks& operator=(const EntryBlocks&) = delete;
-
   std::uint32_t count() const { return count_; }
 
   // Makes room for an entry of `size` bytes at `position` (0..count(); count()
@@ -44,14 +37,10 @@ class EntryBlocks {
     return {blocks_[index].data, blocks_[index].size};
   }
 
-  // The bytes allocated for entries, used or not.
-  std::size_t allocated_bytes() const { return allocated_; }
-
-  // The cursor: an index in 0..count(), count() meaning past the last entry.
-  // Inserting keeps the index, so an entry inserted at or before the cursor
-  // shifts which entry it shows.
-  std::uint32_t position() const { return position_; }
-  // Puts the cursor on entry `position`; count() or beyond: past the last.
+  // The cursor, an index in 0..count() (count(): past the last entry), keeps
+  // its index when an entry is inserted, so one inserted at or before it
+  // shifts which entry it shows. Seek puts it on entry `position` (count()
+  // or beyond: past the last).
   void Seek(std::uint32_t position) {
     position_ = position < count_ ? position : count_;
     located_ = false;
@@ -72,8 +61,6 @@ class EntryBlocks {
 
   std::size_t NewBlockCapacity(std::size_t entrySize) const;
   void Find(std::uint32_t position, std::size_t* index, std::uint32_t* within) const;
-  std::uint8_t* InsertNewBlock(std::size_t blockIndex, std::unique_ptr<std::uint8_t[]> buffer,
-                               std::size_t size, std::size_t capacity);
   void SplitBlock(std::size_t blockIndex, std::uint32_t entriesInHead);
   void Locate();
 
@@ -81,7 +68,6 @@ class EntryBlocks {
   std::vector<Block> blocks_;
   std::uint32_t count_ = 0;
   std::size_t bytes_ = 0;  // entry bytes in all blocks
-  std::size_t allocated_ = 0;
 
   std::uint32_t position_ = 0;
   // Where the cursor's entry lies, valid while `located_`.

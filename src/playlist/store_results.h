@@ -34,7 +34,7 @@ static_assert(static_cast<unsigned>(platform::kLastRefusal) < 0x0E);
 inline constexpr HRESULT kEmpty = Own(0x10);
 inline constexpr HRESULT kNotPlaylist = Own(0x11);      // another magic: a CSV, anything
 inline constexpr HRESULT kOtherVersion = Own(0x12);
-inline constexpr HRESULT kCutShort = Own(0x13);         // ends before what its header and entries announce
+inline constexpr HRESULT kCutShort = Own(0x13);         // shorter than its header and entries say
 inline constexpr HRESULT kTrailingBytes = Own(0x14);    // bytes after the last entry it counts
 inline constexpr HRESULT kBadPointerSlot = Own(0x15);
 inline constexpr HRESULT kNulInName = Own(0x16);

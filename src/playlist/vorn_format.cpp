@@ -141,10 +141,13 @@ void DecodeRecord(const std::uint8_t* entry, PlaylistItem* item) {
   std::memcpy(item->reserved92, entry + kReserved92, sizeof item->reserved92);
 }
 
-void DecodeName(const std::uint8_t* entry, WideChar* out) {
+void DecodeEntry(const std::uint8_t* entry, WideChar* name, PlaylistItem* item) {
   const std::uint32_t length = StoredNameLength(entry);
-  std::memcpy(out, entry + kMinEntrySize, 2 * std::size_t{length});
-  SwapUnitsOnBigEndianHost(out, length);
+  std::memcpy(name, entry + kMinEntrySize, 2 * std::size_t{length});
+  SwapUnitsOnBigEndianHost(name, length);
+  name[length] = 0;
+  DecodeRecord(entry, item);
+  item->fileName = name;
 }
 
 void SwapUnitsOnBigEndianHost(void* units, std::size_t length) {
@@ -243,7 +246,7 @@ void LayoutWalk::CheckFixedPart(const std::uint8_t* fixed) {
 void LayoutWalk::Feed(const std::uint8_t* data, std::size_t size) {
   if (error_ != S_OK) return;
   SumAndKeepChecksum(data, size);
-  while (size > 0 && error_ == S_OK) {
+  while (size > 0 && error_ == S_OK && (skip_ > 0 || entriesLeft_ > 0)) {
     if (skip_ > 0) {
       const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, size));
       if (NameBytesHaveNul(data, passed)) {
@@ -255,11 +258,6 @@ void LayoutWalk::Feed(const std::uint8_t* data, std::size_t size) {
       data += passed;
       size -= passed;
       continue;
-    }
-    if (entriesLeft_ == 0) {
-      // Only the checksum may follow the last entry.
-      if (position_ != end_) error_ = store_result::kTrailingBytes;
-      return;
     }
     if (fixedHave_ == 0 && end_ - position_ < kMinEntrySize) {
       error_ = store_result::kCutShort;
@@ -282,6 +280,7 @@ void LayoutWalk::Feed(const std::uint8_t* data, std::size_t size) {
       CheckFixedPart(fixed_);
     }
   }
+  // Only the checksum may follow the last entry.
   if (error_ == S_OK && entriesLeft_ == 0 && skip_ == 0 && position_ != end_) {
     error_ = store_result::kTrailingBytes;
   }

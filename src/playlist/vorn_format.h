@@ -57,9 +57,10 @@ void EncodeEntry(const PlaylistItem& item, WideStringView name, std::uint8_t* ou
 // PlaylistItem (the pointer covers them) and stay in the store only.
 void DecodeRecord(const std::uint8_t* entry, PlaylistItem* item);
 
-// Copies the stored entry's name units into `out` (StoredNameLength units,
-// no terminator added).
-void DecodeName(const std::uint8_t* entry, WideChar* out);
+// Fills `*item` from the stored entry, its name copied into `name` with a
+// closing NUL (room for StoredNameLength + 1 units) and `item->fileName`
+// pointing there.
+void DecodeEntry(const std::uint8_t* entry, WideChar* name, PlaylistItem* item);
 
 // A 32-bit number of the file at `in` or `out`, little-endian on any host.
 inline std::uint32_t LoadU32(const std::uint8_t* in) {

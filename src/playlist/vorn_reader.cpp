@@ -35,10 +35,15 @@ HRESULT ReadFullyAt(IPlaylistSource* source, std::uint64_t offset, std::uint8_t*
   return S_OK;
 }
 
-}  // namespace
+// Bytes read at `at` for `walk`, which takes what follows the header.
+void FeedPastHeader(vorn::LayoutWalk& walk, const std::uint8_t* data, std::size_t size,
+                    std::uint64_t at) {
+  if (at + size <= vorn::kHeaderSize) return;
+  const auto header = static_cast<std::size_t>(at < vorn::kHeaderSize ? vorn::kHeaderSize - at : 0);
+  walk.Feed(data + header, size - header);
+}
 
-VornReader::VornReader() = default;
-VornReader::~VornReader() = default;
+}  // namespace
 
 HRESULT VornReader::Open(const WideString& path) {
   file_.reset(new (std::nothrow) FileSource);
@@ -53,10 +58,6 @@ HRESULT VornReader::Open(const WideString& path) {
 HRESULT VornReader::Open(IPlaylistSource* source, std::uint32_t flags) {
   source_ = source;
   checkOnWalk_ = flags == kLoadCheckOnWalk;
-  return Start();
-}
-
-HRESULT VornReader::Start() {
   if (const HRESULT looked = source_->GetVersion(&opened_.size, &opened_.changed); FAILED(looked)) {
     return looked;
   }
@@ -93,15 +94,7 @@ HRESULT VornReader::ReadHeader() {
 HRESULT VornReader::CheckWhole() {
   vorn::LayoutWalk walk(header_, size_, count_);
   std::uint64_t at = vorn::kHeaderSize;
-  std::size_t got = 0;
-  do {
-    if (const HRESULT read = ReadFullyAt(source_, at, window_.get(), windowSize_, &got);
-        FAILED(read)) {
-      return read;
-    }
-    walk.Feed(window_.get(), got);
-    at += got;
-  } while (got > 0 && walk.error() == S_OK);
+  if (const HRESULT read = ReadChecked(walk, &at, UINT64_MAX, nullptr); FAILED(read)) return read;
   if (const HRESULT error = walk.Finish(); FAILED(error)) {
     return DamagedInEntries(error, walk.entriesWhole());
   }
@@ -142,33 +135,30 @@ HRESULT VornReader::WalkVerdict(HRESULT result) {
   if (result != store_result::kChangedWhileRead && walk_->error() == S_OK) {
     return result;
   }
-  while (walk_->error() == S_OK && readAt_ < size_) {
-    std::size_t got = 0;
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(windowSize_, size_ - readAt_));
-    if (const HRESULT read = ReadFullyAt(source_, readAt_, window_.get(), want, &got);
-        FAILED(read)) {
-      return read;
-    }
-    if (got == 0) break;
-    Take(window_.get(), got, readAt_);
-    readAt_ += got;
-  }
+  if (const HRESULT read = ReadChecked(*walk_, &readAt_, size_, nullptr); FAILED(read)) return read;
   begin_ = end_ = 0;
   const HRESULT verdict = Verdict(*walk_);
   return FAILED(verdict) ? verdict : result;
 }
 
-// Bytes read that break the layout end the pass, whatever entry they belong
-// to (Fail says how).
-HRESULT VornReader::WalkStillWhole() const {
-  return walk_->error() == S_OK ? S_OK : store_result::kChangedWhileRead;
-}
-
-// Bytes the pass read at `at`, checked by the walk.
-void VornReader::Take(const std::uint8_t* data, std::size_t size, std::uint64_t at) {
-  if (at + size <= vorn::kHeaderSize) return;
-  const auto header = static_cast<std::size_t>(at < vorn::kHeaderSize ? vorn::kHeaderSize - at : 0);
-  walk_->Feed(data + header, size - header);
+// Reads the file from `*at` up to `limit` (or its end) in pieces of at most
+// the window's size, into `into` at their offsets or, when it is null,
+// through the window, feeding each to `walk`, until the walk finds the
+// layout broken.
+HRESULT VornReader::ReadChecked(vorn::LayoutWalk& walk, std::uint64_t* at, std::uint64_t limit,
+                                std::uint8_t* into) {
+  while (walk.error() == S_OK && *at < limit) {
+    std::uint8_t* const piece = into != nullptr ? into + *at : window_.get();
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(windowSize_, limit - *at));
+    std::size_t got = 0;
+    if (const HRESULT read = ReadFullyAt(source_, *at, piece, want, &got); FAILED(read)) {
+      return read;
+    }
+    if (got == 0) break;
+    FeedPastHeader(walk, piece, got, *at);
+    *at += got;
+  }
+  return S_OK;
 }
 
 // The verdict of a walk that has taken the whole file: damage when the file
@@ -200,50 +190,28 @@ HRESULT VornReader::Need(std::size_t size) {
       return read;
     }
     if (got == 0) return store_result::kChangedWhileRead;
-    Take(window_.get() + end_, got, readAt_);
+    FeedPastHeader(*walk_, window_.get() + end_, got, readAt_);
     readAt_ += got;
     end_ += got;
   }
-  return WalkStillWhole();
+  // Bytes read that break the layout end the pass, whatever entry they
+  // belong to (Fail says how).
+  return walk_->error() == S_OK ? S_OK : store_result::kChangedWhileRead;
 }
 
-// Copies the next `size` bytes to `out`. What the window does not hold goes
-// straight into `out` when it is large (a long name), past the window.
-HRESULT VornReader::CopyOut(std::uint8_t* out, std::uint64_t size) {
-  const auto inWindow = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - begin_));
-  if (inWindow > 0) std::memcpy(out, window_.get() + begin_, inWindow);
-  begin_ += inWindow;
-  out += inWindow;
-  size -= inWindow;
-  if (size == 0) return S_OK;
-  if (size <= windowSize_ / 2) {
-    if (const HRESULT result = Need(static_cast<std::size_t>(size)); FAILED(result)) return result;
-    std::memcpy(out, window_.get() + begin_, static_cast<std::size_t>(size));
-    begin_ += static_cast<std::size_t>(size);
-    return S_OK;
-  }
-  if (size > std::numeric_limits<std::size_t>::max() || size > size_ - readAt_) {
-    return store_result::kChangedWhileRead;
-  }
-  std::size_t got = 0;
-  if (const HRESULT read = ReadFullyAt(source_, readAt_, out, static_cast<std::size_t>(size), &got);
-      FAILED(read)) {
-    return read;
-  }
-  if (got != size) return store_result::kChangedWhileRead;
-  Take(out, got, readAt_);
-  readAt_ += got;
-  return WalkStillWhole();
-}
-
-// Passes over the next `size` bytes, through the window.
-HRESULT VornReader::Skip(std::uint64_t size) {
+// Passes over the next `size` bytes through the window, copying them to
+// `out` unless it is null.
+HRESULT VornReader::Pass(std::uint64_t size, std::uint8_t* out) {
   while (size > 0) {
     if (begin_ == end_) {
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, windowSize_));
       if (const HRESULT result = Need(want); FAILED(result)) return result;
     }
     const auto passed = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - begin_));
+    if (out != nullptr) {
+      std::memcpy(out, window_.get() + begin_, passed);
+      out += passed;
+    }
     begin_ += passed;
     size -= passed;
   }
@@ -287,47 +255,31 @@ HRESULT VornReader::EndSecondPass() {
   return Verdict(*walk_);
 }
 
-HRESULT VornReader::TakeCurrent(PlaylistItem* item) {
-  if (FAILED(failed_)) return failed_;
-  if (index_ >= count_) return E_BOUNDS;
-  std::uint32_t nameLength = 0;
-  if (const HRESULT result = EntryAtCursor(&nameLength); FAILED(result)) return Fail(result);
-  // Nothing is passed over until the name has its memory. (A name longer
-  // than memory can count fits only a 32-bit build's files over 4 GiB.)
-  if (std::uint64_t{nameLength} + 1 > std::numeric_limits<std::size_t>::max() / sizeof(WideChar)) {
-    return E_OUTOFMEMORY;
-  }
-  auto* name = static_cast<WideChar*>(CoTaskMemAlloc((std::size_t{nameLength} + 1) * sizeof(WideChar)));
-  if (name == nullptr) return E_OUTOFMEMORY;
-  const HRESULT result = Fill(nameLength, name, item);
-  if (FAILED(result)) CoTaskMemFree(name);
-  return result;
-}
-
-HRESULT VornReader::TakeCurrentInto(WideChar* name, std::uint32_t capacity, PlaylistItem* item,
-                                    std::uint32_t* nameLength) {
+HRESULT VornReader::TakeCurrent(WideChar* name, std::uint64_t capacity, PlaylistItem* item,
+                                std::uint32_t* nameLength) {
   if (FAILED(failed_)) return failed_;
   if (index_ >= count_) return E_BOUNDS;
   if (const HRESULT result = EntryAtCursor(nameLength); FAILED(result)) return Fail(result);
   if (*nameLength >= capacity) return S_FALSE;
-  return Fill(*nameLength, name, item);
-}
-
-// Takes the entry at the cursor, whose fixed part is in the window, with its
-// name of `nameLength` units into `name`, which has room for it and a NUL.
-HRESULT VornReader::Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem* item) {
   PlaylistItem filled;  // every field set by DecodeRecord
   vorn::DecodeRecord(window_.get() + begin_, &filled);
-  begin_ += vorn::kMinEntrySize;
-  HRESULT result = CopyOut(reinterpret_cast<std::uint8_t*>(name), 2 * std::uint64_t{nameLength});
-  if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
-  if (FAILED(result)) return Fail(result);
-  vorn::SwapUnitsOnBigEndianHost(name, nameLength);
-  name[nameLength] = 0;
+  if (const HRESULT result = PassEntry(*nameLength, name); FAILED(result)) return result;
+  vorn::SwapUnitsOnBigEndianHost(name, *nameLength);
+  name[*nameLength] = 0;
   filled.fileName = name;
   *item = filled;
   taken_ = true;
   return S_OK;
+}
+
+// Passes over the entry at the cursor, whose fixed part is in the window,
+// its name of `nameLength` units copied into `name` unless that is null;
+// the last entry's end is checked as the end of the entries.
+HRESULT VornReader::PassEntry(std::uint32_t nameLength, WideChar* name) {
+  begin_ += vorn::kMinEntrySize;
+  HRESULT result = Pass(2 * std::uint64_t{nameLength}, reinterpret_cast<std::uint8_t*>(name));
+  if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
+  return FAILED(result) ? Fail(result) : S_OK;
 }
 
 HRESULT VornReader::Restart() {
@@ -347,13 +299,8 @@ HRESULT VornReader::MoveNext() {
   if (index_ >= count_) return S_FALSE;
   if (!taken_) {
     std::uint32_t nameLength = 0;
-    HRESULT result = EntryAtCursor(&nameLength);
-    if (SUCCEEDED(result)) {
-      begin_ += vorn::kMinEntrySize;
-      result = Skip(2 * std::uint64_t{nameLength});
-    }
-    if (SUCCEEDED(result) && index_ + 1 == count_) result = EndSecondPass();
-    if (FAILED(result)) return Fail(result);
+    if (const HRESULT result = EntryAtCursor(&nameLength); FAILED(result)) return Fail(result);
+    if (const HRESULT result = PassEntry(nameLength, nullptr); FAILED(result)) return result;
   }
   taken_ = false;
   ++index_;
@@ -368,19 +315,8 @@ HRESULT VornReader::ReadAll(EntryBlocks* entries) {
   // Checked piece by piece as it arrives, while each piece is in the cache,
   // by a walk from the header the first pass read.
   vorn::LayoutWalk walk(header_, size_, count_);
-  std::size_t done = 0;
-  while (done < fileSize && walk.error() == S_OK) {
-    std::size_t got = 0;
-    if (const HRESULT read = ReadFullyAt(source_, done, bytes.get() + done,
-                                         std::min(kWindow, fileSize - done), &got);
-        FAILED(read)) {
-      return read;
-    }
-    if (got == 0) break;
-    const std::size_t walked = std::max(done, vorn::kHeaderSize);
-    done += got;
-    if (done > walked) walk.Feed(bytes.get() + walked, done - walked);
-  }
+  std::uint64_t done = 0;
+  if (const HRESULT read = ReadChecked(walk, &done, size_, bytes.get()); FAILED(read)) return read;
   if (done != fileSize || std::memcmp(bytes.get(), header_, sizeof header_) != 0) {
     return store_result::kChangedWhileRead;
   }

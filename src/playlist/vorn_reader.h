@@ -3,17 +3,12 @@
 // playlist in memory, read through a source (IPlaylistSource): a file it
 // opened itself for a load by path, or one the caller opened. The entries
 // are decoded in one sequential pass through a window of at most kWindow
-// bytes (a name longer than half of it is read straight into its own
-// memory), and the layout checks (vorn::LayoutWalk: names, checksum) take
-// the bytes as they arrive. Checked on the walk (kLoadCheckOnWalk), Open
-// reads the header only, and the call that meets damage fails with it.
-// Checked first (kLoadCheckFirst), Open has checked the whole file in a pass
-// of its own before; a program that ignores holds may change the file
-// between the two, and the call that meets a difference (another header, a
-// broken layout, another checksum) fails with kChangedWhileRead, at the
-// latest the one that reaches the end of the entries, so that nothing built
-// from them is taken for whole. Restart begins the pass again, as often as
-// asked, from the same source.
+// bytes, and the layout checks (vorn::LayoutWalk) take the bytes as they
+// arrive. Checked first (kLoadCheckFirst), Open has checked the whole file
+// in a pass of its own; a program that ignores holds may change it between
+// the two, and the call that meets a difference (another header, a broken
+// layout, another checksum) fails with kChangedWhileRead, at the latest the
+// one that reaches the end of the entries.
 //
 // Whatever does not walk the entries in order (an entry asked for twice, an
 // entry added, a save) reads the whole file into an EntryBlocks first:
@@ -41,14 +36,8 @@ class VornReader {
   // for a smaller file.
   static constexpr std::size_t kWindow = std::size_t{256} << 10;
 
-  VornReader(const VornReader&) = delete;
-  VornReader& operator=(const VornReader&) = delete;
-
-  VornReader();
-  ~VornReader();
-
   // Opens and checks the file at `path`; the cursor goes to the first entry.
-  // A result of store_results.h on failure; DamagePlace then tells where a
+  // A result of store_results.h on failure; damage() then tells where a
   // damaged file's damage was found.
   HRESULT Open(const WideString& path);
 
@@ -58,27 +47,26 @@ class VornReader {
 
   std::uint32_t count() const { return count_; }
 
-  // After an Open, or a walk checked on the way, that failed on damage found
-  // in the entries: how many were whole before it. False when the damage
-  // showed before the entries.
-  bool DamagePlace(std::uint32_t* entriesWhole) const {
-    *entriesWhole = entriesWhole_;
-    return damageInEntries_;
-  }
+  // After an Open, or a walk checked on the way, that failed on damage: how
+  // many entries were whole before it, and the header's count. Not `found`
+  // when the damage showed before the entries.
+  struct Damage {
+    bool found = false;
+    std::uint32_t entriesWhole = 0;
+    std::uint32_t count = 0;
+  };
+  Damage damage() const { return {damageInEntries_, entriesWhole_, count_}; }
 
   // True once the entry at the cursor has been handed out by TakeCurrent: a
   // second look at it needs ReadAll.
   bool taken() const { return taken_; }
 
-  // Fills `*item` with the entry at the cursor, its name allocated with
-  // CoTaskMemAlloc for the caller. E_BOUNDS past the last entry.
-  HRESULT TakeCurrent(PlaylistItem* item);
-
-  // The same with the name copied into `name`, which has room for `capacity`
-  // units with the closing NUL; `*nameLength` is the name's length. A name
-  // that does not fit is not read: S_FALSE, nothing taken.
-  HRESULT TakeCurrentInto(WideChar* name, std::uint32_t capacity, PlaylistItem* item,
-                          std::uint32_t* nameLength);
+  // Fills `*item` with the entry at the cursor, its name copied into `name`,
+  // which has room for `capacity` units with the closing NUL; `*nameLength`
+  // is the name's length. A name that does not fit is not read: S_FALSE,
+  // nothing taken. E_BOUNDS past the last entry.
+  HRESULT TakeCurrent(WideChar* name, std::uint64_t capacity, PlaylistItem* item,
+                      std::uint32_t* nameLength);
 
   // S_OK when the cursor moved, S_FALSE when it was past the last entry.
   HRESULT MoveNext();
@@ -92,23 +80,21 @@ class VornReader {
   HRESULT ReadAll(EntryBlocks* entries);
 
  private:
-  HRESULT Start();
   HRESULT ReadHeader();
   HRESULT CheckWhole();
   HRESULT Damaged(HRESULT error);
   HRESULT DamagedInEntries(HRESULT error, std::uint32_t entriesWhole);
   HRESULT Fail(HRESULT result);
   HRESULT WalkVerdict(HRESULT result);
-  HRESULT WalkStillWhole() const;
   HRESULT Verdict(const vorn::LayoutWalk& walk);
   HRESULT StartSecondPass();
   HRESULT Need(std::size_t size);
-  HRESULT CopyOut(std::uint8_t* out, std::uint64_t size);
-  HRESULT Skip(std::uint64_t size);
+  HRESULT Pass(std::uint64_t size, std::uint8_t* out);
   HRESULT EntryAtCursor(std::uint32_t* nameLength);
-  HRESULT Fill(std::uint32_t nameLength, WideChar* name, PlaylistItem* item);
+  HRESULT PassEntry(std::uint32_t nameLength, WideChar* name);
   HRESULT EndSecondPass();
-  void Take(const std::uint8_t* data, std::size_t size, std::uint64_t at);
+  HRESULT ReadChecked(vorn::LayoutWalk& walk, std::uint64_t* at, std::uint64_t limit,
+                      std::uint8_t* into);
   std::uint64_t Offset() const { return readAt_ - (end_ - begin_); }
 
   std::unique_ptr<FileSource> file_;  // the file a load by path opened

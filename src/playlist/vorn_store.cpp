@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <string>
@@ -65,8 +66,6 @@ class VornStore final : public IPlaylistStore,
 
   // S_OK when the cursor moved (onto the next entry, or from the last entry
   // to the end); S_FALSE when it was already past the last entry.
-  // Walking a loaded file, a failure when its bytes changed since the load
-  // shows at the latest when the cursor leaves the last entry.
   HRESULT STDMETHODCALLTYPE MoveNext() override {
     return Guarded([&]() -> HRESULT {
       const std::lock_guard<platform::Mutex> hold(lock_);
@@ -92,20 +91,12 @@ class VornStore final : public IPlaylistStore,
       if (item == nullptr || item->fileName == nullptr) return E_POINTER;
       const std::lock_guard<platform::Mutex> hold(lock_);
       const WideStringView name(item->fileName, platform::WideLength(item->fileName));
-      if (save_.active()) {
-        if (position != -1 && static_cast<std::uint32_t>(position) != save_.count()) {
-          return E_INVALIDARG;
-        }
-        return save_.Add(*item, name);
-      }
       if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
-      std::uint32_t at = entries_.count();
-      if (position != -1) {
-        if (position < 0 || static_cast<std::uint32_t>(position) > entries_.count()) {
-          return E_INVALIDARG;
-        }
-        at = static_cast<std::uint32_t>(position);
-      }
+      const std::uint32_t count = save_.active() ? save_.count() : entries_.count();
+      const auto at = position == -1 ? count : static_cast<std::uint32_t>(position);
+      // A save takes entries only at its end.
+      if (position < -1 || at > count || (save_.active() && at != count)) return E_INVALIDARG;
+      if (save_.active()) return save_.Add(*item, name);
       std::size_t size = 0;
       if (!vorn::EntrySizeFor(name.size(), &size)) return E_INVALIDARG;
       std::uint8_t* entry = entries_.Insert(at, size);
@@ -125,15 +116,21 @@ class VornStore final : public IPlaylistStore,
     return Guarded([&]() -> HRESULT {
       if (item == nullptr) return E_POINTER;
       const std::lock_guard<platform::Mutex> hold(lock_);
-      if (reader_ && !reader_->taken()) return Walked(reader_->TakeCurrent(item));
-      if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
-      const std::uint8_t* entry = entries_.Current();
-      if (entry == nullptr) return E_BOUNDS;
-      const std::size_t length = vorn::StoredNameLength(entry);
-      auto* name = static_cast<WideChar*>(CoTaskMemAlloc((length + 1) * sizeof(WideChar)));
+      std::uint32_t units = 0;
+      if (const HRESULT sized = Take(nullptr, 0, item, &units, false); sized != S_FALSE) {
+        return sized;
+      }
+      // (A name longer than memory can count fits only a 32-bit build's
+      // files over 4 GiB.)
+      if (std::uint64_t{units} + 1 > std::numeric_limits<std::size_t>::max() / sizeof(WideChar)) {
+        return E_OUTOFMEMORY;
+      }
+      const std::size_t bytes = (std::size_t{units} + 1) * sizeof(WideChar);
+      auto* name = static_cast<WideChar*>(CoTaskMemAlloc(bytes));
       if (name == nullptr) return E_OUTOFMEMORY;
-      ItemFromEntry(entry, name, item);
-      return S_OK;
+      const HRESULT taken = Take(name, std::uint64_t{units} + 1, item, &units, false);
+      if (FAILED(taken)) CoTaskMemFree(name);
+      return taken;
     });
   }
 
@@ -185,19 +182,7 @@ class VornStore final : public IPlaylistStore,
     return Guarded([&]() -> HRESULT {
       if (name == nullptr || item == nullptr || nameUnits == nullptr) return E_POINTER;
       const std::lock_guard<platform::Mutex> hold(lock_);
-      if (reader_ && !reader_->taken()) {
-        const HRESULT taken = Walked(reader_->TakeCurrentInto(name, capacity, item, nameUnits));
-        if (taken != S_OK) return taken;
-        return reader_->MoveNext();  // the entry was whole: nothing left to fail on
-      }
-      if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
-      const std::uint8_t* entry = entries_.Current();
-      if (entry == nullptr) return E_BOUNDS;
-      *nameUnits = vorn::StoredNameLength(entry);
-      if (*nameUnits >= capacity) return S_FALSE;
-      ItemFromEntry(entry, name, item);
-      entries_.MoveNext();
-      return S_OK;
+      return Take(name, capacity, item, nameUnits, true);
     });
   }
 
@@ -205,9 +190,9 @@ class VornStore final : public IPlaylistStore,
                                            std::uint32_t* count) override {
     if (entriesWhole == nullptr || count == nullptr) return E_POINTER;
     const std::lock_guard<platform::Mutex> hold(lock_);
-    if (!damageKnown_) return S_FALSE;
-    *entriesWhole = damageEntriesWhole_;
-    *count = damageCount_;
+    if (!damage_.found) return S_FALSE;
+    *entriesWhole = damage_.entriesWhole;
+    *count = damage_.count;
     return S_OK;
   }
 
@@ -223,15 +208,24 @@ class VornStore final : public IPlaylistStore,
   }
 
  private:
-  // Fills `*item` from an entry in memory, its name copied into `name`,
-  // which has room for it and a NUL.
-  static void ItemFromEntry(const std::uint8_t* entry, WideChar* name, PlaylistItem* item) {
-    vorn::DecodeName(entry, name);
-    name[vorn::StoredNameLength(entry)] = 0;
-    PlaylistItem filled{};
-    vorn::DecodeRecord(entry, &filled);
-    filled.fileName = name;
-    *item = filled;
+  // TakeNext, the cursor moved on only when `move`; the entry is read from
+  // the loaded file while the walk has not handed it out yet. Called with
+  // lock_ held.
+  HRESULT Take(WideChar* name, std::uint64_t capacity, PlaylistItem* item, std::uint32_t* units,
+               bool move) {
+    if (reader_ && !reader_->taken()) {
+      const HRESULT taken = Walked(reader_->TakeCurrent(name, capacity, item, units));
+      if (taken != S_OK || !move) return taken;
+      return reader_->MoveNext();  // the entry was whole: nothing left to fail on
+    }
+    if (const HRESULT read = ReadWholeFile(); FAILED(read)) return read;
+    const std::uint8_t* entry = entries_.Current();
+    if (entry == nullptr) return E_BOUNDS;
+    *units = vorn::StoredNameLength(entry);
+    if (*units >= capacity) return S_FALSE;
+    vorn::DecodeEntry(entry, name, item);
+    if (move) entries_.MoveNext();
+    return S_OK;
   }
 
   // Load's steps around `open`, which opens `reader` one way or another.
@@ -243,8 +237,7 @@ class VornStore final : public IPlaylistStore,
       std::unique_ptr<VornReader> reader(new (std::nothrow) VornReader);
       if (!reader) return E_OUTOFMEMORY;
       const HRESULT result = open(*reader);
-      damageKnown_ = FAILED(result) && reader->DamagePlace(&damageEntriesWhole_);
-      damageCount_ = reader->count();
+      damage_ = FAILED(result) ? reader->damage() : VornReader::Damage{};
       if (FAILED(result)) return result;
       reader_ = std::move(reader);
       entries_ = EntryBlocks();
@@ -255,10 +248,7 @@ class VornStore final : public IPlaylistStore,
   // The result of a step of the walk: a walk checked on the way may find the
   // file damaged, which GetDamagePlace then tells as after a Load.
   HRESULT Walked(HRESULT result) {
-    if (FAILED(result)) {
-      damageKnown_ = reader_->DamagePlace(&damageEntriesWhole_);
-      damageCount_ = reader_->count();
-    }
+    if (FAILED(result)) damage_ = reader_->damage();
     return result;
   }
 
@@ -284,9 +274,7 @@ class VornStore final : public IPlaylistStore,
   // A save into a caller's sink, while one lasts.
   StreamingSave save_;
   // Where the last Load's file, or the walk of it, found damage, if it did.
-  bool damageKnown_ = false;
-  std::uint32_t damageEntriesWhole_ = 0;
-  std::uint32_t damageCount_ = 0;
+  VornReader::Damage damage_;
 };
 
 }  // namespace
@@ -302,7 +290,9 @@ HRESULT CreateVornStore(REFIID iid, void** object) {
   return result;
 }
 
-void RegisterVornStore() { platform::RegisterInProcessClass(CLSID_PlaylistStore, &CreateVornStore); }
+void RegisterVornStore() {
+  platform::RegisterInProcessClass(CLSID_PlaylistStore, &CreateVornStore);
+}
 
 long VornStoreObjectCount() { return g_liveStores.load(std::memory_order_relaxed); }
 

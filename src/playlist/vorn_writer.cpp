@@ -42,11 +42,11 @@ HRESULT StreamingSave::Begin(IPlaylistSink* sink, const EntryBlocks& entries) {
   entriesCrc_ = Crc32();
   entriesSize_ = 0;
   count_ = entries.count();
-  failed_ = S_OK;
   // The count is not known yet: End writes the header again.
   std::uint8_t header[vorn::kHeaderSize];
   vorn::EncodeHeader(0, header);
-  if (const HRESULT sent = sink_->Write(header, sizeof header); FAILED(sent)) return Failed(sent);
+  failed_ = sink_->Write(header, sizeof header);
+  if (FAILED(failed_)) return failed_;
   for (std::size_t i = 0; i < entries.run_count(); ++i) {
     const std::span<const std::uint8_t> run = entries.run(i);
     if (const HRESULT written = Write(run.data(), run.size()); FAILED(written)) return written;
@@ -57,7 +57,10 @@ HRESULT StreamingSave::Begin(IPlaylistSink* sink, const EntryBlocks& entries) {
 HRESULT StreamingSave::Add(const PlaylistItem& item, WideStringView name) {
   if (FAILED(failed_)) return failed_;
   std::size_t size = 0;
-  if (!vorn::EntrySizeFor(name.size(), &size) || count_ == std::numeric_limits<std::uint32_t>::max()) return E_INVALIDARG;
+  if (!vorn::EntrySizeFor(name.size(), &size) ||
+      count_ == std::numeric_limits<std::uint32_t>::max()) {
+    return E_INVALIDARG;
+  }
   if (size > kBuffer - used_) {
     if (const HRESULT flushed = Flush(); FAILED(flushed)) return flushed;
   }
@@ -114,7 +117,8 @@ HRESULT StreamingSave::Send(const std::uint8_t* data, std::size_t size) {
     const std::size_t piece = std::min(size, kBuffer);
     entriesCrc_.Update(data, piece);
     if (const HRESULT sent = sink_->Write(data, static_cast<std::uint32_t>(piece)); FAILED(sent)) {
-      return Failed(sent);
+      failed_ = sent;
+      return sent;
     }
     entriesSize_ += piece;
     data += piece;
@@ -126,11 +130,6 @@ HRESULT StreamingSave::Send(const std::uint8_t* data, std::size_t size) {
 HRESULT StreamingSave::Flush() {
   const std::size_t size = std::exchange(used_, 0);
   return Send(buffer_.get(), size);
-}
-
-HRESULT StreamingSave::Failed(HRESULT result) {
-  failed_ = result;
-  return result;
 }
 
 }  // namespace trelmox

@@ -47,7 +47,6 @@ class StreamingSave {
   HRESULT Write(const std::uint8_t* data, std::size_t size);
   HRESULT Send(const std::uint8_t* data, std::size_t size);
   HRESULT Flush();
-  HRESULT Failed(HRESULT result);
 
   IPlaylistSink* sink_ = nullptr;
   std::unique_ptr<std::uint8_t[]> buffer_;

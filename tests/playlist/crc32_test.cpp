@@ -66,7 +66,7 @@ TEST(Crc32Test, CombiningTwoPiecesGivesTheWhole) {
 
 // The folding against the tables, where this processor has it: every
 // length across its threshold and step sizes, each start alignment, and
-// registers other than the initial one. The run-time choice is the same.
+// registers other than the initial one.
 TEST(Crc32Test, FoldingMatchesTheTables) {
   if (!crc32_detail::CanFold()) GTEST_SKIP() << "this processor sums through the tables";
   std::vector<std::uint8_t> bytes(2048 + 32);
@@ -80,9 +80,8 @@ TEST(Crc32Test, FoldingMatchesTheTables) {
       for (std::size_t size = 0; size <= 2048; size += (size < 600 ? 1 : 61)) {
         const std::uint8_t* data = bytes.data() + offset;
         const std::uint32_t expected = crc32_detail::UpdateWithTables(start, data, size);
-        ASSERT_EQ(crc32_detail::UpdateByFolding(start, data, size), expected)
+        ASSERT_EQ(crc32_detail::UpdateAtRunTime(start, data, size), expected)
             << "size " << size << ", offset " << offset << ", start " << start;
-        ASSERT_EQ(crc32_detail::UpdateAtRunTime(start, data, size), expected);
       }
     }
   }

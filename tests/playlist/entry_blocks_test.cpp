@@ -6,12 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "allocation_watch.h"
 #include "playlist/vorn_format.h"
 #include "test_entries.h"
 
 namespace trelmox {
 namespace {
 
+using testing::AllocationWatch;
 using testing::DecodeBytes;
 using testing::EncodeToBytes;
 
@@ -84,7 +86,6 @@ TEST(EntryBlocksTest, InsertsAnywhereKeepOrder) {
   }
   EXPECT_EQ(entries.Current(), nullptr);
   EXPECT_FALSE(entries.MoveNext());
-  EXPECT_EQ(entries.position(), model.size());
 }
 
 TEST(EntryBlocksTest, InsertBeyondTheEndChangesNothing) {
@@ -125,6 +126,7 @@ TEST(EntryBlocksTest, MemoryStaysNearTheFileSize) {
        [](std::int32_t id) { return id % 2 == 0 ? std::size_t{32000} : std::size_t{10}; }},
   };
   for (const Case& c : cases) {
+    const AllocationWatch watch;
     EntryBlocks entries;
     std::size_t bytes = 0;
     for (std::int32_t id = 0; bytes < (std::size_t{24} << 20); ++id) {
@@ -133,8 +135,8 @@ TEST(EntryBlocksTest, MemoryStaysNearTheFileSize) {
       bytes += vorn::kMinEntrySize + 2 * nameLength;
     }
     // At most about 1/16 unused in full blocks, plus the last block's room.
-    EXPECT_LE(entries.allocated_bytes(), bytes + bytes / 16 + (std::size_t{1} << 20)) << c.what;
-    EXPECT_GE(entries.allocated_bytes(), bytes) << c.what;
+    EXPECT_LE(watch.peak(), bytes + bytes / 16 + (std::size_t{1} << 20)) << c.what;
+    EXPECT_GE(watch.peak(), bytes) << c.what;
   }
 }
 
@@ -144,25 +146,19 @@ TEST(EntryBlocksTest, AdoptedBufferIsTheStoreAndGrowsBesideIt) {
   const std::vector<std::uint8_t> file = EncodeToBytes(source);
 
   EntryBlocks entries;
-  ASSERT_EQ(DecodeBytes(file, &entries), S_OK);
-  // Only the entries themselves: no copy beside the file's bytes.
-  EXPECT_EQ(entries.allocated_bytes(), file.size() - vorn::kHeaderSize - vorn::kChecksumSize);
+  {
+    const AllocationWatch watch;
+    ASSERT_EQ(DecodeBytes(file, &entries), S_OK);
+    // The copy DecodeBytes makes and the block that points into it, but no
+    // copy of the entries beside the file's bytes.
+    EXPECT_LT(watch.peak(), 2 * file.size() - vorn::kHeaderSize - vorn::kChecksumSize);
+  }
   ASSERT_TRUE(InsertEntry(&entries, 5, 5, 0));
   ASSERT_TRUE(InsertEntry(&entries, 2, 50, 0));  // splits the adopted block
   ASSERT_TRUE(InsertEntry(&entries, 3, 52, 0));
   ASSERT_TRUE(InsertEntry(&entries, 2, 51, 0));  // after the head of the split
   ASSERT_TRUE(InsertEntry(&entries, 0, 49, 0));
   EXPECT_EQ(Ids(entries), (std::vector<std::int32_t>{49, 0, 1, 51, 50, 52, 2, 3, 4, 5}));
-}
-
-TEST(EntryBlocksTest, MovedFromInstanceIsEmpty) {
-  EntryBlocks entries;
-  ASSERT_TRUE(InsertEntry(&entries, 0, 1, 1));
-  EntryBlocks moved(std::move(entries));
-  EXPECT_EQ(moved.count(), 1u);
-  EXPECT_EQ(entries.count(), 0u);  // NOLINT(bugprone-use-after-move): the contract under test
-  EXPECT_EQ(entries.Current(), nullptr);
-  EXPECT_EQ(entries.run_count(), 0u);
 }
 
 }  // namespace

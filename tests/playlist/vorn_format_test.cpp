@@ -136,8 +136,9 @@ TEST(VornFormatTest, DecodesTheGoldenBytes) {
   EXPECT_EQ(item.reserved92[3], 0xEF);
   ASSERT_EQ(vorn::StoredNameLength(entry), 4u);
   WideString name(4, WIDE('?'));
-  vorn::DecodeName(entry, name.data());
+  vorn::DecodeEntry(entry, name.data(), &item);
   EXPECT_EQ(name, GoldenFirstName());
+  EXPECT_EQ(item.fileName, name.data());
 
   ASSERT_TRUE(entries.MoveNext());
   vorn::DecodeRecord(entries.Current(), &item);
@@ -174,10 +175,9 @@ TEST(VornFormatTest, RoundTripKeepsEveryRecordByteAndName) {
     const std::uint8_t* entry = decoded.Current();
     ASSERT_NE(entry, nullptr);
     PlaylistItem item;
-    vorn::DecodeRecord(entry, &item);
-    EXPECT_TRUE(SameRecord(item, items[i])) << "entry " << i;
     WideString name(vorn::StoredNameLength(entry), WIDE('?'));
-    vorn::DecodeName(entry, name.data());
+    vorn::DecodeEntry(entry, name.data(), &item);
+    EXPECT_TRUE(SameRecord(item, items[i])) << "entry " << i;
     EXPECT_TRUE(name == names[i]) << "entry " << i;
   }
 }
