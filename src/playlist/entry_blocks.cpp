@@ -15,6 +15,10 @@ namespace {
 // the playlist up to kMaxBlockBytes. An entry of kOwnBlockBytes or more gets
 // a block of exactly its size: the space a full block leaves unused at its
 // end is then always less than kOwnBlockBytes, about 6% of a large block.
+// A block made for an entry before others stays below kOwnBlockBytes, and
+// an entry goes in at its front by moving the entries it holds: entries
+// inserted again and again at one place fill such blocks instead of each
+// taking a block of its own, at a cost of at most kOwnBlockBytes moved.
 constexpr std::size_t kMinBlockBytes = std::size_t{4} << 10;
 constexpr std::size_t kMaxBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kOwnBlockBytes = std::size_t{64} << 10;
@@ -29,9 +33,22 @@ void MakeRoom(std::vector<Item>* items, std::size_t more) {
 
 }  // namespace
 
-std::size_t EntryBlocks::NewBlockCapacity(std::size_t entrySize) const {
+std::size_t EntryBlocks::NewBlockCapacity(std::size_t entrySize, bool atEnd) const {
   if (entrySize >= kOwnBlockBytes) return entrySize;
-  return std::max(entrySize, std::clamp(bytes_, kMinBlockBytes, kMaxBlockBytes));
+  const std::size_t largest = atEnd ? kMaxBlockBytes : kOwnBlockBytes;
+  return std::max(entrySize, std::clamp(bytes_, kMinBlockBytes, largest));
+}
+
+// Room for an entry of `size` bytes at the front of block `index`, its
+// entries moved on; null when that block is too full or too large to move.
+std::uint8_t* EntryBlocks::MakeRoomAtFront(std::size_t index, std::size_t size) {
+  if (index == blocks_.size()) return nullptr;
+  Block& block = blocks_[index];
+  if (block.size >= kOwnBlockBytes || block.capacity - block.size < size) return nullptr;
+  std::memmove(block.data + size, block.data, block.size);
+  block.size += size;
+  ++block.count;
+  return block.data;
 }
 
 // Cuts a block in two without copying: the head keeps its first entries but
@@ -83,8 +100,9 @@ std::uint8_t* EntryBlocks::Insert(std::uint32_t position, std::size_t size) {
       ++previous.count;
     }
   }
+  if (out == nullptr && within == 0) out = MakeRoomAtFront(index, size);
   if (out == nullptr) {
-    const std::size_t capacity = NewBlockCapacity(size);
+    const std::size_t capacity = NewBlockCapacity(size, index == blocks_.size());
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[capacity]);
     if (within > 0) {
       SplitBlock(index, within);

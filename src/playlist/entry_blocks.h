@@ -59,7 +59,8 @@ class EntryBlocks {
     std::uint32_t count;   // entries; never zero
   };
 
-  std::size_t NewBlockCapacity(std::size_t entrySize) const;
+  std::size_t NewBlockCapacity(std::size_t entrySize, bool atEnd) const;
+  std::uint8_t* MakeRoomAtFront(std::size_t index, std::size_t size);
   void Find(std::uint32_t position, std::size_t* index, std::uint32_t* within) const;
   void SplitBlock(std::size_t blockIndex, std::uint32_t entriesInHead);
   void Locate();

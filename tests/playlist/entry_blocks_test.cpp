@@ -115,23 +115,38 @@ TEST(EntryBlocksTest, CursorKeepsItsIndexAcrossInserts) {
 }
 
 TEST(EntryBlocksTest, MemoryStaysNearTheFileSize) {
+  const auto typical = [](std::int32_t id) {
+    return std::size_t{40} + static_cast<std::size_t>(id % 60);
+  };
+  // Entries just under the own-block size leave the most unused room.
+  const auto awkward = [](std::int32_t id) {
+    return id % 2 == 0 ? std::size_t{32000} : std::size_t{10};
+  };
+  const auto append = [](std::uint32_t count) { return count; };
   struct Case {
     const char* what;
     std::size_t (*nameLength)(std::int32_t);
+    std::uint32_t (*position)(std::uint32_t count);
+    std::size_t total;  // bytes of entries to insert
   } cases[] = {
-      {"typical names",
-       [](std::int32_t id) { return std::size_t{40} + static_cast<std::size_t>(id % 60); }},
-      // Entries just under the own-block size leave the most unused room.
-      {"awkward sizes",
-       [](std::int32_t id) { return id % 2 == 0 ? std::size_t{32000} : std::size_t{10}; }},
+      {"typical names appended", typical, append, std::size_t{24} << 20},
+      {"awkward sizes appended", awkward, append, std::size_t{24} << 20},
+      // Each entry before all the others, or before the one inserted last
+      // in the middle: no entry may take a large block for itself.
+      {"typical names at the front", typical, [](std::uint32_t) { return 0u; },
+       std::size_t{3} << 20},
+      {"awkward sizes at the front", awkward, [](std::uint32_t) { return 0u; },
+       std::size_t{3} << 20},
+      {"typical names at one place", typical,
+       [](std::uint32_t count) { return count < 100 ? count : 100u; }, std::size_t{3} << 20},
   };
   for (const Case& c : cases) {
     const AllocationWatch watch;
     EntryBlocks entries;
     std::size_t bytes = 0;
-    for (std::int32_t id = 0; bytes < (std::size_t{24} << 20); ++id) {
+    for (std::int32_t id = 0; bytes < c.total; ++id) {
       const std::size_t nameLength = c.nameLength(id);
-      ASSERT_TRUE(InsertEntry(&entries, entries.count(), id, nameLength));
+      ASSERT_TRUE(InsertEntry(&entries, c.position(entries.count()), id, nameLength));
       bytes += vorn::kMinEntrySize + 2 * nameLength;
     }
     // At most about 1/16 unused in full blocks, plus the last block's room.
