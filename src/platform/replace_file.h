@@ -71,6 +71,7 @@ class FileReplacement final : public ByteSink {
   NewFile new_;
   os::OwnedHandle hold_;
   bool writing_ = false;
+  std::uint64_t unsynced_ = 0;  // bytes appended since the writing last started
 };
 
 }  // namespace trelmox::platform

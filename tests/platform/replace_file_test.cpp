@@ -528,6 +528,37 @@ TEST(FileReplacement, OwnerGroupAndModeAreCarriedOver) {
   EXPECT_EQ(Permissions(path), 0640u);
 }
 
+TEST(FileReplacement, ALargeNewFileStartsOnItsWayToTheDiskWhateverThatStartSays) {
+  TempDir dir;
+  const std::string path = dir.File("list.csv");
+  std::string content(std::size_t{20} << 20, 'x');
+  for (std::size_t i = 0; i < content.size(); i += 4099) {
+    content[i] = static_cast<char>('a' + i % 26);
+  }
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "the start fails" : "the start succeeds");
+    WriteBytes(path, "old");
+    bool committed = false;
+    int starts = 0;
+    {
+      FaultInjector faults;
+      if (failing) faults.FailAlways(Call::kStartSync, EIO);
+      FileReplacement writer;
+      Failure failure;
+      ASSERT_TRUE(writer.Begin(path, std::nullopt, &failure));
+      constexpr std::size_t kPiece = std::size_t{1} << 20;
+      for (std::size_t at = 0; at < content.size(); at += kPiece) {
+        ASSERT_TRUE(writer.Write(content.data() + at, kPiece, &failure));
+      }
+      committed = writer.Commit(&failure);
+      starts = faults.Count(Call::kStartSync);
+    }
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(starts, 2);  // after 8 and 16 MiB
+    EXPECT_EQ(ReadBytes(path), content);
+  }
+}
+
 TEST(FileReplacement, AFolderThatCannotBeListedIsSyncedAnotherWay) {
   TempDir dir;
   const std::string path = dir.File("list.vorn");

@@ -112,6 +112,10 @@ ssize_t Pwrite(int fd, const void* data, std::size_t size, off_t offset) {
 }
 int Fsync(int fd) { return FailsOn(Call::kFsync, fd) ? -1 : RealPosixCalls().fsync(fd); }
 int Syncfs(int fd) { return FailsOn(Call::kSyncfs, fd) ? -1 : RealPosixCalls().syncfs(fd); }
+int SyncFileRange(int fd, off64_t offset, off64_t size, unsigned flags) {
+  return FailsOn(Call::kStartSync, fd) ? -1
+                                       : RealPosixCalls().sync_file_range(fd, offset, size, flags);
+}
 // A failed close still releases the descriptor, as on Linux.
 int Close(int fd) {
   const bool fails = FailsOn(Call::kClose, fd);
@@ -173,6 +177,7 @@ constexpr PosixCalls kInjectingCalls = {
     .pwrite = Pwrite,
     .fsync = Fsync,
     .syncfs = Syncfs,
+    .sync_file_range = SyncFileRange,
     .close = Close,
     .renameat = Renameat,
     .linkat = Linkat,
@@ -193,7 +198,7 @@ constexpr PosixCalls kInjectingCalls = {
 
 const char* CallName(Call call) {
   static constexpr const char* kNames[kKinds] = {
-      "open",  "read",      "write", "fsync",  "syncfs", "close",    "rename",
+      "open",  "read",      "write", "fsync",  "syncfs", "sync_file_range", "close", "rename",
       "link",  "unlink",    "lock",  "dup",    "ftruncate", "fstat", "fchmod",
       "fchown", "readlink", "access", "getrandom"};
   return kNames[static_cast<int>(call)];

@@ -22,6 +22,7 @@ enum class Call {
   kWrite,  // write and pwrite
   kFsync,
   kSyncfs,
+  kStartSync,  // sync_file_range
   kClose,
   kRename,
   kLink,

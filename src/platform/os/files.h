@@ -220,6 +220,10 @@ Exchange ExchangeNames(const Place& place, const NativeName& other, FileFacts* d
 // Brings the file's content to the disk.
 bool SyncFile(Handle file, Failure* failure);
 
+// Starts bringing the file's content to the disk without waiting, so that a
+// later SyncFile waits for less; only a hint, which nothing can make fail.
+void StartSync(Handle file);
+
 // Brings `place`'s folder entries, the name of `published` among them, to
 // the disk.
 bool SyncFolder(const Place& place, Handle published, Failure* failure);

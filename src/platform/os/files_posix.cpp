@@ -526,6 +526,11 @@ bool SyncFile(Handle file, Failure* failure) {
   return RetryOnInterrupt([&] { return Calls().fsync(fd); }) == 0 || Fail(failure);
 }
 
+// A file system without sync_file_range is only slower.
+void StartSync(Handle file) {
+  Calls().sync_file_range(static_cast<int>(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool SyncFolder(const Place& place, Handle published, Failure* failure) {
   const int folder = OpenAt(FolderOf(place), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   const OwnedHandle closing(folder);

@@ -570,6 +570,9 @@ bool SyncFile(Handle file, Failure* failure) {
   return Calls().flushFileBuffers(AsHandle(file)) || Fail(failure);
 }
 
+// Windows has no call that starts the writing without waiting for it.
+void StartSync(Handle) {}
+
 bool SyncFolder(const Place&, Handle, Failure*) {
   // MOVEFILE_WRITE_THROUGH returns only once the move is on the disk.
   return true;

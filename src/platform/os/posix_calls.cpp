@@ -31,6 +31,7 @@ constexpr PosixCalls kRealCalls = {
     .pwrite = ::pwrite,
     .fsync = ::fsync,
     .syncfs = ::syncfs,
+    .sync_file_range = ::sync_file_range,
     .close = ::close,
     .renameat = ::renameat2,
     .linkat = ::linkat,

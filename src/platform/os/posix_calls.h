@@ -25,6 +25,7 @@ struct PosixCalls {
   ssize_t (*pwrite)(int fd, const void* data, std::size_t size, off_t offset);
   int (*fsync)(int fd);
   int (*syncfs)(int fd);
+  int (*sync_file_range)(int fd, off64_t offset, off64_t size, unsigned flags);
   int (*close)(int fd);
   // renameat2(2): `flags` 0 (renameat), RENAME_EXCHANGE or RENAME_NOREPLACE.
   int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags);
