@@ -35,8 +35,8 @@ int RunCommandLineAndSpeak(int argc, const char* const* argv) {
   std::string errors;
   int status = RunCommandLine(argc, argv, &console, &errors);
   platform::Failure failure;
-  const bool said = console.empty() ||
-                    platform::WriteToStandardStream(platform::StandardStream::kOutput, console, &failure);
+  const bool said = console.empty() || platform::WriteToStandardStream(
+                                           platform::StandardStream::kOutput, console, &failure);
   if (!said || !platform::CloseStandardOutput(&failure)) {
     // What the tool cannot say where it was asked fails the run; a reader
     // that closed its pipe needs no explaining.

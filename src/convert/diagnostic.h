@@ -29,7 +29,9 @@ class Diagnostic {
   }
 
   // Adds a note, said before the failure or warning whatever their order.
-  void Note(std::string_view path, std::string_view reason) { notes_.push_back(LineOf(path, reason)); }
+  void Note(std::string_view path, std::string_view reason) {
+    notes_.push_back(LineOf(path, reason));
+  }
 
   const std::string& Path() const { return path_; }
   const std::string& Reason() const { return reason_; }

@@ -46,7 +46,8 @@ struct ImportRun {
   // Why a call of the store failed with `result`: in the file layer's words
   // when writing the destination's new file failed, in the store's otherwise.
   std::string WhyStoreFailed(HRESULT result, const char* otherwise) const {
-    return SinkFailed() ? platform::Describe(sink->failure()) : StoreFailureReason(result, otherwise);
+    return SinkFailed() ? platform::Describe(sink->failure())
+                        : StoreFailureReason(result, otherwise);
   }
   bool FailToSave(HRESULT result) const { return Fail(WhyStoreFailed(result, "cannot be saved")); }
 };
@@ -147,7 +148,9 @@ bool ImportThenSave(const ImportRun& run, platform::TextReader& in) {
   platform::Destination now;
   if (!InspectOpenedDestination(run.destination, run.identity, &now, run.diagnostic)) return false;
   WideString path;
-  if (!platform::PathToWide(run.destination, &path)) return run.Fail("the name cannot be converted");
+  if (!platform::PathToWide(run.destination, &path)) {
+    return run.Fail("the name cannot be converted");
+  }
   const HRESULT saved = run.store.Save(path.c_str(), 0);
   return SUCCEEDED(saved) || run.FailToSave(saved);
 }

@@ -14,7 +14,8 @@ const char* Words(platform::ValueEncoding encoding) {
 
 }  // namespace
 
-void NameEncodings::Take(std::size_t line, std::string_view name, platform::ValueEncoding encoding) {
+void NameEncodings::Take(std::size_t line, std::string_view name,
+                         platform::ValueEncoding encoding) {
   if (encoding == platform::ValueEncoding::kEither || encoding == first_) return;
   if (first_ == platform::ValueEncoding::kEither) {
     first_ = encoding;
@@ -22,8 +23,9 @@ void NameEncodings::Take(std::size_t line, std::string_view name, platform::Valu
     return;
   }
   mixed_.Count(line, [&] {
-    return ": File " + QuotedText(name, kShownNameLength) + " is " + Words(encoding) + ", but line " +
-           std::to_string(firstLine_) + "'s is " + Words(first_) + "; each name was read in its own encoding";
+    return ": File " + QuotedText(name, kShownNameLength) + " is " + Words(encoding) +
+           ", but line " + std::to_string(firstLine_) + "'s is " + Words(first_) +
+           "; each name was read in its own encoding";
   });
 }
 

@@ -51,7 +51,8 @@ void SetItemSize(RowSize size, PlaylistItem* item) {
   // column's default rather than a read past the table's end.
   const auto index = static_cast<std::size_t>(size);
   const SizeFields& fields =
-      kSizeFields[index < std::size(kSizeFields) ? index : static_cast<std::size_t>(RowSize::Maximized)];
+      kSizeFields[index < std::size(kSizeFields) ? index
+                                                 : static_cast<std::size_t>(RowSize::Maximized)];
   item->screenRelative = fields.screenRelative ? 1 : 0;
   item->keepAspect = fields.keepAspect ? 1 : 0;
   item->scale = fields.scale;

@@ -19,7 +19,9 @@ inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
 // A high bit in each byte of `word` that is zero. Bytes above a zero byte
 // may be flagged too (the borrow runs on), so only the lowest flag is exact.
-constexpr std::uint64_t ZeroBytes(std::uint64_t word) { return (word - kEveryByte) & ~word & kHighBits; }
+constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
+  return (word - kEveryByte) & ~word & kHighBits;
+}
 
 // Flags for each byte of `word` that is one of `Bytes`; the lowest is exact.
 template <char... Bytes>

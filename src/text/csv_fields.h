@@ -80,7 +80,9 @@ class CsvFieldReader {
   bool More() const { return more_; }
 
   // The line after the last field read and its separator.
-  std::string_view Rest() const { return std::string_view(next_, static_cast<std::size_t>(end_ - next_)); }
+  std::string_view Rest() const {
+    return std::string_view(next_, static_cast<std::size_t>(end_ - next_));
+  }
 
   // Reads the next field; its content may lie in `scratch`, and stays valid
   // until `scratch` is used again.

@@ -29,7 +29,9 @@ constexpr std::size_t kMaxStyleWordLength = 19;
 
 enum class Column { kFile, kLoops, kSize, kBounce, kVolume, kStyle, kSpeed };
 
-std::string_view ColumnName(Column column) { return kColumnNames[static_cast<std::size_t>(column)]; }
+std::string_view ColumnName(Column column) {
+  return kColumnNames[static_cast<std::size_t>(column)];
+}
 
 const char* SkipBlanks(const char* next, const char* end) {
   while (next != end && IsBlank(*next)) ++next;
@@ -57,7 +59,9 @@ IntegerText ReadInteger(std::string_view text, std::int32_t* value) {
     if (!beyond) magnitude = magnitude * 10u + digit;
   }
   if (next == digits || next != end) return IntegerText::kNotANumber;
-  if (beyond || magnitude > kLowestMagnitude - (negative ? 0u : 1u)) return IntegerText::kOutOfRange;
+  if (beyond || magnitude > kLowestMagnitude - (negative ? 0u : 1u)) {
+    return IntegerText::kOutOfRange;
+  }
   *value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
   return IntegerText::kRead;
 }
@@ -91,7 +95,9 @@ class RowScanner {
 
   // "the <column> field <what>", for a field with nothing to show.
   bool Fail(Column column, std::string_view what) {
-    if (why_ != nullptr) why_->assign("the ").append(ColumnName(column)).append(" field ").append(what);
+    if (why_ != nullptr) {
+      why_->assign("the ").append(ColumnName(column)).append(" field ").append(what);
+    }
     return false;
   }
 
@@ -148,7 +154,9 @@ class RowScanner {
     std::string scratch;
     const CsvField field = fields_.Next(scratch);
     const std::string_view text = field.content;
-    if (field.end == FieldEnd::kNoClosingQuote) return Fail(Column::kSpeed, text, "has no closing double quote");
+    if (field.end == FieldEnd::kNoClosingQuote) {
+      return Fail(Column::kSpeed, text, "has no closing double quote");
+    }
     const char* const end = text.data() + text.size();
     const char* stop = nullptr;
     if (!ParseSpeed(text.data(), end, value, &stop)) return NotASpeed(text, kNotANumber);
@@ -157,7 +165,8 @@ class RowScanner {
       if (!field.quoted) {
         // The comma ended the field: the digits after it are the next one.
         const std::string_view fraction = fields_.Next(scratch).content;
-        shown = std::string_view(text.data(), static_cast<std::size_t>(fraction.data() + fraction.size() - text.data()));
+        shown = std::string_view(
+            text.data(), static_cast<std::size_t>(fraction.data() + fraction.size() - text.data()));
       }
       return NotASpeed(shown, kDecimalCommaNotANumber);
     }
@@ -178,11 +187,17 @@ class RowScanner {
  private:
   // Why a field other than the speed did not end with its comma.
   bool NotEnded(Column column, const CsvField& field) {
-    if (field.end == FieldEnd::kNoClosingQuote) return Fail(column, field.content, "has no closing double quote");
-    if (!field.after.empty()) return Fail(column, field.content, "goes on after its closing double quote");
+    if (field.end == FieldEnd::kNoClosingQuote) {
+      return Fail(column, field.content, "has no closing double quote");
+    }
+    if (!field.after.empty()) {
+      return Fail(column, field.content, "goes on after its closing double quote");
+    }
     if (why_ != nullptr) {
       why_->assign("the line ends after the ").append(ColumnName(column)).append(" field");
-      if (!field.content.empty()) why_->append(" ").append(QuotedText(field.content, kShownValueLength));
+      if (!field.content.empty()) {
+        why_->append(" ").append(QuotedText(field.content, kShownValueLength));
+      }
     }
     return false;
   }
@@ -203,7 +218,8 @@ class RowScanner {
       if (*at != '\r') {
         if (why_ != nullptr) {
           const std::string_view rest(next, static_cast<std::size_t>(end_ - next));
-          why_->assign("the line goes on after the Speed field: ").append(QuotedText(rest, kShownValueLength));
+          why_->assign("the line goes on after the Speed field: ")
+              .append(QuotedText(rest, kShownValueLength));
         }
         return false;
       }
@@ -262,7 +278,11 @@ bool BounceOfWord(std::string_view word, bool* bounce) {
 // "<Column> "<word>" is not <what>; stored as <default>".
 std::string UnknownWord(Column column, std::string_view word, std::string_view what,
                         std::string_view stored) {
-  return ColumnValue(column, word).append(" is not ").append(what).append("; stored as ").append(stored);
+  return ColumnValue(column, word)
+      .append(" is not ")
+      .append(what)
+      .append("; stored as ")
+      .append(stored);
 }
 
 // Sets the row's size, bounce and style from their words, a word its column
@@ -270,7 +290,8 @@ std::string UnknownWord(Column column, std::string_view word, std::string_view w
 // `*unknown`, when given, says for each column what a word it does not know
 // was stored as.
 bool MapWords(const RowWords& words, CsvRow* row, std::array<std::string, 3>* unknown) {
-  const std::array<bool, 3> known = {SizeOfWord(words[0], &row->sizeMode), BounceOfWord(words[1], &row->bounce),
+  const std::array<bool, 3> known = {SizeOfWord(words[0], &row->sizeMode),
+                                     BounceOfWord(words[1], &row->bounce),
                                      StyleOfWord(words[2], &row->style)};
   if (unknown != nullptr) {
     std::array<std::string, 3>& say = *unknown;

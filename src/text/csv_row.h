@@ -42,8 +42,8 @@ struct CsvRow {
 };
 
 // The columns in the order the header names them.
-inline constexpr std::array<std::string_view, 7> kColumnNames = {"File",     "Loops", "Size", "Bounce",
-                                                                 "Volume %", "Style", "Speed"};
+inline constexpr std::array<std::string_view, 7> kColumnNames = {
+    "File", "Loops", "Size", "Bounce", "Volume %", "Style", "Speed"};
 
 // The words of the Size column, indexed by RowSize value.
 inline constexpr std::string_view kSizeWords[] = {

@@ -81,12 +81,13 @@ bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refu
   const bool plain = !name.empty() && IsPlain(name);
   // The reader takes an empty field for no field, a line feed or 0x1A for
   // the end of the line or the input, and a NUL for the end of the text.
-  const char* why = plain                  ? nullptr
-                    : name.empty()         ? "the name is empty"
-                    : Holds(name, '\n')    ? "the name holds a line feed"
-                    : Holds(name, '\x1a')  ? "the name holds the byte 0x1A, which ends the text on reading"
-                    : Holds(name, '\0')    ? "the name holds a NUL byte"
-                                           : nullptr;
+  const char* why = plain               ? nullptr
+                    : name.empty()      ? "the name is empty"
+                    : Holds(name, '\n') ? "the name holds a line feed"
+                    : Holds(name, '\x1a')
+                        ? "the name holds the byte 0x1A, which ends the text on reading"
+                    : Holds(name, '\0') ? "the name holds a NUL byte"
+                                        : nullptr;
   if (why != nullptr) {
     refusal->assign(why);
     return false;
@@ -98,8 +99,8 @@ bool WriteCsvRow(platform::TextWriter& out, const CsvRow& row, std::string* refu
       plain ? std::size_t{0} : static_cast<std::size_t>(std::count(name.begin(), name.end(), '"'));
   const std::size_t length = 1 + name.size() + quotes + tailLength;
   if (length > kMaxLineLength) {
-    *refusal = "its line would be " + std::to_string(length) + " bytes long, and a line holds at most " +
-               std::to_string(kMaxLineLength);
+    *refusal = "its line would be " + std::to_string(length) +
+               " bytes long, and a line holds at most " + std::to_string(kMaxLineLength);
     return false;
   }
 

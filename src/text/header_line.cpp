@@ -47,10 +47,12 @@ bool IsOurHeader(const std::vector<std::string>& fields) {
 }
 
 bool NamesOurColumnsElsewhere(const std::vector<std::string>& fields, std::string* why) {
-  const bool each = std::all_of(kColumnNames.begin(), kColumnNames.end(), [&](std::string_view name) {
-    return std::any_of(fields.begin(), fields.end(),
-                       [&](const std::string& field) { return platform::EqualNoCase(field, name); });
-  });
+  const bool each =
+      std::all_of(kColumnNames.begin(), kColumnNames.end(), [&](std::string_view name) {
+        return std::any_of(fields.begin(), fields.end(), [&](const std::string& field) {
+          return platform::EqualNoCase(field, name);
+        });
+      });
   if (!each || IsOurHeader(fields)) return false;
   why->assign("the columns are in another order; the file needs ");
   for (const std::string_view name : kColumnNames) why->append(name).append(1, ',');
@@ -63,7 +65,9 @@ bool IsSeparatorLine(std::string_view text, char* separator) {
   std::string_view rest = WithoutBlanks(text);
   const bool quoted = rest.starts_with('"');
   if (quoted) rest.remove_prefix(1);
-  if (rest.size() <= kSep.size() || !platform::EqualNoCase(rest.substr(0, kSep.size()), kSep)) return false;
+  if (rest.size() <= kSep.size() || !platform::EqualNoCase(rest.substr(0, kSep.size()), kSep)) {
+    return false;
+  }
   *separator = rest[kSep.size()];
   rest.remove_prefix(kSep.size() + 1);
   if (quoted && !rest.starts_with('"')) return false;
@@ -84,9 +88,10 @@ bool SeparatedOtherwise(std::string_view line, std::string* why) {
 }
 
 std::string SeparatorRefusal(char separator) {
-  const std::string which = separator == ';'    ? "semicolons"
-                            : separator == '\t' ? "tabs"
-                                                : QuotedText(std::string_view(&separator, 1), kShownValueLength);
+  const std::string which = separator == ';' ? "semicolons"
+                            : separator == '\t'
+                                ? "tabs"
+                                : QuotedText(std::string_view(&separator, 1), kShownValueLength);
   return "the fields are separated by " + which + "; the file needs commas";
 }
 

@@ -51,8 +51,9 @@ struct LineNote {
 // own and on its line.
 inline void InsertInLineOrder(std::vector<LineNote>* notes, LineNote note) {
   if (note.count == 0) return;
-  const auto after = std::upper_bound(notes->begin(), notes->end(), note.line,
-                                      [](std::size_t line, const LineNote& each) { return line < each.line; });
+  const auto after =
+      std::upper_bound(notes->begin(), notes->end(), note.line,
+                       [](std::size_t line, const LineNote& each) { return line < each.line; });
   notes->insert(after, std::move(note));
 }
 

@@ -27,7 +27,9 @@ void Decide(LineEnds* ends, LineEnds decided) {
 // of its line when a line feed ends that line within the longest line (a CR
 // in a quoted name), and otherwise the file's line end.
 bool UndecidedCrEndsLine(std::string_view line, std::size_t at, std::size_t limit, LineEnds* ends) {
-  if (std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(at), IsEmptyFieldByte)) return true;
+  if (std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(at), IsEmptyFieldByte)) {
+    return true;
+  }
   const std::string_view rest = line.substr(at + 1, limit - at - 1);
   const std::size_t next = text_detail::FirstOf<'\n', kEndMark>(rest.data(), rest.size());
   if (next < rest.size() && rest[next] == '\n') return false;
@@ -38,10 +40,12 @@ bool UndecidedCrEndsLine(std::string_view line, std::size_t at, std::size_t limi
 // How many bytes from `line[at]`, a line feed or a CR, make the line's end:
 // 0 for a CR that is a byte of its line. The first end that a line with
 // content meets decides `*ends`; `limit` bounds the look for a line feed.
-std::size_t LineEndLength(std::string_view line, std::size_t at, std::size_t limit, LineEnds* ends) {
+std::size_t LineEndLength(std::string_view line, std::size_t at, std::size_t limit,
+                          LineEnds* ends) {
   const auto after = [&](std::size_t k) { return at + k < line.size() ? line[at + k] : '\0'; };
   if (line[at] == '\n') {
-    const bool blankCrLfNext = after(1) == '\r' && (after(2) == '\n' || (after(2) == '\r' && after(3) == '\n'));
+    const bool blankCrLfNext =
+        after(1) == '\r' && (after(2) == '\n' || (after(2) == '\r' && after(3) == '\n'));
     Decide(ends, after(1) == '\r' && !blankCrLfNext ? LineEnds::kLineFeedCr : LineEnds::kLineFeed);
     return *ends == LineEnds::kLineFeedCr && after(1) == '\r' ? 2 : 1;
   }
@@ -57,8 +61,8 @@ std::size_t LineEndLength(std::string_view line, std::size_t at, std::size_t lim
 // the place of its line end (its length in `*endLength`) or of a byte 0x1A
 // (`*endLength` 0), or `limit` when neither comes first. `*zero` becomes
 // true when a NUL byte may come before that place.
-std::size_t FindLineEnd(std::string_view bytes, std::size_t limit, LineEnds* ends, std::size_t* endLength,
-                        bool* zero) {
+std::size_t FindLineEnd(std::string_view bytes, std::size_t limit, LineEnds* ends,
+                        std::size_t* endLength, bool* zero) {
   *endLength = 0;
   for (std::size_t at = 0;;) {
     at += text_detail::FirstOf<'\n', '\r', kEndMark>(bytes.data() + at, limit - at, zero);

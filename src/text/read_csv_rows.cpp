@@ -64,7 +64,8 @@ bool BeginsWithAnIndexColumn(std::string_view line) {
 bool NameHoldsALineFeed(std::string_view line) {
   std::string scratch;
   const CsvField name = CsvFieldReader(line).Next(scratch);
-  const auto commas = static_cast<std::size_t>(std::count(name.content.begin(), name.content.end(), ','));
+  const auto commas =
+      static_cast<std::size_t>(std::count(name.content.begin(), name.content.end(), ','));
   return name.end == FieldEnd::kNoClosingQuote && commas < kColumnNames.size() - 1;
 }
 
@@ -221,7 +222,8 @@ class RowLoop {
   }
 
   bool Finish() {
-    if (read_->end == RowsEnd::kEndOfInput && endMark_ && !NothingFollowsEndMark(in_) && !in_.Failed()) {
+    if (read_->end == RowsEnd::kEndOfInput && endMark_ && !NothingFollowsEndMark(in_) &&
+        !in_.Failed()) {
       StopAt(markLine_, "a byte 0x1A ends the text there, and lines with content follow it");
     }
     if (in_.Failed()) {

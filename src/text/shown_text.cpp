@@ -105,7 +105,8 @@ std::string ShownText(std::string_view text, std::size_t limit, bool* cut) {
   std::string_view end = tail.empty() ? text : tail;
   const std::vector<ShownUnit> last = Units(end);
   std::size_t from = last.size();
-  for (std::size_t endUsed = 0; from > 0 && endUsed + last[from - 1].width <= room - room * 2 / 3; --from) {
+  for (std::size_t endUsed = 0; from > 0 && endUsed + last[from - 1].width <= room - room * 2 / 3;
+       --from) {
     endUsed += last[from - 1].width;
   }
   for (; from < last.size(); ++from) shown += last[from].shown;

@@ -78,9 +78,13 @@ LSTATUS WriteEntries(HKEY root, const std::wstring& class_key, const std::wstrin
   Key server_entry;
   LSTATUS status = CreateKey(root, class_key.c_str(), &class_entry);
   if (status == ERROR_SUCCESS) status = SetString(class_entry.get(), nullptr, kDescription);
-  if (status == ERROR_SUCCESS) status = CreateKey(class_entry.get(), L"InprocServer32", &server_entry);
+  if (status == ERROR_SUCCESS) {
+    status = CreateKey(class_entry.get(), L"InprocServer32", &server_entry);
+  }
   if (status == ERROR_SUCCESS) status = SetString(server_entry.get(), nullptr, module_path);
-  if (status == ERROR_SUCCESS) status = SetString(server_entry.get(), L"ThreadingModel", kThreadingModel);
+  if (status == ERROR_SUCCESS) {
+    status = SetString(server_entry.get(), L"ThreadingModel", kThreadingModel);
+  }
   return status;
 }
 
