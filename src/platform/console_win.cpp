@@ -92,8 +92,7 @@ class ConsoleSink final : public ByteSink {
     const bool shown = Show(pending_.size(), failure);
     Failure closing;
     const bool closed = file_.Close(&closing);
-    if (shown && !closed) *failure = closing;
-    return shown && closed;
+    return shown && (closed || FailAs(closing, failure));
   }
 
  private:
