@@ -456,7 +456,6 @@ bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
   return LookUpPath(JoinedName(place, place.name), facts, failure);
 }
 
-// A console or pipe is no file: false.
 bool LookUpStandardOutput(FileFacts* facts) {
   const HANDLE output = Calls().getStdHandle(STD_OUTPUT_HANDLE);
   if (FromHandle(output) == kNoHandle) return false;
