@@ -13,26 +13,25 @@
 #include <utility>
 
 #include "platform/codepage.h"
+#include "platform/os/win_calls.h"
 
 namespace trelmox::platform {
 namespace {
 
-HANDLE FromHandle(os::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
-
 os::Handle HandleOf(StandardStream stream) {
-  return reinterpret_cast<os::Handle>(
+  return FromHandle(
       GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE));
 }
 
 bool IsConsole(os::Handle handle) {
   DWORD mode = 0;
-  if (GetConsoleMode(FromHandle(handle), &mode)) return true;
+  if (GetConsoleMode(AsHandle(handle), &mode)) return true;
   // A console opened for writing alone (CON as a destination) may not be
   // asked its mode; it takes an empty write of characters, which no file,
   // pipe or other device does.
-  if (GetFileType(FromHandle(handle)) != FILE_TYPE_CHAR) return false;
+  if (GetFileType(AsHandle(handle)) != FILE_TYPE_CHAR) return false;
   DWORD written = 0;
-  return WriteConsoleW(FromHandle(handle), L"", 0, &written, nullptr) != 0;
+  return WriteConsoleW(AsHandle(handle), L"", 0, &written, nullptr) != 0;
 }
 
 bool WriteCharacters(os::Handle console, WideStringView text, Failure* failure) {
@@ -41,7 +40,7 @@ bool WriteCharacters(os::Handle console, WideStringView text, Failure* failure) 
   while (!text.empty()) {
     const auto size = static_cast<DWORD>(std::min(text.size(), kPiece));
     DWORD written = 0;
-    if (!WriteConsoleW(FromHandle(console), text.data(), size, &written, nullptr) ||
+    if (!WriteConsoleW(AsHandle(console), text.data(), size, &written, nullptr) ||
         written == 0) {
       return FailAs({static_cast<long>(GetLastError())}, failure);
     }
@@ -93,8 +92,7 @@ class ConsoleSink final : public ByteSink {
     const bool shown = Show(pending_.size(), failure);
     Failure closing;
     const bool closed = file_.Close(&closing);
-    if (shown && !closed) *failure = closing;
-    return shown && closed;
+    return shown && (closed || FailAs(closing, failure));
   }
 
  private:

@@ -46,14 +46,6 @@ bool FailWith(DWORD error, Failure* failure) { return FailAs({static_cast<long>(
 
 bool Fail(Failure* failure) { return FailWith(GetLastError(), failure); }
 
-HANDLE AsHandle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
-// The system says "no handle" in two ways: INVALID_HANDLE_VALUE from a file's
-// open, null from other calls.
-Handle FromHandle(HANDLE handle) {
-  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return kNoHandle;
-  return reinterpret_cast<Handle>(handle);
-}
-
 bool IsMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
@@ -98,6 +90,12 @@ void Split(const WideString& full, Place* place) {
   const std::size_t nameStart = full.find_last_of(L"\\/") + 1;
   place->folderPath = full.substr(0, nameStart);
   place->name = full.substr(nameStart);
+}
+
+// True when there is a file at `path` and it has `attribute`.
+bool HasAttribute(const NativeName& path, DWORD attribute) {
+  const DWORD attributes = Calls().getFileAttributes(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
 
 // Opens `path` only to ask about it; links are followed.
@@ -256,9 +254,7 @@ bool HeldForReplacing(const FileFacts& facts) {
 bool OpenFailed(const NativeName& path, Failure* failure) {
   const DWORD error = GetLastError();
   if (error == ERROR_SHARING_VIOLATION) return FailAs(InUse(ERROR_SHARING_VIOLATION), failure);
-  const DWORD attributes = Calls().getFileAttributes(path.c_str());
-  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  if (error == ERROR_ACCESS_DENIED && HasAttribute(path, FILE_ATTRIBUTE_DIRECTORY)) {
     return FailAs({static_cast<long>(error), Refusal::kFolder}, failure);
   }
   return FailWith(error, failure);
@@ -423,8 +419,7 @@ bool ResolvePlace(const NativeName& path, Place* place, Failure* failure) {
     if (!IsMissing(GetLastError())) return Fail(failure);
     // Nothing there, or a link that leads nowhere: a dangling link is refused
     // rather than replaced by a plain file.
-    const DWORD attributes = Calls().getFileAttributes(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (HasAttribute(path, FILE_ATTRIBUTE_REPARSE_POINT)) {
       return FailAs({ERROR_CANT_RESOLVE_FILENAME, Refusal::kDanglingLink}, failure);
     }
     Split(path, place);
@@ -461,7 +456,6 @@ bool LookUpPlace(const Place& place, FileFacts* facts, Failure* failure) {
   return LookUpPath(JoinedName(place, place.name), facts, failure);
 }
 
-// A console or pipe is no file: false.
 bool LookUpStandardOutput(FileFacts* facts) {
   const HANDLE output = Calls().getStdHandle(STD_OUTPUT_HANDLE);
   if (FromHandle(output) == kNoHandle) return false;
@@ -487,8 +481,7 @@ bool HoldForReplacing(const Place& place, OwnedHandle* hold, Failure* failure) {
   const WideString path = JoinedName(place, place.name);
   // A read-only file is not replaced, even where the system would let the
   // user open it for writing (an administrator, or Wine run by root).
-  const DWORD attributes = Calls().getFileAttributes(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+  if (HasAttribute(path, FILE_ATTRIBUTE_READONLY)) {
     return FailAs({ERROR_ACCESS_DENIED, Refusal::kReadOnly}, failure);
   }
   FileFacts facts;

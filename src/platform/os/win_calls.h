@@ -8,9 +8,19 @@
 
 #include <windows.h>
 
+#include "platform/os/files.h"
 #include "platform/os/scoped_calls.h"
 
 namespace trelmox::platform {
+
+// The system's handles as the file layer keeps them, and back. The system
+// says "no handle" in two ways, INVALID_HANDLE_VALUE from a file's open and
+// null from other calls: both become kNoHandle.
+inline HANDLE AsHandle(os::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+inline os::Handle FromHandle(HANDLE handle) {
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return os::kNoHandle;
+  return reinterpret_cast<os::Handle>(handle);
+}
 
 struct WinCalls {
   decltype(&::GetFullPathNameW) getFullPathName;

@@ -14,9 +14,7 @@
 #include <objbase.h>
 #include <olectl.h>
 
-#include <memory>
 #include <string>
-#include <type_traits>
 
 #include "playlist/component_boundary.h"
 #include "playlist/playlist_ids.h"
@@ -27,11 +25,6 @@ constexpr wchar_t kDescription[] = L"Trelmox playlist store";
 constexpr wchar_t kThreadingModel[] = L"Both";
 // The longest path the system's wide file functions accept.
 constexpr DWORD kMaxModulePath = 32768;
-
-struct CloseKey {
-  void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using Key = std::unique_ptr<std::remove_pointer_t<HKEY>, CloseKey>;
 
 // "Software\Classes\CLSID\{...}" for our class.
 bool ClassKeyPath(std::wstring* path) {
@@ -59,31 +52,19 @@ bool ModulePath(std::wstring* path) {
   return true;
 }
 
-LSTATUS CreateKey(HKEY parent, const wchar_t* name, Key* key) {
-  HKEY created = nullptr;
-  const LSTATUS status = RegCreateKeyExW(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                         KEY_WRITE, nullptr, &created, nullptr);
-  if (status == ERROR_SUCCESS) key->reset(created);
-  return status;
-}
-
-LSTATUS SetString(HKEY key, const wchar_t* name, const std::wstring& value) {
+// Sets a string value of `key` under `root`; the key is made when missing.
+LSTATUS SetString(HKEY root, const std::wstring& key, const wchar_t* name,
+                  const std::wstring& value) {
   const auto bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-  return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                        bytes);
+  return RegSetKeyValueW(root, key.c_str(), name, REG_SZ, value.c_str(), bytes);
 }
 
 LSTATUS WriteEntries(HKEY root, const std::wstring& class_key, const std::wstring& module_path) {
-  Key class_entry;
-  Key server_entry;
-  LSTATUS status = CreateKey(root, class_key.c_str(), &class_entry);
-  if (status == ERROR_SUCCESS) status = SetString(class_entry.get(), nullptr, kDescription);
+  const std::wstring server_key = class_key + L"\\InprocServer32";
+  LSTATUS status = SetString(root, class_key, nullptr, kDescription);
+  if (status == ERROR_SUCCESS) status = SetString(root, server_key, nullptr, module_path);
   if (status == ERROR_SUCCESS) {
-    status = CreateKey(class_entry.get(), L"InprocServer32", &server_entry);
-  }
-  if (status == ERROR_SUCCESS) status = SetString(server_entry.get(), nullptr, module_path);
-  if (status == ERROR_SUCCESS) {
-    status = SetString(server_entry.get(), L"ThreadingModel", kThreadingModel);
+    status = SetString(root, server_key, L"ThreadingModel", kThreadingModel);
   }
   return status;
 }
