@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/text_files.h"
@@ -38,7 +39,8 @@ void BM_WriteCsvRow(benchmark::State& state) {
   for (auto _ : state) {
     trelmox::platform::Failure failure;
     std::unique_ptr<trelmox::platform::TextWriter> out;
-    if (!trelmox::platform::OpenTextInPlace("/dev/null", &out, &failure)) {
+    if (!trelmox::platform::OpenTextWriter("/dev/null", {trelmox::platform::os::FileKind::kOther},
+                                           std::nullopt, &out, &failure)) {
       state.SkipWithError("cannot open /dev/null");
     }
     trelmox::CsvRow row{name, 0, trelmox::RowSize::Maximized, true, 80, trelmox::RowStyle::Monitor,

@@ -27,24 +27,6 @@ namespace trelmox {
 
 namespace {
 
-// Standard output, a device, a pipe or a FIFO keeps each byte as it is
-// written; a regular file is replaced whole or left as it was.
-bool KeepsWhatIsWritten(const platform::Destination& destination) {
-  return destination.isStandardOutput || destination.kind == platform::os::FileKind::kOther;
-}
-
-// Opens the text destination as its kind asks: standard output's own file
-// through standard output, a device or pipe in place, a regular file (or a
-// new one) through the replace protocol, which refuses a folder; never the
-// file `source` names. False, with `*failure`, when it cannot be opened.
-bool OpenTextDestination(const std::string& path, const platform::Destination& destination,
-                         const std::optional<platform::os::FileIdentity>& source,
-                         std::unique_ptr<platform::TextWriter>* out, platform::Failure* failure) {
-  if (destination.isStandardOutput) return platform::OpenTextOnStandardOutput(out, failure);
-  if (KeepsWhatIsWritten(destination)) return platform::OpenTextInPlace(path, source, out, failure);
-  return platform::OpenTextReplacing(path, source, out, failure);
-}
-
 // One export under way: the store, its walk and its stream interface when it
 // offers them, the playlist file the conversion holds, and where each step
 // reports why it failed (every step returns false then).
@@ -258,9 +240,9 @@ bool ExportPlaylistToCsv(const char* source, const char* destination, Diagnostic
   // page cannot hold is begun again, in UTF-8.
   bool utf8 = false;
   if (!LoadSource(run)) return false;
-  if (KeepsWhatIsWritten(target) && !EveryEntryCanBeWritten(run, &utf8)) return false;
+  if (target.KeepsWhatIsWritten() && !EveryEntryCanBeWritten(run, &utf8)) return false;
   const auto open = [&](std::unique_ptr<platform::TextWriter>* out) {
-    return OpenTextDestination(destination, target, file.identity(), out, &failure) ||
+    return platform::OpenTextWriter(destination, target, file.identity(), out, &failure) ||
            run.Fail(destination, platform::Describe(failure));
   };
   std::unique_ptr<platform::TextWriter> out;

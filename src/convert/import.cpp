@@ -52,11 +52,10 @@ struct ImportRun {
   bool FailToSave(HRESULT result) const { return Fail(WhyStoreFailed(result, "cannot be saved")); }
 };
 
-// Adds every row of the text file to the store, read as ReadCsvRows reads
-// it, and notes what the reading did with lines it did not take as written.
-// The playlist is whole or nothing: false, with the line and why, when any line stops the
-// reading, as when the file cannot be read, an entry cannot be added, or
-// the file holds no entry and no header of ours.
+// Adds every row of the text to the store and notes what the reading did
+// with lines it did not take as written. False, with the line and why, when
+// any line stops the reading, as when the text cannot be read, an entry
+// cannot be added, or it holds no entry and no header of ours.
 bool AddRowsFromCsv(const ImportRun& run, platform::TextReader& in) {
   const char* failedPath = run.source;
   const auto fail = [&](const std::string& reason) {

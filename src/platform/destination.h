@@ -18,6 +18,10 @@ struct Destination {
   os::FileKind kind = os::FileKind::kMissing;
   // The very file that standard output writes to.
   bool isStandardOutput = false;
+
+  // Standard output, a device, a pipe or a FIFO keeps each byte as it is
+  // written; a regular file is replaced whole or left as it was.
+  bool KeepsWhatIsWritten() const { return isStandardOutput || kind == os::FileKind::kOther; }
 };
 
 // Looks up `path`. False, with `*failure`, when it is the file `source`

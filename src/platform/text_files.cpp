@@ -43,24 +43,22 @@ bool OpenTextOnStandardInput(std::unique_ptr<TextReader>* reader,
   return File::OpenStandardInput(&file, failure) && ReadFrom(std::move(file), reader, identity);
 }
 
-bool OpenTextReplacing(const std::string& path, const std::optional<os::FileIdentity>& source,
-                       std::unique_ptr<TextWriter>* writer, Failure* failure) {
+bool OpenTextWriter(const std::string& path, const Destination& destination,
+                    const std::optional<os::FileIdentity>& source,
+                    std::unique_ptr<TextWriter>* writer, Failure* failure) {
+  if (destination.isStandardOutput) {
+    os::Handle handle = os::kNoHandle;
+    return os::DuplicateStandard(os::Standard::kOutput, &handle, failure) &&
+           WriteTo(File(handle), writer);
+  }
+  if (destination.KeepsWhatIsWritten()) {
+    File file;
+    return File::OpenForWriting(path, source, &file, failure) && WriteTo(std::move(file), writer);
+  }
   auto replacement = std::make_unique<FileReplacement>();
   if (!replacement->Begin(path, source, failure)) return false;
   *writer = std::make_unique<TextWriter>(std::move(replacement));
   return true;
-}
-
-bool OpenTextInPlace(const std::string& path, const std::optional<os::FileIdentity>& source,
-                     std::unique_ptr<TextWriter>* writer, Failure* failure) {
-  File file;
-  return File::OpenForWriting(path, source, &file, failure) && WriteTo(std::move(file), writer);
-}
-
-bool OpenTextOnStandardOutput(std::unique_ptr<TextWriter>* writer, Failure* failure) {
-  os::Handle handle = os::kNoHandle;
-  return os::DuplicateStandard(os::Standard::kOutput, &handle, failure) &&
-         WriteTo(File(handle), writer);
 }
 
 }  // namespace trelmox::platform

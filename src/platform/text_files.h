@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/destination.h"
 #include "platform/failure.h"
 #include "platform/os/files.h"
 #include "platform/stream/text_stream.h"
@@ -23,20 +24,14 @@ bool OpenTextReader(const std::string& path, std::unique_ptr<TextReader>* reader
 bool OpenTextOnStandardInput(std::unique_ptr<TextReader>* reader,
                              std::optional<os::FileIdentity>* identity, Failure* failure);
 
-// Writes a new content for the regular (or not yet existing) file `path`
-// through the replace protocol (replace_file.h), never in place of the file
-// `source` names: Close puts it in place whole.
-bool OpenTextReplacing(const std::string& path, const std::optional<os::FileIdentity>& source,
-                       std::unique_ptr<TextWriter>* writer, Failure* failure);
-
-// Writes `path` in place: created or emptied and held exclusively, as
-// File::OpenForWriting, which refuses the file `source` names; for devices,
-// pipes and FIFOs.
-bool OpenTextInPlace(const std::string& path, const std::optional<os::FileIdentity>& source,
-                     std::unique_ptr<TextWriter>* writer, Failure* failure);
-
-// Writes through standard output, as the shell opened it (appending after
-// ">>").
-bool OpenTextOnStandardOutput(std::unique_ptr<TextWriter>* writer, Failure* failure);
+// Writes the text destination `path` as `destination`'s kind asks: through
+// standard output when it is standard output's own file (appending after
+// ">>"); in place when it keeps what is written, created or emptied and held
+// exclusively as File::OpenForWriting; otherwise through the replace
+// protocol (replace_file.h), which refuses a folder, and whose Close puts
+// the text in place whole. Never the file `source` names.
+bool OpenTextWriter(const std::string& path, const Destination& destination,
+                    const std::optional<os::FileIdentity>& source,
+                    std::unique_ptr<TextWriter>* writer, Failure* failure);
 
 }  // namespace trelmox::platform

@@ -24,13 +24,16 @@ using testing::Shown;
 using testing::TempDir;
 using testing::WriteBytes;
 
+constexpr Destination kInPlace{os::FileKind::kOther};
+constexpr Destination kReplaced{os::FileKind::kRegular};
+
 // True when opening `path` fails as a file another program holds.
 bool RefusedAsInUse(const std::string& path, bool forWriting) {
   Failure failure;
   bool opened;
   if (forWriting) {
     std::unique_ptr<TextWriter> writer;
-    opened = OpenTextInPlace(path, std::nullopt, &writer, &failure);
+    opened = OpenTextWriter(path, kInPlace, std::nullopt, &writer, &failure);
   } else {
     std::unique_ptr<TextReader> reader;
     opened = OpenTextReader(path, &reader, nullptr, &failure);
@@ -43,7 +46,7 @@ TEST(TextFiles, LineFeedsBecomeCrLfAndAreReadAsWritten) {
   const std::string path = dir.File("out.csv");
   std::unique_ptr<TextWriter> writer;
   Failure failure;
-  ASSERT_TRUE(OpenTextReplacing(path, std::nullopt, &writer, &failure)) << Describe(failure);
+  ASSERT_TRUE(OpenTextWriter(path, kReplaced, std::nullopt, &writer, &failure)) << Describe(failure);
   ASSERT_TRUE(writer->Write("a,b\nc\r\n\n"));
   ASSERT_TRUE(writer->Write("\xE9\x1a"));
   ASSERT_TRUE(writer->Close(&failure)) << Describe(failure);
@@ -64,7 +67,7 @@ TEST(TextFiles, ReaderAndWriterKeepEachOtherOut) {
   EXPECT_EQ(ReadBytes(path), "kept\r\n");
   std::unique_ptr<TextWriter> writer;
   Failure failure;
-  ASSERT_TRUE(OpenTextInPlace(path, std::nullopt, &writer, &failure));
+  ASSERT_TRUE(OpenTextWriter(path, kInPlace, std::nullopt, &writer, &failure));
   EXPECT_TRUE(InAnotherProcess([&] { return RefusedAsInUse(path, false); }));
   EXPECT_TRUE(InAnotherProcess([&] { return RefusedAsInUse(path, true); }));
   ASSERT_TRUE(writer->Write("new\n"));

@@ -29,6 +29,11 @@ using testing::ReadText;
 using testing::TempDir;
 using testing::WriteBytes;
 
+// The destinations' kinds that choose how a text is written.
+constexpr Destination kInPlace{os::FileKind::kOther};
+constexpr Destination kReplaced{os::FileKind::kRegular};
+constexpr Destination kStandardOutput{os::FileKind::kOther, true};
+
 TEST(TextFiles, OpeningSaysWhyItFailed) {
   TempDir dir;
   std::unique_ptr<TextReader> reader;
@@ -39,11 +44,12 @@ TEST(TextFiles, OpeningSaysWhyItFailed) {
   EXPECT_EQ(reader, nullptr);
   EXPECT_FALSE(OpenTextReader(dir.path(), &reader, nullptr, &failure));
   EXPECT_EQ(Describe(failure), "Is a directory");
-  EXPECT_FALSE(OpenTextReplacing(dir.path(), std::nullopt, &writer, &failure));
+  EXPECT_FALSE(OpenTextWriter(dir.path(), kReplaced, std::nullopt, &writer, &failure));
   EXPECT_EQ(Describe(failure), "is a folder");
-  EXPECT_FALSE(OpenTextReplacing(dir.File("missing/out.csv"), std::nullopt, &writer, &failure));
+  EXPECT_FALSE(
+      OpenTextWriter(dir.File("missing/out.csv"), kReplaced, std::nullopt, &writer, &failure));
   EXPECT_EQ(Describe(failure), "No such file or directory");
-  EXPECT_FALSE(OpenTextInPlace(dir.path(), std::nullopt, &writer, &failure));
+  EXPECT_FALSE(OpenTextWriter(dir.path(), kInPlace, std::nullopt, &writer, &failure));
   EXPECT_EQ(Describe(failure), "Is a directory");
   EXPECT_EQ(writer, nullptr);
 }
@@ -59,7 +65,7 @@ TEST(TextFiles, AReadErrorIsNotTheEnd) {
 TEST(TextFiles, AFullDeviceFailsOnCloseInTheSystemsWords) {
   std::unique_ptr<TextWriter> writer;
   Failure failure;
-  ASSERT_TRUE(OpenTextInPlace("/dev/full", std::nullopt, &writer, &failure));
+  ASSERT_TRUE(OpenTextWriter("/dev/full", kInPlace, std::nullopt, &writer, &failure));
   EXPECT_TRUE(writer->Write("buffered, so not yet failed\n"));
   EXPECT_FALSE(writer->Close(&failure));
   EXPECT_EQ(Describe(failure), "No space left on device");
@@ -70,7 +76,7 @@ TEST(TextFiles, AFailedCloseIsReported) {
   FaultInjector faults;
   std::unique_ptr<TextWriter> writer;
   Failure failure;
-  ASSERT_TRUE(OpenTextInPlace(dir.File("t"), std::nullopt, &writer, &failure));
+  ASSERT_TRUE(OpenTextWriter(dir.File("t"), kInPlace, std::nullopt, &writer, &failure));
   EXPECT_TRUE(writer->Write("x\n"));
   faults.FailNth(Call::kClose, 1, EIO);
   EXPECT_FALSE(writer->Close(&failure));
@@ -85,7 +91,7 @@ TEST(TextFiles, AReplacementNotClosedLeavesTheOldFile) {
   {
     std::unique_ptr<TextWriter> writer;
     Failure failure;
-    ASSERT_TRUE(OpenTextReplacing(path, std::nullopt, &writer, &failure));
+    ASSERT_TRUE(OpenTextWriter(path, kReplaced, std::nullopt, &writer, &failure));
     EXPECT_TRUE(writer->Write(std::string(200000, 'n')));  // past one buffer
   }
   EXPECT_EQ(ReadBytes(path), "old");
@@ -97,7 +103,7 @@ TEST(TextFiles, StandardOutputThatCannotBeCopiedSaysWhy) {
   faults.FailAlways(Call::kDup, EMFILE);
   std::unique_ptr<TextWriter> writer;
   Failure failure;
-  EXPECT_FALSE(OpenTextOnStandardOutput(&writer, &failure));
+  EXPECT_FALSE(OpenTextWriter("-", kStandardOutput, std::nullopt, &writer, &failure));
   EXPECT_EQ(Describe(failure), "Too many open files");
 }
 

@@ -252,7 +252,6 @@ TEST(TextWriter, TheFirstFailureIsKeptAndTheSinkIsNotCompleted) {
   TextWriter writer(std::make_unique<ShortSink>(0, false, &writes, &closes));
   EXPECT_TRUE(writer.Write("buffered, so not yet failed\n"));
   EXPECT_FALSE(writer.Write(std::string(kBuffer + 1, 'a')));
-  EXPECT_FALSE(writer.Ok());
   EXPECT_FALSE(writer.Write("b"));
   EXPECT_EQ(writer.LineRoom(1), nullptr);
   Failure failure;

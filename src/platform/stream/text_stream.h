@@ -80,9 +80,6 @@ class TextWriter {
   // closes fail.
   bool Close(Failure* failure);
 
-  // True while no write has failed.
-  bool Ok() const { return !failed_; }
-
   explicit TextWriter(std::unique_ptr<ByteSink> sink);
   // An unclosed writer hands its buffered text to its sink and drops it
   // without completing it: a file closes quietly, a replacement is given up
