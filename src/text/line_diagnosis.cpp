@@ -166,19 +166,22 @@ std::string WhyNoRow(const LineRead& line, const std::string& parseFailure) {
   return parseFailure;
 }
 
-bool LooksLikeUtf16(std::string_view start) {
-  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return true;
-  const std::size_t pairs = std::min(start.size(), kUtf16LookedAt) / 2;
-  if (pairs == 0) return false;
-  bool nulFirst = true;
-  bool nulSecond = true;
+bool StartsAsUtf16(platform::TextReader& in, std::string* why) {
+  constexpr std::size_t kLookedAt = 16;
+  const std::string_view start = in.Fill(kLookedAt);
+  const std::size_t pairs = std::min(start.size(), kLookedAt) / 2;
+  bool nulFirst = pairs > 0;
+  bool nulSecond = pairs > 0;
   for (std::size_t i = 0; i < pairs; ++i) {
     const char first = start[2 * i];
     const char second = start[2 * i + 1];
     nulFirst = nulFirst && first == '\0' && second != '\0';
     nulSecond = nulSecond && second == '\0' && first != '\0';
   }
-  return nulFirst || nulSecond;
+  const bool marked = start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF");
+  if (!marked && !nulFirst && !nulSecond) return false;
+  *why = "the file is UTF-16 (NUL bytes between the characters) and must be saved as UTF-8 or ANSI";
+  return true;
 }
 
 }  // namespace trelmox

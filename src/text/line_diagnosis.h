@@ -1,11 +1,8 @@
 #pragma once
-// What a line the row reader does not take as a row says about the file: our
-// header, the separator line that spreadsheets write before a header, fields
-// separated by something else than commas, our columns in another order, and
-// the likely cause of a line that is no row. The row loop decides what each
-// means for the reading; these say what the line is and why.
+// What the lines the row reader takes as no row are, and why: headers, a
+// spreadsheet's separator line, another separator, UTF-16, the likely cause
+// of a line that is no row. The row loop decides what each means.
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,12 +22,10 @@ bool IsSeparatorLine(std::string_view text, char* separator);
 // Why a file whose fields `separator` separates is refused.
 std::string SeparatorRefusal(char separator);
 
-// The first line with content, when it is neither our header nor a row whose
-// words are all known: true, with the refusal in `*why`, when it stops the
-// reading (fields separated otherwise, our columns in another order, or
-// known words in a line that `parseFailure` says is no row); false when it
-// is taken as another program's header. `parseFailure` is null when the line
-// is a row.
+// The first line with content, neither our header nor a row of known words:
+// true, with the refusal in `*why`, when its fields are separated otherwise,
+// name our columns in another order, or hold known words in what is no row
+// (`parseFailure`, null for a row, says why); false for another's header.
 bool FirstLineStops(std::string_view text, const std::string* parseFailure, std::string* why);
 
 // Why a line is no row, with its likely cause where the line alone makes it
@@ -38,10 +33,8 @@ bool FirstLineStops(std::string_view text, const std::string* parseFailure, std:
 std::string WhyNoRow(const LineRead& line, const std::string& parseFailure);
 
 // UTF-16 read byte by byte, judged from the first bytes of the input: a
-// UTF-16 byte-order mark, or a NUL byte beside each character.
-bool LooksLikeUtf16(std::string_view start);
-
-// How many bytes of the input's start LooksLikeUtf16 looks at.
-inline constexpr std::size_t kUtf16LookedAt = 16;
+// UTF-16 byte-order mark, or a NUL byte beside each character. True, with
+// the refusal in `*why`, when the input is.
+bool StartsAsUtf16(platform::TextReader& in, std::string* why);
 
 }  // namespace trelmox

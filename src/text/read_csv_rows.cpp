@@ -17,9 +17,6 @@ namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-constexpr std::string_view kUtf16 =
-    "the file is UTF-16 (NUL bytes between the characters) and must be saved as UTF-8 or ANSI";
-
 // Skips a UTF-8 byte-order mark at the very start; the bytes of a start that
 // proves to be no mark stay, the first line's.
 bool SkipByteOrderMark(platform::TextReader& in) {
@@ -41,8 +38,8 @@ class RowLoop {
   }
 
   bool Run() {
-    if (LooksLikeUtf16(in_.Fill(kUtf16LookedAt))) {
-      Stop(std::string(kUtf16));
+    if (std::string why; StartsAsUtf16(in_, &why)) {
+      Stop(why);
       return Finish();
     }
     if (!TakeFirstLines()) return false;
@@ -58,10 +55,7 @@ class RowLoop {
   // The next line; its number is origin_.line. After a byte 0x1A, the end.
   LineRead Next() {
     const LineRead line = ReadLineFrom(in_, &ends_);
-    if (line.endMark && !endMark_) {
-      endMark_ = true;
-      markLine_ = origin_.line;
-    }
+    if (line.endMark && markLine_ == 0) markLine_ = origin_.line;
     return line;
   }
 
@@ -161,7 +155,7 @@ class RowLoop {
   }
 
   bool Finish() {
-    if (read_->end == RowsEnd::kEndOfInput && endMark_ && !NothingFollowsEndMark(in_) &&
+    if (read_->end == RowsEnd::kEndOfInput && markLine_ != 0 && !NothingFollowsEndMark(in_) &&
         !in_.Failed()) {
       StopAt(markLine_, "a byte 0x1A ends the text there, and lines with content follow it");
     }
@@ -186,8 +180,7 @@ class RowLoop {
   LineEnds ends_ = LineEnds::kUndecided;
   RowOrigin origin_{1, false};
   bool content_ = false;    // a line with content was met
-  bool endMark_ = false;    // a byte 0x1A ended the input
-  std::size_t markLine_ = 0;  // the line that byte is in
+  std::size_t markLine_ = 0;  // the line a byte 0x1A ended the input in; 0 when none did
   CsvRow row_;
   RowRemarks remarks_;
   std::string why_;
