@@ -59,6 +59,15 @@ bool NamesOurColumnsElsewhere(const std::vector<std::string>& fields, std::strin
   return true;
 }
 
+// Why a file whose fields `separator` separates is refused.
+std::string SeparatorRefusal(char separator) {
+  const std::string which = separator == ';' ? "semicolons"
+                            : separator == '\t'
+                                ? "tabs"
+                                : QuotedText(std::string_view(&separator, 1), kShownValueLength);
+  return "the fields are separated by " + which + "; the file needs commas";
+}
+
 // Fields separated by semicolons or tabs instead of commas: more of them
 // than commas separate, and enough for a row. True, with the refusal in
 // `*why`, when one of the two separates them.
@@ -113,7 +122,8 @@ bool IsOurHeader(std::string_view line) {
   });
 }
 
-bool IsSeparatorLine(std::string_view text, char* separator) {
+bool IsBeforeHeader(std::string_view text, std::string* refusal) {
+  if (text.starts_with("#TYPE")) return true;
   constexpr std::string_view kSep = "sep=";
   std::string_view rest = WithoutBlanks(text);
   const bool quoted = rest.starts_with('"');
@@ -121,20 +131,14 @@ bool IsSeparatorLine(std::string_view text, char* separator) {
   if (rest.size() <= kSep.size() || !platform::EqualNoCase(rest.substr(0, kSep.size()), kSep)) {
     return false;
   }
-  *separator = rest[kSep.size()];
+  const char separator = rest[kSep.size()];
   rest.remove_prefix(kSep.size() + 1);
   if (quoted && !rest.starts_with('"')) return false;
   if (quoted) rest.remove_prefix(1);
   // A spreadsheet that saves the file again may add empty fields after it.
-  return std::all_of(rest.begin(), rest.end(), IsEmptyFieldByte);
-}
-
-std::string SeparatorRefusal(char separator) {
-  const std::string which = separator == ';' ? "semicolons"
-                            : separator == '\t'
-                                ? "tabs"
-                                : QuotedText(std::string_view(&separator, 1), kShownValueLength);
-  return "the fields are separated by " + which + "; the file needs commas";
+  if (!std::all_of(rest.begin(), rest.end(), IsEmptyFieldByte)) return false;
+  if (separator != ',') *refusal = SeparatorRefusal(separator);
+  return true;
 }
 
 bool FirstLineStops(std::string_view text, const std::string* parseFailure, std::string* why) {

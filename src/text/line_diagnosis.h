@@ -14,13 +14,10 @@ namespace trelmox {
 // case, quoted or not, blanks around them aside, whatever follows them.
 bool IsOurHeader(std::string_view line);
 
-// A separator line, "sep=<byte>" quoted or not, as a spreadsheet writes it
-// before the header to say what separates the fields; `*separator` becomes
-// that byte.
-bool IsSeparatorLine(std::string_view text, char* separator);
-
-// Why a file whose fields `separator` separates is refused.
-std::string SeparatorRefusal(char separator);
+// A line another program writes before the header: a shell's "#TYPE" line,
+// or a spreadsheet's "sep=<byte>", quoted or not, which says what separates
+// the fields. When that is no comma, `*refusal` says why the file is refused.
+bool IsBeforeHeader(std::string_view text, std::string* refusal);
 
 // The first line with content, neither our header nor a row of known words:
 // true, with the refusal in `*why`, when its fields are separated otherwise,

@@ -65,15 +65,14 @@ class RowLoop {
     for (;;) {
       const LineRead line = Next();
       if (line.kind == LineKind::kEnd) return true;
-      const bool isLine = line.kind == LineKind::kLine;
-      char separator = ',';
-      const bool separatorLine = isLine && IsSeparatorLine(line.text, &separator);
-      if (separatorLine && separator != ',') {
-        Stop(SeparatorRefusal(separator));
+      std::string refusal;
+      const bool skipped = line.IsBlank() || (line.kind == LineKind::kLine &&
+                                              IsBeforeHeader(line.text, &refusal));
+      if (!refusal.empty()) {
+        Stop(refusal);
         return true;
       }
-      const bool typeLine = isLine && line.text.starts_with("#TYPE");
-      if (!line.IsBlank() && !separatorLine && !typeLine) return TakeFirst(line);
+      if (!skipped) return TakeFirst(line);
       ++origin_.line;
     }
   }
