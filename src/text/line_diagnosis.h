@@ -1,7 +1,7 @@
 #pragma once
-// What the lines the row reader takes as no row are, and why: headers, a
+// Lines that are no row, and what they say about the file: headers, a
 // spreadsheet's separator line, another separator, UTF-16, the likely cause
-// of a line that is no row. The row loop decides what each means.
+// of a defect. The row loop decides what each means for the reading.
 
 #include <string>
 #include <string_view>
@@ -22,7 +22,7 @@ bool IsBeforeHeader(std::string_view text, std::string* refusal);
 // The first line with content, neither our header nor a row of known words:
 // true, with the refusal in `*why`, when its fields are separated otherwise,
 // name our columns in another order, or hold known words in what is no row
-// (`parseFailure`, null for a row, says why); false for another's header.
+// (`parseFailure` says why; null for a row); false: another program's header.
 bool FirstLineStops(std::string_view text, const std::string* parseFailure, std::string* why);
 
 // Why a line is no row, with its likely cause where the line alone makes it
