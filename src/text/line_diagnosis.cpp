@@ -17,8 +17,6 @@ namespace trelmox {
 
 namespace {
 
-constexpr std::string_view kTooLong = "the line is longer than 999 bytes";
-
 // A field's text as a header names it: without the blanks around it, and
 // without the quotes of a name typed after a blank (File, "Loops"), which a
 // row would read as plain text. As other CSV readers do, the text after a
@@ -152,7 +150,7 @@ bool FirstLineStops(std::string_view text, const std::string* parseFailure, std:
 }
 
 std::string WhyNoRow(const LineRead& line, const std::string& parseFailure) {
-  if (line.kind == LineKind::kTooLong) return std::string(kTooLong);
+  if (line.kind == LineKind::kTooLong) return "the line is longer than 999 bytes";
   if (line.text.empty()) return "the line begins with a NUL byte";
   if (std::string why; SeparatedOtherwise(line.text, &why)) return why;
   if (IsOurHeader(line.text)) {
