@@ -126,8 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t next = 0;
   const trelmox::RowsRead read = trelmox::fuzzing::ReadRows(
       reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
-      [&](const CsvRow& row, const trelmox::RowOrigin&) {
-        if (next == written.size()) std::abort();
+      [&](const CsvRow& row, const trelmox::RowOrigin& origin) {
+        // The writer marks no UTF-8: each name is read by its own bytes.
+        if (next == written.size() || origin.marked) std::abort();
         const Entry* e = written[next++];
         PlaylistItem back;
         std::memset(&back, 0, sizeof back);
@@ -144,6 +145,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return true;
       });
-  if (next != written.size() || read.end != trelmox::RowsEnd::kEndOfInput || read.marked) std::abort();
+  if (next != written.size() || read.end != trelmox::RowsEnd::kEndOfInput) std::abort();
   return 0;
 }

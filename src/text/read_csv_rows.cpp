@@ -5,13 +5,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "text/csv_fields.h"
 #include "text/csv_reader.h"
-#include "text/header_line.h"
+#include "text/line_diagnosis.h"
 #include "text/line_reader.h"
-#include "text/number_text.h"
 #include "text/shown_text.h"
 
 namespace trelmox {
@@ -19,11 +16,6 @@ namespace trelmox {
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-constexpr std::string_view kUtf16 =
-    "the file is UTF-16 (NUL bytes between the characters) and must be saved as UTF-8 or ANSI";
-
-constexpr std::string_view kTooLong = "the line is longer than 999 bytes";
 
 // Skips a UTF-8 byte-order mark at the very start; the bytes of a start that
 // proves to be no mark stay, the first line's.
@@ -38,67 +30,16 @@ bool AllWordsKnown(const RowRemarks& remarks) {
                      [](const std::string& word) { return word.empty(); });
 }
 
-// A line of seven fields or more (SplitFields) whose Size, Bounce and Style
-// are words those columns know: an entry line, whatever its other fields
-// hold.
-bool HasKnownWords(const std::vector<std::string>& fields) {
-  return fields.size() >= kColumnNames.size() && WordsKnown({fields[2], fields[3], fields[5]});
-}
-
-// A line that is a row once its first field is taken away, that field being
-// a number: the index column a table program writes before the data.
-bool BeginsWithAnIndexColumn(std::string_view line) {
-  CsvFieldReader fields(line);
-  std::string scratch;
-  const CsvField first = fields.Next(scratch);
-  if (first.end != FieldEnd::kSeparator || first.content.empty() || !first.after.empty() ||
-      !std::all_of(first.content.begin(), first.content.end(), text_detail::IsDigit)) {
-    return false;
-  }
-  CsvRow row;
-  return ParseCsvText(fields.Rest(), &row);
-}
-
-// A quoted name never closed on a line too short for the rest of a row: the
-// name went on past a line feed.
-bool NameHoldsALineFeed(std::string_view line) {
-  std::string scratch;
-  const CsvField name = CsvFieldReader(line).Next(scratch);
-  const auto commas =
-      static_cast<std::size_t>(std::count(name.content.begin(), name.content.end(), ','));
-  return name.end == FieldEnd::kNoClosingQuote && commas < kColumnNames.size() - 1;
-}
-
-// Why a line after the first is no row, with its likely cause where the
-// line makes it plain. Worked out from the line alone, before anything
-// after it is read.
-std::string WhyNoRow(const LineRead& line, const std::string& parseFailure) {
-  if (line.kind == LineKind::kTooLong) return std::string(kTooLong);
-  if (line.text.empty()) return "the line begins with a NUL byte";
-  if (std::string why; SeparatedOtherwise(line.text, &why)) return why;
-  if (IsOurHeader(SplitFields(line.text))) {
-    return "the line is a second header line (two files joined into one?)";
-  }
-  if (NameHoldsALineFeed(line.text)) {
-    return "File " + QuotedText(line.text.substr(1), kShownValueLength) +
-           " holds a line feed, which a name cannot";
-  }
-  if (BeginsWithAnIndexColumn(line.text)) {
-    return parseFailure +
-           " (the line begins with an extra column, such as the index a table program writes;"
-           " File must be the first column)";
-  }
-  return parseFailure;
-}
-
 class RowLoop {
  public:
   RowLoop(platform::TextReader& in, const RowVisitor& visit, RowsRead* read)
-      : in_(in), visit_(visit), read_(read) {}
+      : in_(in), visit_(visit), read_(read) {
+    origin_.marked = SkipByteOrderMark(in_);
+  }
 
   bool Run() {
-    if (LooksLikeUtf16(in_.Fill(kUtf16LookedAt))) {
-      Stop(std::string(kUtf16));
+    if (std::string why; StartsAsUtf16(in_, &why)) {
+      Stop(why);
       return Finish();
     }
     if (!TakeFirstLines()) return false;
@@ -114,10 +55,7 @@ class RowLoop {
   // The next line; its number is origin_.line. After a byte 0x1A, the end.
   LineRead Next() {
     const LineRead line = ReadLineFrom(in_, &ends_);
-    if (line.endMark && !endMark_) {
-      endMark_ = true;
-      markLine_ = origin_.line;
-    }
+    if (line.endMark && markLine_ == 0) markLine_ = origin_.line;
     return line;
   }
 
@@ -127,15 +65,14 @@ class RowLoop {
     for (;;) {
       const LineRead line = Next();
       if (line.kind == LineKind::kEnd) return true;
-      const bool isLine = line.kind == LineKind::kLine;
-      char separator = ',';
-      const bool separatorLine = isLine && IsSeparatorLine(line.text, &separator);
-      if (separatorLine && separator != ',') {
-        Stop(SeparatorRefusal(separator));
+      std::string refusal;
+      const bool skipped = line.IsBlank() || (line.kind == LineKind::kLine &&
+                                              IsBeforeHeader(line.text, &refusal));
+      if (!refusal.empty()) {
+        Stop(refusal);
         return true;
       }
-      const bool typeLine = isLine && line.text.starts_with("#TYPE");
-      if (!line.IsBlank() && !separatorLine && !typeLine) return TakeFirst(line);
+      if (!skipped) return TakeFirst(line);
       ++origin_.line;
     }
   }
@@ -145,21 +82,16 @@ class RowLoop {
   bool TakeFirst(const LineRead& line) {
     content_ = true;
     if (line.kind == LineKind::kTooLong) {
-      Stop(std::string(kTooLong));
+      Stop(WhyNoRow(line, why_));
       return true;
     }
-    const std::vector<std::string> fields = SplitFields(line.text);
-    if (IsOurHeader(fields)) {
+    if (IsOurHeader(line.text)) {
       ++origin_.line;
       return true;
     }
     const bool parsed = ParseCsvText(line.text, &row_, &why_, &remarks_);
     if (parsed && AllWordsKnown(remarks_)) return TakeJoinedRows();
-    if (std::string refusal; SeparatedOtherwise(line.text, &refusal)) {
-      Stop(refusal);
-    } else if (!parsed && !line.text.empty() && HasKnownWords(fields)) {
-      Stop(why_);
-    } else if (NamesOurColumnsElsewhere(fields, &refusal)) {
+    if (std::string refusal; FirstLineStops(line.text, parsed ? nullptr : &why_, &refusal)) {
       Stop(refusal);
     } else {
       header_.Count(origin_.line, [&] {
@@ -222,7 +154,7 @@ class RowLoop {
   }
 
   bool Finish() {
-    if (read_->end == RowsEnd::kEndOfInput && endMark_ && !NothingFollowsEndMark(in_) &&
+    if (read_->end == RowsEnd::kEndOfInput && markLine_ != 0 && !NothingFollowsEndMark(in_) &&
         !in_.Failed()) {
       StopAt(markLine_, "a byte 0x1A ends the text there, and lines with content follow it");
     }
@@ -245,10 +177,9 @@ class RowLoop {
   const RowVisitor& visit_;
   RowsRead* read_;
   LineEnds ends_ = LineEnds::kUndecided;
-  RowOrigin origin_{1, read_->marked};
+  RowOrigin origin_{1, false};
   bool content_ = false;    // a line with content was met
-  bool endMark_ = false;    // a byte 0x1A ended the input
-  std::size_t markLine_ = 0;  // the line that byte is in
+  std::size_t markLine_ = 0;  // the line a byte 0x1A ended the input in; 0 when none did
   CsvRow row_;
   RowRemarks remarks_;
   std::string why_;
@@ -260,7 +191,6 @@ class RowLoop {
 
 bool ReadCsvRows(platform::TextReader& in, const RowVisitor& visit, RowsRead* read) {
   *read = RowsRead{};
-  read->marked = SkipByteOrderMark(in);
   RowLoop loop(in, visit, read);
   return loop.Run();
 }

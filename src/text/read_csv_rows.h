@@ -40,7 +40,6 @@ enum class RowsEnd {
 struct RowsRead {
   RowsEnd end = RowsEnd::kEndOfInput;
   std::size_t rows = 0;  // rows the visitor took
-  bool marked = false;  // the input began with a UTF-8 byte-order mark
   // kStopped: "line <n>: <why>", the likely cause where it is plain;
   // kNoEntry: "line <n> was taken as a header and skipped: "<line>"".
   std::string stop;

@@ -25,6 +25,7 @@ struct Reading {
   std::vector<std::string> names;
   std::vector<std::size_t> lines;  // the line of each row
   std::vector<std::string> notes;  // as said
+  std::vector<bool> marked;        // each row's origin says its name is UTF-8
   RowsRead read;
 };
 
@@ -35,7 +36,7 @@ Reading Read(const std::string& bytes, std::size_t maxRead = static_cast<std::si
   const bool ok = ReadCsvRows(
       in,
       [&](const CsvRow& row, const RowOrigin& origin) {
-        EXPECT_EQ(origin.marked, reading.read.marked) << "the row's origin and the reading agree";
+        reading.marked.push_back(origin.marked);
         reading.names.push_back(row.fileName);
         reading.lines.push_back(origin.line);
         return true;
@@ -271,7 +272,8 @@ TEST(ReadCsvRows, ByteOrderMark) {
     // The mark is found whole however the stream's reads cut it.
     for (const std::size_t maxRead : {std::size_t{1}, std::size_t{2}, static_cast<std::size_t>(-1)}) {
       const Reading reading = Read(c.bytes, maxRead);
-      EXPECT_EQ(reading.read.marked, c.marked) << c.what << ", reads of " << maxRead;
+      EXPECT_EQ(reading.marked, std::vector<bool>(c.names.size(), c.marked))
+          << c.what << ", reads of " << maxRead;
       EXPECT_EQ(reading.names, c.names) << c.what << ", reads of " << maxRead;
       EXPECT_EQ(reading.read.end, RowsEnd::kEndOfInput) << c.what << ": " << reading.read.stop;
     }
